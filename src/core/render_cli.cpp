@@ -1,0 +1,193 @@
+// embossa-render prepares a picture exactly as the viewer's start-up does,
+// renders one relief frame with the settings given on the command line and
+// writes it with the viewer's own writers.
+#include "core/render_cli.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "core/startup.h"
+#include "core/viewer_state.h"
+#include "imageio/bmp.h"
+#include "imageio/jpeg_io.h"
+#include "render/palette.h"
+#include "render/renderer.h"
+
+static const char kUsage[] =
+    "usage: embossa-render [--light X,Y] [--damping N] [--glass] [--transparency T]\n"
+    "                      [--palette N] [--window-height H] [--quality Q] [--source]\n"
+    "                      INPUT OUTPUT\n"
+    "Renders INPUT (JPEG or BMP) as a lit relief into OUTPUT (.bmp, .jpg or .jpeg).\n"
+    "  --light X,Y         light position in pixels from the bottom-left (default: centre)\n"
+    "  --damping N         damping mode with damping N, 0..512 (default: light-map mode)\n"
+    "  --glass             glass mode\n"
+    "  --transparency T    percent of the source picture mixed in, 0..100 (default 0)\n"
+    "  --palette N         palette file N, 0 or more, taken modulo 9 (default 0)\n"
+    "  --window-height H   shade rows as for a window H pixels high (default: picture height)\n"
+    "  --quality Q         JPEG quality 0..100 (default 90)\n"
+    "  --source            write the decoded source picture instead of a relief\n";
+
+constexpr int kUnset = INT_MIN;
+
+struct RenderOptions {
+  int light_x = kUnset, light_y = kUnset;
+  int damping = kUnset;
+  int glass = 0;
+  int transparency = 0;
+  int palette = kUnset;
+  int window_height = kUnset;
+  int quality = 90;
+  int source = 0;
+  const char* input = nullptr;
+  const char* output = nullptr;
+};
+
+// Parses a whole decimal number in [low, high]; 1 on success.
+static int parse_int(const char* text, int low, int high, int* out) {
+  if (!text || !*text) return 0;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < low || value > high) return 0;
+  *out = static_cast<int>(value);
+  return 1;
+}
+
+static int parse_light(const char* text, RenderOptions* o) {
+  if (!text) return 0;
+  const char* comma = std::strchr(text, ',');
+  if (!comma || comma - text > 15) return 0;
+  char x[16];
+  std::snprintf(x, sizeof x, "%.*s", static_cast<int>(comma - text), text);
+  return parse_int(x, -1000000, 1000000, &o->light_x) &&
+         parse_int(comma + 1, -1000000, 1000000, &o->light_y);
+}
+
+static int set_damping(const char* v, RenderOptions* o) { return parse_int(v, 0, 512, &o->damping); }
+static int set_glass(const char*, RenderOptions* o) { return o->glass = 1; }
+static int set_transparency(const char* v, RenderOptions* o) {
+  return parse_int(v, 0, 100, &o->transparency);
+}
+static int set_palette(const char* v, RenderOptions* o) {
+  return parse_int(v, 0, INT_MAX, &o->palette);
+}
+static int set_window_height(const char* v, RenderOptions* o) {
+  return parse_int(v, 1, INT_MAX, &o->window_height);
+}
+static int set_quality(const char* v, RenderOptions* o) { return parse_int(v, 0, 100, &o->quality); }
+static int set_source(const char*, RenderOptions* o) { return o->source = 1; }
+
+struct OptionRow {
+  const char* name;
+  int takes_value;
+  int (*apply)(const char* value, RenderOptions* options);
+  const char* expects;  // said when the value is refused
+};
+
+static const OptionRow kOptions[] = {
+    {"--light", 1, parse_light, "two whole numbers X,Y"},
+    {"--damping", 1, set_damping, "a whole number from 0 to 512"},
+    {"--glass", 0, set_glass, ""},
+    {"--transparency", 1, set_transparency, "a whole number from 0 to 100"},
+    {"--palette", 1, set_palette, "a whole number, 0 or more"},
+    {"--window-height", 1, set_window_height, "a whole number, 1 or more"},
+    {"--quality", 1, set_quality, "a whole number from 0 to 100"},
+    {"--source", 0, set_source, ""},
+};
+
+enum OutputKind { kOutputUnknown, kOutputBmp, kOutputJpeg };
+
+static OutputKind output_kind(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  if (!dot) return kOutputUnknown;
+  if (strcasecmp(dot, ".bmp") == 0) return kOutputBmp;
+  if (strcasecmp(dot, ".jpg") == 0 || strcasecmp(dot, ".jpeg") == 0) return kOutputJpeg;
+  return kOutputUnknown;
+}
+
+static int usage_error(const char* what, const char* detail) {
+  std::fprintf(stderr, "embossa-render: %s%s (see --help)\n", what, detail);
+  return 2;
+}
+
+static int apply_option(int argc, char** argv, int* i, RenderOptions* o) {
+  for (const OptionRow& row : kOptions) {
+    if (std::strcmp(argv[*i], row.name) != 0) continue;
+    const char* value = nullptr;
+    if (row.takes_value) {
+      if (*i + 1 >= argc) return usage_error(row.name, " needs a value");
+      value = argv[++*i];
+    }
+    if (!row.apply(value, o)) {
+      std::fprintf(stderr, "embossa-render: %s takes %s, not '%s' (see --help)\n", row.name,
+                   row.expects, value ? value : "");
+      return 2;
+    }
+    return 0;
+  }
+  return usage_error("unknown option ", argv[*i]);
+}
+
+// Returns 0 when the command line is sound, 1 after --help, 2 after an error.
+static int parse_options(int argc, char** argv, RenderOptions* o) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 1;
+    }
+    if (argv[i][0] == '-' && argv[i][1] == '-') {
+      const int status = apply_option(argc, argv, &i, o);
+      if (status != 0) return status;
+    } else if (!o->input) {
+      o->input = argv[i];
+    } else if (!o->output) {
+      o->output = argv[i];
+    } else {
+      return usage_error("unexpected argument ", argv[i]);
+    }
+  }
+  if (!o->output) return usage_error("needs INPUT and OUTPUT", "");
+  if (output_kind(o->output) == kOutputUnknown)
+    return usage_error("OUTPUT must end in .bmp, .jpg or .jpeg: ", o->output);
+  return 0;
+}
+
+static void apply_settings(const RenderOptions& o) {
+  viewer.light_x = o.light_x != kUnset ? o.light_x : viewer.image_width / 2;
+  viewer.light_y = o.light_y != kUnset ? o.light_y : viewer.image_height / 2;
+  viewer.light_map_on = o.damping == kUnset ? 1 : 0;
+  if (o.damping != kUnset) viewer.damping = o.damping;
+  viewer.glass_factor = o.glass ? 2 : 1;
+  viewer.transparency = o.transparency;
+  viewer.window_height = o.window_height != kUnset ? o.window_height : viewer.image_height;
+  viewer.window_width = viewer.image_width;
+  if (o.palette != kUnset) load_palette(o.palette);
+}
+
+static int write_result(const RenderOptions& o, const std::uint8_t* pixels) {
+  const int ok = output_kind(o.output) == kOutputBmp
+                     ? write_bmp(o.output, pixels, viewer.image_width, viewer.image_height)
+                     : write_jpeg(o.output, o.quality, pixels, viewer.image_width,
+                                  viewer.image_height);
+  if (ok) return 0;
+  std::fprintf(stderr, "embossa-render: could not write %s\n", o.output);
+  return 1;
+}
+
+int render_main(int argc, char** argv) {
+  RenderOptions options;
+  const int parsed = parse_options(argc, argv, &options);
+  if (parsed == 1) return 0;
+  if (parsed != 0) return parsed;
+  std::atexit(release_buffers);
+  char path[kPathMax + 1];
+  std::snprintf(path, sizeof path, "%s", options.input);
+  if (prepare_image(path) != 0) return -1;
+  if (options.source) return write_result(options, viewer.source_image);
+  apply_settings(options);
+  render_relief();
+  return write_result(options, viewer.relief_image);
+}

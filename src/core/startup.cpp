@@ -1,0 +1,110 @@
+// Start-up of the viewer before any window exists: the picture path, the
+// picture and every buffer and table the renderer needs; and the end of the
+// process, which releases the buffers.
+#include "core/startup.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "core/viewer_state.h"
+#include "core/window.h"
+#include "imageio/bmp.h"
+#include "imageio/jpeg_io.h"
+#include "render/height_map.h"
+#include "render/palette.h"
+#include "ui/messages.h"
+
+static const char kPrompt[] =
+    "You didn't specify an image file. The source image must be in JPEG format.\n"
+    "Please enter the filename: ";
+
+void read_picture_path(int argc, char** argv, char* path) {
+  path[0] = '\0';
+  if (argc > 1) {
+    std::snprintf(path, kPathMax + 1, "%s", argv[1]);
+    return;
+  }
+  std::fputs(kPrompt, stdout);
+  std::fflush(stdout);
+  if (!std::fgets(path, kPathMax + 1, stdin)) {
+    path[0] = '\0';
+    return;
+  }
+  const size_t length = std::strlen(path);
+  if (length > 0 && path[length - 1] == '\n') path[length - 1] = '\0';
+}
+
+static int read_picture(const char* path) {
+  if (load_bmp(path, &viewer.source_image, &viewer.image_width, &viewer.image_height,
+               &viewer.image_components))
+    return 0;
+  if (load_jpeg(path, &viewer.source_image, &viewer.image_width, &viewer.image_height,
+                &viewer.image_components))
+    return 0;
+  return -1;
+}
+
+int prepare_image(const char* path) {
+  if (read_picture(path) != 0) return -1;
+  if (viewer.image_components != 3) {
+    std::perror("Sorry embossa currently handles only truecolor images\n");
+    return -1;
+  }
+  viewer.row_stride = (3 * viewer.image_width + 3) / 4 * 4;
+  const size_t relief_bytes = static_cast<size_t>(viewer.row_stride) * viewer.image_height;
+  const size_t map_bytes = static_cast<size_t>(viewer.image_width) * viewer.image_height;
+  viewer.relief_image = static_cast<std::uint8_t*>(std::malloc(relief_bytes));
+  viewer.height_map = static_cast<std::uint8_t*>(std::malloc(map_bytes));
+  if (!viewer.relief_image || !viewer.height_map) {
+    std::perror("Out of memory\n");
+    return -1;
+  }
+  std::memset(viewer.relief_image, 0, relief_bytes);
+  build_height_map();
+  if (build_light_table() != 0) return -1;
+  load_palette(-1);
+  return 0;
+}
+
+void release_buffers() {
+  std::free(viewer.source_image);
+  viewer.source_image = nullptr;
+  std::free(viewer.relief_image);
+  viewer.relief_image = nullptr;
+  std::free(viewer.height_map);
+  viewer.height_map = nullptr;
+  std::free(viewer.light_table);
+  viewer.light_table = nullptr;
+}
+
+// The signal may arrive in the middle of a frame that reads the buffers, so
+// the handler frees nothing: it ends the process at once, which returns every
+// buffer to the system, and _exit is safe inside a signal handler.
+void on_interrupt(int signal_number) {
+  (void)signal_number;
+  _exit(0);
+}
+
+void restore_defaults() {
+  viewer.persist_image = 0;
+  viewer.transparency = 0;
+  viewer.damping = 256;
+  viewer.light_map_on = 1;
+  viewer.glass_factor = 1;
+  viewer.capture_as_bmp = 0;
+  load_palette(0);
+  show_message(5, 10, "Defaults Loaded.");
+}
+
+int viewer_main(int argc, char** argv) {
+  if (std::signal(SIGINT, on_interrupt) == SIG_ERR)
+    std::printf("Could not set up signal handler\n");
+  std::atexit(release_buffers);
+  static char path[kPathMax + 1];
+  read_picture_path(argc, argv, path);
+  if (prepare_image(path) != 0) return -1;
+  open_viewer_window(path);
+}

@@ -1,0 +1,5 @@
+// The viewer's single state record; its start-up values are the member
+// initialisers in viewer_state.h.
+#include "core/viewer_state.h"
+
+ViewerState viewer;

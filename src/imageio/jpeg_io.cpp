@@ -1,0 +1,135 @@
+// JPEG reading and writing through libjpeg's stdio source and destination,
+// one scanline at a time. Library errors jump back to the caller's frame, so
+// neither a damaged picture nor a failed capture ends the process.
+#include "imageio/jpeg_io.h"
+
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+
+// The library's error manager first, so the pointer the library hands to
+// on_jpeg_error also reaches the jump buffer.
+struct JpegErrorTrap {
+  jpeg_error_mgr manager;
+  std::jmp_buf return_point;
+};
+
+[[noreturn]] static void on_jpeg_error(j_common_ptr codec) {
+  JpegErrorTrap* trap = reinterpret_cast<JpegErrorTrap*>(codec->err);
+  (*codec->err->output_message)(codec);
+  std::longjmp(trap->return_point, 1);
+}
+
+static int padded_row(long long bytes) { return static_cast<int>((bytes + 3) / 4 * 4); }
+
+// A buffer of padded rows must fit in an int, like every size the viewer keeps.
+static int fits_in_int(long long row_bytes, long long rows) {
+  return (row_bytes + 3) / 4 * 4 * rows <= INT_MAX;
+}
+
+int load_jpeg(const char* path, std::uint8_t** pixels, int* width, int* height,
+              int* components) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    std::fprintf(stderr, "can't open %s\n", path);
+    return 0;
+  }
+  jpeg_decompress_struct codec{};
+  JpegErrorTrap trap;
+  codec.err = jpeg_std_error(&trap.manager);
+  trap.manager.error_exit = on_jpeg_error;
+  if (setjmp(trap.return_point)) {
+    jpeg_destroy_decompress(&codec);
+    std::fclose(file);
+    return 0;
+  }
+  jpeg_create_decompress(&codec);
+  jpeg_stdio_src(&codec, file);
+  jpeg_read_header(&codec, TRUE);
+  jpeg_calc_output_dimensions(&codec);
+  if (!fits_in_int(static_cast<long long>(codec.output_width) * codec.output_components,
+                   codec.output_height)) {
+    std::fprintf(stderr, "%s: picture too large (%u x %u pixels)\n", path,
+                 codec.output_width, codec.output_height);
+    jpeg_destroy_decompress(&codec);
+    std::fclose(file);
+    return 0;
+  }
+  jpeg_start_decompress(&codec);
+  const int scanline = static_cast<int>(codec.output_width) * codec.output_components;
+  JSAMPARRAY row = (*codec.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&codec),
+                                              JPOOL_IMAGE, scanline, 1);
+  const int stride = padded_row(scanline);
+  *width = static_cast<int>(codec.output_width);
+  *height = static_cast<int>(codec.output_height);
+  *components = codec.output_components;
+  *pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<size_t>(stride) * *height));
+  if (!*pixels) {
+    std::fprintf(stderr, "%s: out of memory for a %d x %d picture\n", path, *width, *height);
+    jpeg_destroy_decompress(&codec);
+    std::fclose(file);
+    return 0;
+  }
+  while (codec.output_scanline < codec.output_height) {
+    const int from_top = static_cast<int>(codec.output_scanline);
+    jpeg_read_scanlines(&codec, row, 1);
+    std::memcpy(*pixels + static_cast<size_t>(*height - 1 - from_top) * stride, row[0],
+                scanline);
+  }
+  jpeg_finish_decompress(&codec);
+  jpeg_destroy_decompress(&codec);
+  std::fclose(file);
+  return 1;
+}
+
+// Creates the compressor and encodes every row, the top of the picture (the
+// last buffer row) first. Returns 1, or 0 when the library reported an error,
+// which it has already printed.
+static int compress_file(jpeg_compress_struct* codec, JpegErrorTrap* trap, std::FILE* file,
+                         int quality, const std::uint8_t* pixels, int width, int height) {
+  if (setjmp(trap->return_point)) return 0;
+  jpeg_create_compress(codec);
+  jpeg_stdio_dest(codec, file);
+  codec->image_width = static_cast<JDIMENSION>(width);
+  codec->image_height = static_cast<JDIMENSION>(height);
+  codec->input_components = 3;
+  codec->in_color_space = JCS_RGB;
+  jpeg_set_defaults(codec);
+  jpeg_set_quality(codec, quality, TRUE);
+  jpeg_start_compress(codec, TRUE);
+  const int stride = padded_row(3LL * width);
+  while (codec->next_scanline < codec->image_height) {
+    const int from_top = static_cast<int>(codec->next_scanline);
+    JSAMPROW row =
+        const_cast<JSAMPROW>(pixels + static_cast<size_t>(height - 1 - from_top) * stride);
+    jpeg_write_scanlines(codec, &row, 1);
+  }
+  jpeg_finish_compress(codec);
+  return 1;
+}
+
+int write_jpeg(const char* path, int quality, const std::uint8_t* pixels, int width,
+               int height) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) {
+    std::fprintf(stderr, "can't open %s\n", path);
+    return 0;
+  }
+  jpeg_compress_struct codec{};
+  JpegErrorTrap trap;
+  codec.err = jpeg_std_error(&trap.manager);
+  trap.manager.error_exit = on_jpeg_error;
+  int ok = compress_file(&codec, &trap, file, quality, pixels, width, height);
+  jpeg_destroy_compress(&codec);
+  // Buffered bytes reach the disk at fclose, so a full disk may show only here.
+  if (std::fclose(file) != 0 && ok) {
+    std::perror(path);
+    ok = 0;
+  }
+  if (!ok) std::remove(path);
+  return ok;
+}

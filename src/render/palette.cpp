@@ -1,0 +1,3 @@
+#include "render/palette.h"
+
+int load_palette(int index) { (void)index; return -1; }

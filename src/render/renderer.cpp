@@ -1,0 +1,4 @@
+#include "render/renderer.h"
+
+void render_relief() {}
+void render_relief_reference() {}

@@ -1,0 +1,10 @@
+#include "ui/menus.h"
+
+void build_menus() {}
+void on_main_menu(int value) { (void)value; }
+void on_toggles_menu(int value) { (void)value; }
+void on_transparency_menu(int value) { (void)value; }
+void on_damping_menu(int value) { (void)value; }
+void on_format_menu(int value) { (void)value; }
+void on_quality_menu(int value) { (void)value; }
+void on_help_menu(int value) { (void)value; }
