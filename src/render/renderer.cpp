@@ -1,4 +1,4 @@
+// The renderer used for every frame of a drag.
 #include "render/renderer.h"
 
-void render_relief() {}
-void render_relief_reference() {}
+void render_relief() { render_relief_reference(); }
