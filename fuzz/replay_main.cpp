@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
       }
       const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                             std::istreambuf_iterator<char>()};
-      LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+      // libFuzzer never passes a null pointer, not even for an empty input.
+      static const std::uint8_t nothing = 0;
+      LLVMFuzzerTestOneInput(bytes.empty() ? &nothing : bytes.data(), bytes.size());
       ++replayed;
     }
   }

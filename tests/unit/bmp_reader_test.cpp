@@ -57,7 +57,7 @@ struct FileLayout {
   std::uint32_t gap = 0;  // junk bytes between the colour table and the pixels
 };
 
-int table_entries(int bits) { return bits == 24 ? 0 : 1 << bits; }
+int table_entries(int bits) { return bits <= 8 ? 1 << bits : 0; }
 
 // Header, the rest of a longer information header (junk), the full colour
 // table, the gap (junk) and the pixel data.
@@ -150,7 +150,7 @@ class BmpReader : public ::testing::Test {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr);
     if (!file) return path;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     return path;
   }

@@ -1,0 +1,61 @@
+#!/bin/sh
+# Runs the unit tests and the picture readers under the address and
+# undefined-behaviour sanitizers:
+#
+#   tools/sanitize.sh
+#
+# Builds embossa-tests and the readers' replay programs in build-asan/ (with
+# clang++ when it is installed, else g++; CXX chooses another), runs the unit
+# tests, then replays the fuzz seed corpus and tests/fixtures through both
+# readers. Any sanitizer report, failed test or failed build ends it with a
+# non-zero status.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+if [ -z "${CXX:-}" ]; then
+  if command -v clang++ >/dev/null 2>&1; then CXX=clang++; else CXX=g++; fi
+fi
+export CXX
+sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBOSSA_BENCH=OFF \
+  -DEMBOSSA_TESTS=ON -DEMBOSSA_FUZZ=ON -DCMAKE_CXX_FLAGS="$sanitizers" \
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
+cmake --build build-asan -j2 --target embossa-tests replay_load_bmp replay_load_jpeg fuzz_corpus
+
+# Reports go to files, so that none is lost inside a test that captures
+# stderr; they are shown when a step fails.
+logs=$root/build-asan/sanitizer-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:log_path=$logs/asan
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan
+
+fail() {
+  for report in "$logs"/*; do
+    if [ -f "$report" ]; then cat "$report" >&2; fi
+  done
+  echo "$1" >&2
+  exit 1
+}
+
+echo "unit tests under the sanitizers"
+build-asan/tests/embossa-tests --gtest_brief=1 || fail "unit tests failed"
+
+inputs="build-asan/fuzz-corpus/bmp build-asan/fuzz-corpus/jpeg"
+if [ -d tests/fixtures ]; then inputs="$inputs tests/fixtures"; fi
+for reader in load_bmp load_jpeg; do
+  # The readers report damaged pictures on stderr; the log is shown only
+  # when the replay fails.
+  log=build-asan/replay_$reader.log
+  # shellcheck disable=SC2086
+  if ! build-asan/fuzz/replay_$reader $inputs >"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    fail "replay_$reader failed; its whole output is in $log"
+  fi
+  tail -n 1 "$log"
+done
+if ls "$logs"/* >/dev/null 2>&1; then fail "sanitizer reports were written"; fi
+echo "sanitizer run passed"
