@@ -3,6 +3,7 @@
 // /proc/self/fd, so no disk is touched and nothing is left behind.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -15,11 +16,16 @@ inline const char* fuzz_input_path(const std::uint8_t* data, std::size_t size) {
   static int fd = -1;
   static char path[64];
   if (fd < 0) {
-    fd = memfd_create("embossa-fuzz-input", 0);
+    // Kept clear of descriptors 0 to 2: when libFuzzer has closed stderr
+    // (-close_fd_mask), the input file would otherwise take its number, and
+    // every message a reader prints would be appended to the file it reads.
+    const int created = memfd_create("embossa-fuzz-input", 0);
+    fd = created < 0 ? -1 : fcntl(created, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) {
-      std::perror("memfd_create");
+      std::perror("fuzz input file");
       std::abort();
     }
+    close(created);
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
   }
   if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
