@@ -10,8 +10,8 @@ set -eu
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(cd "${1:-$source_dir/build}" && pwd)
-light_x=520   # where the pointer holds the light, window pixels from the top-left
-light_y=230
+light_x=430   # where the pointer holds the light, window pixels from the top-left
+light_y=250
 
 work=$(mktemp -d /tmp/embossa-screenshot.XXXXXX)
 xvfb=
@@ -64,9 +64,9 @@ xdotool mousemove --window "$window" --sync 400 300 mousedown 1 \
 
 # Two reads in a row that agree: the frame for the last motion is on screen.
 settled() {
-  import -window "$window" "rgb:$work/previous.rgb"
+  import -window "$window" -depth 8 "rgb:$work/previous.rgb"
   sleep 0.1
-  import -window "$window" "rgb:$work/shot.rgb"
+  import -window "$window" -depth 8 "rgb:$work/shot.rgb"
   cmp -s "$work/previous.rgb" "$work/shot.rgb"
 }
 poll settled
