@@ -99,10 +99,17 @@ static void bind_to_parent(pid_t parent, int signal_number) {
   if (getppid() != parent) _exit(127);
 }
 
+static std::string scratch_dir() {
+  static std::string dir = make_temp_dir();
+  return dir;
+}
+
+// The console files live apart from the working directory, which a test may
+// take away while the program runs.
 bool start_process(const std::vector<std::string>& argv, const std::string& dir,
                    const std::string& stdin_text, ChildProcess* child) {
   static int serial = 0;
-  const std::string stem = dir + "/." + std::to_string(++serial);
+  const std::string stem = scratch_dir() + "/" + std::to_string(++serial);
   const std::string stdin_path = stem + ".stdin";
   child->stdout_path = stem + ".stdout";
   child->stderr_path = stem + ".stderr";
@@ -185,11 +192,6 @@ static std::string joined(const std::vector<std::string>& argv) {
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << joined(argv) << ": " << describe_status(child.status)
                                        << "\n" << output;
-}
-
-static std::string scratch_dir() {
-  static std::string dir = make_temp_dir();
-  return dir;
 }
 
 ::testing::AssertionResult xdotool(const std::vector<std::string>& args) {

@@ -44,8 +44,8 @@ std::string read_file(const std::string& path);
 bool write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
-// Child processes: DISPLAY points at the private X server; stdin is fed from
-// stdin_text; stdout and stderr go to files in dir.
+// Child processes, run in dir with DISPLAY pointing at the private X server,
+// stdin fed from stdin_text, stdout and stderr kept in files of the harness.
 bool start_process(const std::vector<std::string>& argv, const std::string& dir,
                    const std::string& stdin_text, ChildProcess* child);
 bool wait_for_exit(ChildProcess* child, double seconds);
