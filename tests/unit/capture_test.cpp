@@ -16,6 +16,7 @@
 #include "imageio/capture.h"
 #include "imageio/jpeg_io.h"
 #include "support/temp_workdir.h"
+#include "support/test_files.h"
 #include "support/toolkit_recorder.h"
 #include "ui/keys.h"
 
@@ -51,6 +52,8 @@ class Capture : public ::testing::Test {
 
 std::string overlay_text() { return viewer.message_text.data(); }
 
+std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
 int capture(int* written = nullptr) {
   int ignored = 0;
   return capture_image(written ? written : &ignored);
@@ -76,10 +79,10 @@ TEST_F(Capture, TakesTheFirstFreeNumberPerExtension) {
     SCOPED_TRACE(std::to_string(c.present.size()) + " present, bmp " + std::to_string(c.as_bmp));
     TempWorkdir dir;
     ASSERT_EQ(enter_temp_workdir(dir), 0);
-    for (const std::string& name : c.present) ASSERT_EQ(write_text_file(name, "keep"), 0);
+    for (const std::string& name : c.present) write_file(name, bytes("keep"));
     viewer.capture_as_bmp = c.as_bmp;
     EXPECT_EQ(capture(), c.number);
-    for (const std::string& name : c.present) EXPECT_EQ(read_text_file(name), "keep") << name;
+    for (const std::string& name : c.present) EXPECT_EQ(read_file(name), bytes("keep")) << name;
     leave_temp_workdir(dir);
   }
 }
@@ -91,25 +94,25 @@ TEST_F(Capture, GoesOnPastNineHundredNinetyNine) {
     ASSERT_EQ(enter_temp_workdir(dir), 0);
     const char* extension = as_bmp ? ".bmp" : ".jpeg";
     for (int n = 100; n <= 999; ++n)
-      ASSERT_EQ(write_text_file("capture" + std::to_string(n) + extension, ""), 0);
+      write_file("capture" + std::to_string(n) + extension, {});
     viewer.capture_as_bmp = as_bmp;
     int written = 0;
     EXPECT_EQ(capture(&written), 1000);
     if (!as_bmp) {
       EXPECT_EQ(written, 1);
-      EXPECT_NE(read_text_file("capture1000.jpeg").size(), 0u);
+      EXPECT_NE(read_file("capture1000.jpeg").size(), 0u);
     }
-    EXPECT_EQ(read_text_file(std::string("capture999") + extension), "");
+    EXPECT_TRUE(read_file(std::string("capture999") + extension).empty());
     leave_temp_workdir(dir);
   }
 }
 
 TEST_F(Capture, NeverReplacesAnExistingFileEvenAnUnreadableOne) {
-  ASSERT_EQ(write_text_file("capture100.jpeg", "precious"), 0);
+  write_file("capture100.jpeg", bytes("precious"));
   ASSERT_EQ(chmod("capture100.jpeg", 0), 0);
   EXPECT_EQ(capture(), 101);
   ASSERT_EQ(chmod("capture100.jpeg", 0600), 0);
-  EXPECT_EQ(read_text_file("capture100.jpeg"), "precious");
+  EXPECT_EQ(read_file("capture100.jpeg"), bytes("precious"));
 }
 
 TEST_F(Capture, DoesNotWriteThroughADanglingLink) {
@@ -125,7 +128,7 @@ TEST_F(Capture, WritesTheReliefAtThePictureSize) {
   ASSERT_EQ(capture(&written), 100);
   EXPECT_EQ(written, 1);
   EXPECT_EQ(capture(&written), 101);
-  EXPECT_EQ(read_text_file("capture100.jpeg"), read_text_file("capture101.jpeg"));
+  EXPECT_EQ(read_file("capture100.jpeg"), read_file("capture101.jpeg"));
 
   std::uint8_t* pixels = nullptr;
   int width = 0, height = 0, components = 0;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "core/viewer_state.h"
 #include "support/temp_workdir.h"
+#include "support/test_files.h"
 #include "support/toolkit_recorder.h"
 #include "ui/keys.h"
 #include "ui/menus.h"
@@ -218,7 +220,24 @@ TEST_F(Keys, SpaceTogglesTheAboutBannerAndIReplacesIt) {
   EXPECT_EQ(help_labels()[1], "About Embossa On\t<space>");
 }
 
-TEST_F(Keys, DigitsShowThePaletteLoaded) {
+TEST_F(Keys, DigitsLoadThePaletteOfTheirNumber) {
+  std::filesystem::copy(EMBOSSA_SOURCE_DIR "/palette", "palette");
+  struct Case {
+    char key;
+    const char* message;
+  };
+  const Case cases[] = {
+      {'3', "Palette loaded 3"}, {'8', "Palette loaded 8"}, {'9', "Palette loaded 0"},
+      {'0', "Palette loaded 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.key));
+    press(std::string(1, c.key));
+    EXPECT_EQ(overlay_text(), c.message);
+  }
+}
+
+TEST_F(Keys, DigitsWithoutPaletteFilesShowMinusOne) {
   // No palette directory here: every load falls back to the grey ramp.
   for (char key : std::string("0379")) {
     SCOPED_TRACE(std::string(1, key));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "core/viewer_state.h"
 #include "support/temp_workdir.h"
+#include "support/test_files.h"
 #include "support/toolkit_recorder.h"
 #include "ui/keys.h"
 #include "ui/menus.h"
@@ -260,6 +262,18 @@ TEST_F(MenuTree, CaptureAndCyclePaletteEntries) {
   EXPECT_TRUE(file_exists("capture100.jpeg"));
   choose({"Cycle Palette\t<0-9>"});  // no palette directory here
   EXPECT_EQ(overlay_text(), "Palette loaded -1");
+}
+
+TEST_F(MenuTree, CyclePaletteStepsOnFromTheLastLoad) {
+  std::filesystem::copy(EMBOSSA_SOURCE_DIR "/palette", "palette");
+  press("7");
+  choose({"Cycle Palette\t<0-9>"});
+  EXPECT_EQ(overlay_text(), "Palette loaded 8");
+  choose({"Cycle Palette\t<0-9>"});
+  EXPECT_EQ(overlay_text(), "Palette loaded 0");
+  choose({"Back to defaults\tD"});  // loads palette 0 again
+  choose({"Cycle Palette\t<0-9>"});
+  EXPECT_EQ(overlay_text(), "Palette loaded 1");
 }
 
 TEST_F(MenuTree, HiddenMessageAfterItsKeys) {
