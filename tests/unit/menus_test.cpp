@@ -12,7 +12,7 @@
 #include <GL/freeglut.h>
 
 #include "core/viewer_state.h"
-#include "support/temp_workdir.h"
+#include "support/window_fixture.h"
 #include "support/test_files.h"
 #include "support/toolkit_recorder.h"
 #include "ui/keys.h"
@@ -23,29 +23,8 @@ namespace {
 
 using Labels = std::vector<std::string>;
 
-class MenuTree : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_recorder();
-    ASSERT_EQ(enter_temp_workdir(dir_), 0);
-    viewer.image_width = 4;
-    viewer.image_height = 3;
-    viewer.row_stride = 12;
-    viewer.relief_image = static_cast<std::uint8_t*>(std::calloc(12 * 3, 1));
-    viewer.window_width = 640;
-    viewer.window_height = 480;
-    build_menus();
-  }
-  void TearDown() override {
-    std::free(viewer.relief_image);
-    viewer.relief_image = nullptr;
-    leave_temp_workdir(dir_);
-    EXPECT_EQ(recorded.menu_faults, 0);
-  }
-  TempWorkdir dir_;
-};
+class MenuTree : public WindowFixture {};
 
-std::string overlay_text() { return viewer.message_text.data(); }
 
 Labels labels_under(const std::string& entry) {
   return menu_labels(submenu_of(recorded.attached_menu, entry));
