@@ -7,10 +7,6 @@
 using Drag = E2eTest;
 
 TEST_F(Drag, ShowsTheReliefLitFromThePointer) {
-  Picture probe;
-  const ::testing::AssertionResult rendered = render({}, &probe);
-  if (!rendered || is_all_black(probe))
-    GTEST_SKIP() << "the renderer draws nothing yet " << rendered.message();
   ASSERT_TRUE(open_sample());
   const int height = sample_.height;
   struct Step {
@@ -24,6 +20,7 @@ TEST_F(Drag, ShowsTheReliefLitFromThePointer) {
     Picture relief;
     ASSERT_TRUE(render({"--light", std::to_string(step.x) + "," + std::to_string(height - step.y)},
                        &relief));
+    ASSERT_FALSE(is_all_black(relief)) << "a black relief would prove nothing";
     if (&step == steps)
       ASSERT_TRUE(press_left(viewer_, step.x, step.y));
     else

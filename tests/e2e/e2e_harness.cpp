@@ -83,6 +83,36 @@ bool file_exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+::testing::AssertionResult wait_for_file(const std::string& path, const std::string& bytes) {
+  const Clock::time_point deadline = deadline_after(kWaitSeconds);
+  for (;;) {
+    const bool exists = file_exists(path);
+    const std::string content = exists ? read_file(path) : "";
+    if (exists && content == bytes) return ::testing::AssertionSuccess();
+    if (Clock::now() > deadline) {
+      if (!exists) return ::testing::AssertionFailure() << "no file " << path;
+      return ::testing::AssertionFailure() << path << " holds " << content.size()
+                                           << " bytes, not the " << bytes.size() << " expected";
+    }
+    pause_ms(20);
+  }
+}
+
+::testing::AssertionResult wait_for_file_size(const std::string& path, long size) {
+  const Clock::time_point deadline = deadline_after(kWaitSeconds);
+  for (;;) {
+    struct stat info;
+    const bool exists = stat(path.c_str(), &info) == 0;
+    if (exists && info.st_size == size) return ::testing::AssertionSuccess();
+    if (Clock::now() > deadline) {
+      if (!exists) return ::testing::AssertionFailure() << "no file " << path;
+      return ::testing::AssertionFailure() << path << " is " << info.st_size
+                                           << " bytes long, not " << size;
+    }
+    pause_ms(20);
+  }
+}
+
 // ---- processes -------------------------------------------------------------
 
 static std::vector<char*> argv_pointers(const std::vector<std::string>& argv) {
@@ -461,7 +491,7 @@ bool take_screenshot(unsigned long window, Picture* picture) {
 
 // ---- the viewer --------------------------------------------------------------
 
-static ::testing::AssertionResult wait_for_size(unsigned long window, int width, int height) {
+::testing::AssertionResult wait_for_size(unsigned long window, int width, int height) {
   const Clock::time_point deadline = deadline_after(kWaitSeconds);
   int x = 0, y = 0, w = 0, h = 0;
   for (;;) {
@@ -519,20 +549,161 @@ void close_viewer(ViewerWindow* viewer) {
 
 // ---- mouse and keys ------------------------------------------------------------
 
+// xdotool's "mousemove --sync" waits for the pointer to move and never
+// returns when it is already where it is sent: such a move is left out.
+// window 0 means screen coordinates.
+static std::vector<std::string> pointer_move(unsigned long window, int x, int y) {
+  Window root = 0, child = 0;
+  int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
+  unsigned int buttons = 0;
+  const unsigned long relative_to = window ? window : DefaultRootWindow(x_display);
+  if (XQueryPointer(x_display, relative_to, &root, &child, &root_x, &root_y, &window_x,
+                    &window_y, &buttons) &&
+      window_x == x && window_y == y)
+    return {};
+  std::vector<std::string> move = {"mousemove"};
+  if (window) move.insert(move.end(), {"--window", std::to_string(window)});
+  move.insert(move.end(), {"--sync", std::to_string(x), std::to_string(y)});
+  return move;
+}
+
+static ::testing::AssertionResult pointer_then(unsigned long window, int x, int y,
+                                               const std::vector<std::string>& then) {
+  std::vector<std::string> args = pointer_move(window, x, y);
+  args.insert(args.end(), then.begin(), then.end());
+  if (args.empty()) return ::testing::AssertionSuccess();
+  return xdotool(args);
+}
+
 ::testing::AssertionResult press_left(const ViewerWindow& viewer, int x, int y) {
-  return xdotool({"mousemove", "--window", std::to_string(viewer.window), "--sync",
-                  std::to_string(x), std::to_string(y), "mousedown", "1"});
+  return pointer_then(viewer.window, x, y, {"mousedown", "1"});
 }
 
 ::testing::AssertionResult move_pointer(const ViewerWindow& viewer, int x, int y) {
-  return xdotool({"mousemove", "--window", std::to_string(viewer.window), "--sync",
-                  std::to_string(x), std::to_string(y)});
+  return pointer_then(viewer.window, x, y, {});
 }
 
 ::testing::AssertionResult release_left(const ViewerWindow&) { return xdotool({"mouseup", "1"}); }
 
-::testing::AssertionResult press_key(const ViewerWindow&, const std::string& key) {
-  return xdotool({"key", key});
+::testing::AssertionResult press_key(const ViewerWindow& viewer, const std::string& key) {
+  return pointer_then(viewer.window, 5, 5, {"key", key});
+}
+
+// ---- pop-up menus -----------------------------------------------------------------
+
+constexpr char kMenuName[] = "freeglut menu";
+constexpr int kMenuBorder = 2;
+constexpr int kMenuEntryHeight = 25;
+
+static bool menu_geometry(unsigned long window, MenuWindow* menu) {
+  menu->window = window;
+  return window_geometry(window, &menu->x, &menu->y, &menu->width, &menu->height);
+}
+
+// A new menu window: one that is open now and not among those given.
+static ::testing::AssertionResult wait_for_new_menu(const std::vector<unsigned long>& known,
+                                                    MenuWindow* menu) {
+  const Clock::time_point deadline = deadline_after(kWaitSeconds);
+  for (;;) {
+    for (unsigned long window : visible_windows(kMenuName)) {
+      bool seen = false;
+      for (unsigned long old : known) seen = seen || old == window;
+      if (!seen && menu_geometry(window, menu)) return ::testing::AssertionSuccess();
+    }
+    if (Clock::now() > deadline)
+      return ::testing::AssertionFailure() << "no menu opened within " << kWaitSeconds << " s";
+    pause_ms(10);
+  }
+}
+
+static int entry_centre_y(const MenuWindow& menu, int entry) {
+  return menu.y + kMenuBorder + kMenuEntryHeight * entry + kMenuEntryHeight / 2;
+}
+
+// The entry under the pointer is drawn on white; its left edge carries no text.
+static bool entry_highlighted(const MenuWindow& menu, int entry) {
+  Picture shot;
+  if (!take_screenshot(menu.window, &shot)) return false;
+  const int y = kMenuBorder + kMenuEntryHeight * entry + 2;
+  if (y >= shot.height) return false;
+  const std::uint8_t* pixel = &shot.rgb[(static_cast<size_t>(y) * shot.width + 3) * 3];
+  return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+}
+
+// A menu ignores the pointer until it moves inside, and takes a click only on
+// the entry it has highlighted.
+static ::testing::AssertionResult hover_entry(const MenuWindow& menu, int entry) {
+  const ::testing::AssertionResult moved =
+      pointer_then(0, menu.x + menu.width / 3, entry_centre_y(menu, entry), {});
+  if (!moved) return moved;
+  const Clock::time_point deadline = deadline_after(kWaitSeconds);
+  while (!entry_highlighted(menu, entry)) {
+    if (Clock::now() > deadline)
+      return ::testing::AssertionFailure() << "menu entry " << entry << " is not highlighted";
+    pause_ms(10);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult open_menu(const ViewerWindow& viewer, int x, int y,
+                                     MenuWindow* menu) {
+  const std::vector<unsigned long> known = visible_windows(kMenuName);
+  const ::testing::AssertionResult clicked = pointer_then(viewer.window, x, y, {"click", "3"});
+  if (!clicked) return clicked;
+  return wait_for_new_menu(known, menu);
+}
+
+::testing::AssertionResult open_submenu(const MenuWindow& menu, int entry,
+                                        MenuWindow* submenu) {
+  const std::vector<unsigned long> known = visible_windows(kMenuName);
+  const ::testing::AssertionResult hovered = hover_entry(menu, entry);
+  if (!hovered) return hovered;
+  return wait_for_new_menu(known, submenu);
+}
+
+::testing::AssertionResult choose_entry(const MenuWindow& menu, int entry) {
+  const ::testing::AssertionResult hovered = hover_entry(menu, entry);
+  if (!hovered) return hovered;
+  const ::testing::AssertionResult clicked = xdotool({"click", "1"});
+  if (!clicked) return clicked;
+  const Clock::time_point deadline = deadline_after(kWaitSeconds);
+  while (!visible_windows(kMenuName).empty()) {
+    if (Clock::now() > deadline)
+      return ::testing::AssertionFailure() << "the menu is still open after the click";
+    pause_ms(10);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Opened near the window's top-left corner, the menu and two levels of
+// submenus fit on the screen.
+::testing::AssertionResult choose_from_menu(const ViewerWindow& viewer,
+                                            const std::vector<int>& entries) {
+  MenuWindow menu;
+  ::testing::AssertionResult step = open_menu(viewer, 40, 40, &menu);
+  for (size_t i = 0; step && i + 1 < entries.size(); ++i) {
+    MenuWindow submenu;
+    step = open_submenu(menu, entries[i], &submenu);
+    menu = submenu;
+  }
+  if (step) step = choose_entry(menu, entries.back());
+  return step;
+}
+
+::testing::AssertionResult wait_for_difference(unsigned long window, const Picture& reference,
+                                               int x0, int y0, int x1, int y1) {
+  const Clock::time_point deadline = deadline_after(kWaitSeconds);
+  Picture shown;
+  for (;;) {
+    if (take_screenshot(window, &shown) && shown.width == reference.width &&
+        shown.height == reference.height &&
+        count_differences(shown, reference, x0, y0, x1, y1) > 0)
+      return ::testing::AssertionSuccess();
+    if (Clock::now() > deadline)
+      return ::testing::AssertionFailure() << "the window did not change within "
+                                           << kWaitSeconds << " s";
+    pause_ms(20);
+  }
 }
 
 // ---- one X server for the whole program ------------------------------------------
@@ -639,10 +810,10 @@ void E2eTest::TearDown() {
 }
 
 ::testing::AssertionResult E2eTest::render(const std::vector<std::string>& options,
-                                           Picture* relief) {
+                                           Picture* relief, const std::string& picture) {
   std::vector<std::string> argv = {EMBOSSA_RENDER_BIN};
   argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back("sample.jpg");
+  argv.push_back(picture);
   argv.push_back("expected.bmp");
   const ::testing::AssertionResult ran = run_program(argv, dir_);
   if (!ran) return ran;
@@ -650,4 +821,17 @@ void E2eTest::TearDown() {
     return ::testing::AssertionFailure() << "embossa-render wrote no readable BMP file";
   std::remove(path("expected.bmp").c_str());
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult E2eTest::press_and_expect(int x, int y,
+                                                     const std::vector<std::string>& options,
+                                                     Picture* relief) {
+  std::vector<std::string> all = options;
+  all.push_back("--light");
+  all.push_back(std::to_string(x) + "," + std::to_string(sample_.height - y));
+  const ::testing::AssertionResult rendered = render(all, relief);
+  if (!rendered) return rendered;
+  const ::testing::AssertionResult pressed = press_left(viewer_, x, y);
+  if (!pressed) return pressed;
+  return wait_for_picture(viewer_.window, *relief);
 }
