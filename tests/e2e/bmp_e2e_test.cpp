@@ -140,9 +140,7 @@ TEST_F(BmpPicture, ShowsEveryPixelAsTheFileDescribesIt) {
     EXPECT_TRUE(pictures_equal(source, expected)) << "embossa-render --source";
     ASSERT_TRUE(open_viewer(dir_, {c.name}, "", std::string(c.name) + " - Embossa", kWidth,
                             kHeight, &viewer_));
-    Picture shown;
-    ASSERT_TRUE(stable_screenshot(viewer_.window, &shown));
-    EXPECT_TRUE(pictures_equal(shown, source)) << "the window";
+    EXPECT_TRUE(wait_for_picture(viewer_.window, source)) << "the window";
     EXPECT_EQ(child_stderr(viewer_.process), "");
     close_viewer(&viewer_);
   }

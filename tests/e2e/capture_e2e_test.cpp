@@ -56,10 +56,10 @@ TEST_F(Capture, KeyAndMenuWriteTheReliefUnderNumberedNames) {
   ASSERT_FALSE(at_90.empty());
   ASSERT_TRUE(press_key(viewer_, "Return"));
   EXPECT_TRUE(wait_for_file(path("capture100.jpeg"), at_90));
-  ASSERT_TRUE(choose_from_menu(viewer_, {kCaptureEntry}));
+  ASSERT_TRUE(choose_from_menu(viewer_.window, {kCaptureEntry}));
   EXPECT_TRUE(wait_for_file(path("capture101.jpeg"), at_90));
 
-  ASSERT_TRUE(choose_from_menu(viewer_, {kOutputFormatEntry, kChangeToBmpEntry}));
+  ASSERT_TRUE(choose_from_menu(viewer_.window, {kOutputFormatEntry, kChangeToBmpEntry}));
   ASSERT_TRUE(press_key(viewer_, "Return"));
   // BMP captures are counted apart from JPEG ones.
   const std::string bmp_path = path("capture100.bmp");
@@ -70,9 +70,9 @@ TEST_F(Capture, KeyAndMenuWriteTheReliefUnderNumberedNames) {
   ASSERT_TRUE(read_bmp_picture(bmp_path, &written));
   EXPECT_TRUE(pictures_equal(written, relief));
 
-  ASSERT_TRUE(choose_from_menu(viewer_, {kOutputFormatEntry, kChangeToJpegEntry}));
+  ASSERT_TRUE(choose_from_menu(viewer_.window, {kOutputFormatEntry, kChangeToJpegEntry}));
   ASSERT_TRUE(
-      choose_from_menu(viewer_, {kOutputFormatEntry, kQualityEntry, kDecreaseQualityEntry}));
+      choose_from_menu(viewer_.window, {kOutputFormatEntry, kQualityEntry, kDecreaseQualityEntry}));
   ASSERT_TRUE(press_key(viewer_, "Return"));
   EXPECT_TRUE(wait_for_file(path("capture102.jpeg"), jpeg_bytes(dir_, relief, 80)));
 }

@@ -50,7 +50,7 @@ TEST_F(Menu, EntriesChangeWhatADragShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(open_sample());
-    for (const Path& choice : c.choices) ASSERT_TRUE(choose_from_menu(viewer_, choice));
+    for (const Path& choice : c.choices) ASSERT_TRUE(choose_from_menu(viewer_.window, choice));
     Picture relief;
     EXPECT_TRUE(press_and_expect(500, 250, c.options, &relief));
     ASSERT_TRUE(release_left(viewer_));
@@ -60,7 +60,7 @@ TEST_F(Menu, EntriesChangeWhatADragShows) {
 
 TEST_F(Menu, PersistenceToggleKeepsTheReliefAfterTheDrag) {
   ASSERT_TRUE(open_sample());
-  ASSERT_TRUE(choose_from_menu(viewer_, {kTogglesEntry, kPersistenceToggle}));
+  ASSERT_TRUE(choose_from_menu(viewer_.window, {kTogglesEntry, kPersistenceToggle}));
   Picture relief;
   ASSERT_TRUE(press_and_expect(500, 250, {}, &relief));
   ASSERT_TRUE(release_left(viewer_));
@@ -68,13 +68,13 @@ TEST_F(Menu, PersistenceToggleKeepsTheReliefAfterTheDrag) {
   ASSERT_TRUE(stable_screenshot(viewer_.window, &after));
   EXPECT_TRUE(pictures_equal(after, relief));
   // The entry's label has turned: the same entry now turns persistence off.
-  ASSERT_TRUE(choose_from_menu(viewer_, {kTogglesEntry, kPersistenceToggle}));
+  ASSERT_TRUE(choose_from_menu(viewer_.window, {kTogglesEntry, kPersistenceToggle}));
   EXPECT_TRUE(wait_for_picture(viewer_.window, sample_));
 }
 
 TEST_F(Menu, QuitEndsTheViewerWithStatusZero) {
   ASSERT_TRUE(open_sample());
-  ASSERT_TRUE(choose_from_menu(viewer_, {kQuitEntry}));
+  ASSERT_TRUE(choose_from_menu(viewer_.window, {kQuitEntry}));
   ASSERT_TRUE(wait_for_exit(&viewer_.process, kWaitSeconds)) << "still running after Quit";
   EXPECT_TRUE(WIFEXITED(viewer_.process.status) && WEXITSTATUS(viewer_.process.status) == 0)
       << describe_status(viewer_.process.status);

@@ -86,6 +86,8 @@ TEST_F(StartUp, WindowShowsThePictureUnderItsTitle) {
     ASSERT_TRUE(open_viewer(dir_, {c.argument}, "", title, c.picture->width,
                             c.picture->height, &viewer_));
     EXPECT_EQ(window_name(viewer_.window), title);
+    // The first frames are black; then the picture comes, and stays.
+    EXPECT_TRUE(wait_for_picture(viewer_.window, *c.picture));
     Picture shown;
     ASSERT_TRUE(stable_screenshot(viewer_.window, &shown));
     EXPECT_TRUE(pictures_equal(shown, *c.picture));
