@@ -129,7 +129,7 @@ bool start_process(const std::vector<std::string>& argv, const std::string& dir,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execv(args[0], args.data());
+    execvp(args[0], args.data());
     _exit(127);
   }
   child->pid = pid;

@@ -201,7 +201,7 @@ bool take_screenshot(unsigned long window, Picture* picture) {
 }
 
 ::testing::AssertionResult xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/usr/bin/xdotool"};
+  std::vector<std::string> argv = {"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_program(argv, harness_dir());
 }
@@ -248,7 +248,7 @@ static bool start_xvfb(std::string* display_name, std::string* why) {
     dup2(quiet, 1);
     dup2(quiet, 2);
     const std::string fd = std::to_string(pipe_fds[1]);
-    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -266,7 +266,7 @@ static bool start_xvfb(std::string* display_name, std::string* why) {
   }
   close(pipe_fds[0]);
   if (number.find('\n') == std::string::npos) {
-    *why = "Xvfb did not report its display number";
+    *why = "Xvfb did not report its display number (is it installed?)";
     return false;
   }
   *display_name = ":" + number.substr(0, number.find('\n'));
