@@ -59,6 +59,7 @@ void E2eTest::SetUp() {
 
 void E2eTest::TearDown() {
   close_viewer(&viewer_);
+  release_held_buttons();
   remove_tree(dir_);
 }
 

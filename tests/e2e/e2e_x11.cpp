@@ -233,6 +233,19 @@ static std::vector<std::string> pointer_move(unsigned long window, int x, int y)
 }
 
 
+void release_held_buttons() {
+  Window root = 0, child = 0;
+  int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
+  unsigned int buttons = 0;
+  if (!x_display) return;
+  if (!XQueryPointer(x_display, DefaultRootWindow(x_display), &root, &child, &root_x, &root_y,
+                     &window_x, &window_y, &buttons))
+    return;
+  const unsigned int masks[] = {Button1Mask, Button2Mask, Button3Mask};
+  for (int button = 1; button <= 3; ++button)
+    if (buttons & masks[button - 1]) xdotool({"mouseup", std::to_string(button)});
+}
+
 // Starts Xvfb on a display number it picks itself and reports through a pipe.
 static bool start_xvfb(std::string* display_name, std::string* why) {
   int pipe_fds[2];

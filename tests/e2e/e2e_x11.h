@@ -39,3 +39,5 @@ bool take_screenshot(unsigned long window, Picture* picture);
 // runs the xdotool commands in then.
 ::testing::AssertionResult pointer_then(unsigned long window, int x, int y,
                                         const std::vector<std::string>& then);
+// Lets go of mouse buttons that a test left held down.
+void release_held_buttons();
