@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include <jpeglib.h>
 
 // The library's error manager first, so the pointer the library hands to
@@ -22,6 +24,11 @@ struct JpegErrorTrap {
   JpegErrorTrap* trap = reinterpret_cast<JpegErrorTrap*>(codec->err);
   (*codec->err->output_message)(codec);
   std::longjmp(trap->return_point, 1);
+}
+
+static int is_regular_file(std::FILE* file) {
+  struct stat info;
+  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 static int padded_row(long long bytes) { return static_cast<int>((bytes + 3) / 4 * 4); }
@@ -119,6 +126,9 @@ int write_jpeg(const char* path, int quality, const std::uint8_t* pixels, int wi
     std::fprintf(stderr, "can't open %s\n", path);
     return 0;
   }
+  // Only a regular file that we failed to fill is removed: a device or pipe
+  // named as the output is never unlinked.
+  const int regular = is_regular_file(file);
   jpeg_compress_struct codec{};
   JpegErrorTrap trap;
   codec.err = jpeg_std_error(&trap.manager);
@@ -130,6 +140,6 @@ int write_jpeg(const char* path, int quality, const std::uint8_t* pixels, int wi
     std::perror(path);
     ok = 0;
   }
-  if (!ok) std::remove(path);
+  if (!ok && regular) std::remove(path);
   return ok;
 }

@@ -1,9 +1,162 @@
+// Start-up without a window: the picture path, preparing the picture and its
+// tables, releasing the buffers, and restoring the defaults.
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 #include "core/startup.h"
 #include "core/viewer_state.h"
+#include "render/height_map.h"
+#include "support/test_files.h"
 
-TEST(Startup, DefaultsAtStart) {
+namespace {
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_scratch_dir();
+    release_buffers();
+    viewer = ViewerState{};
+  }
+  void TearDown() override {
+    release_buffers();
+    viewer = ViewerState{};
+    remove_tree(dir_);
+  }
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+
+  // Reads the path as the program would with `input` on standard input.
+  std::string path_from_console(const std::string& input) {
+    const std::string file = path("stdin.txt");
+    write_file(file, std::vector<std::uint8_t>(input.begin(), input.end()));
+    EXPECT_NE(std::freopen(file.c_str(), "r", stdin), nullptr);
+    char buffer[kPathMax + 1];
+    char program[] = "embossa";
+    char* argv[] = {program, nullptr};
+    ::testing::internal::CaptureStdout();
+    read_picture_path(1, argv, buffer);
+    prompt_ = ::testing::internal::GetCapturedStdout();
+    return buffer;
+  }
+
+  std::string dir_;
+  std::string prompt_;
+};
+
+TEST_F(Startup, PathFromTheCommandLineIsCutTo255Characters) {
+  std::string long_path(300, 'p');
+  char program[] = "embossa";
+  char* argv[] = {program, &long_path[0], nullptr};
+  char buffer[kPathMax + 1];
+  read_picture_path(2, argv, buffer);
+  EXPECT_EQ(std::string(buffer), std::string(255, 'p'));
+}
+
+TEST_F(Startup, PathFromThePromptDropsOnlyTheNewline) {
+  struct Case {
+    std::string input, path;
+  };
+  const Case cases[] = {
+      {"photo.jpg\n", "photo.jpg"},
+      {"photo.jpg", "photo.jpg"},
+      {" spaced name.jpg \n", " spaced name.jpg "},
+      {"\n", ""},
+      {"", ""},
+      {std::string(300, 'q') + "\n", std::string(255, 'q')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(path_from_console(c.input), c.path);
+    EXPECT_EQ(prompt_,
+              "You didn't specify an image file. The source image must be in JPEG format.\n"
+              "Please enter the filename: ");
+  }
+}
+
+TEST_F(Startup, PreparesBuffersAndTablesForATruecolourPicture) {
+  const int width = 5, height = 4;  // 15 bytes a row: padded to 16
+  std::vector<std::uint8_t> rgb(width * height * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7);
+  const std::string file = path("small.jpg");
+  ASSERT_TRUE(write_test_jpeg(file, rgb, width, height, 3, 95));
+  ASSERT_EQ(prepare_image(file.c_str()), 0);
+  EXPECT_EQ(viewer.image_width, width);
+  EXPECT_EQ(viewer.image_height, height);
+  EXPECT_EQ(viewer.row_stride, 16);
+  ASSERT_NE(viewer.light_table, nullptr);
+  EXPECT_EQ(viewer.light_table[256 * 512 + 256], 511);
+  for (int i = 0; i < 16 * height; ++i) ASSERT_EQ(viewer.relief_image[i], 0) << i;
+  for (int row = 0; row < height; ++row)
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = viewer.source_image + row * 16 + 3 * x;
+      EXPECT_EQ(viewer.height_map[row * width + x], luminance(p[0], p[1], p[2]));
+    }
+}
+
+TEST_F(Startup, RefusesPicturesItCannotShowWithTheirReport) {
+  const std::string grey = path("grey.jpg"), cmyk = path("cmyk.jpg");
+  ASSERT_TRUE(write_test_jpeg(grey, std::vector<std::uint8_t>(16, 90), 4, 4, 1, 90));
+  ASSERT_TRUE(write_test_jpeg(cmyk, std::vector<std::uint8_t>(64, 90), 4, 4, 4, 90));
+  struct Case {
+    std::string file, report;
+  };
+  const Case cases[] = {
+      {path("missing.jpg"), "can't open " + path("missing.jpg") + "\n"},
+      {grey, "Sorry embossa currently handles only truecolor images\n: "},
+      {cmyk, "Sorry embossa currently handles only truecolor images\n: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(prepare_image(c.file.c_str()), -1);
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(report.substr(0, c.report.size()), c.report);
+    release_buffers();
+    viewer = ViewerState{};
+  }
+}
+
+TEST_F(Startup, ReleasingTwiceFreesOnce) {
+  viewer.source_image = static_cast<std::uint8_t*>(std::malloc(16));
+  viewer.light_table = static_cast<std::int32_t*>(std::malloc(16));
+  release_buffers();
+  EXPECT_EQ(viewer.source_image, nullptr);
+  EXPECT_EQ(viewer.light_table, nullptr);
+  release_buffers();
+  EXPECT_EQ(viewer.relief_image, nullptr);
+}
+
+TEST_F(Startup, RestoringDefaultsKeepsQualityAndFullScreen) {
+  viewer.persist_image = 1;
+  viewer.transparency = 35;
+  viewer.damping = 64;
+  viewer.light_map_on = 0;
+  viewer.glass_factor = 2;
+  viewer.capture_as_bmp = 1;
+  viewer.jpeg_quality = 50;
+  viewer.fullscreen = 1;
+  viewer.palette_cursor = 5;
+  ::testing::internal::CaptureStderr();  // no palette/ here: the grey ramp's report
+  restore_defaults();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(viewer.persist_image, 0);
+  EXPECT_EQ(viewer.transparency, 0);
   EXPECT_EQ(viewer.damping, 256);
   EXPECT_EQ(viewer.light_map_on, 1);
+  EXPECT_EQ(viewer.glass_factor, 1);
+  EXPECT_EQ(viewer.capture_as_bmp, 0);
+  EXPECT_EQ(viewer.jpeg_quality, 50);
+  EXPECT_EQ(viewer.fullscreen, 1);
+  EXPECT_EQ(viewer.palette_cursor, 1);
+  EXPECT_STREQ(viewer.message_text.data(), "Defaults Loaded.");
 }
+
+TEST(StartupDeathTest, InterruptEndsWithStatusZero) {
+  EXPECT_EXIT(on_interrupt(SIGINT), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Pictures as the screen shows them, from the viewer's buffers and files, and
+// their exact comparison.
+#include "e2e_pictures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "e2e_process.h"
+#include "imageio/jpeg_io.h"
+
+static int padded_row(int width) { return (3 * width + 3) / 4 * 4; }
+
+Picture picture_from_rgb_image(const std::uint8_t* pixels, int width, int height) {
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.rgb.resize(static_cast<size_t>(3) * width * height);
+  for (int row = 0; row < height; ++row)
+    std::memcpy(&picture.rgb[static_cast<size_t>(3) * width * row],
+                pixels + static_cast<size_t>(padded_row(width)) * (height - 1 - row),
+                static_cast<size_t>(3) * width);
+  return picture;
+}
+
+std::vector<std::uint8_t> rgb_image_from_picture(const Picture& picture) {
+  const int stride = padded_row(picture.width);
+  std::vector<std::uint8_t> image(static_cast<size_t>(stride) * picture.height, 0);
+  for (int row = 0; row < picture.height; ++row)
+    std::memcpy(&image[static_cast<size_t>(stride) * (picture.height - 1 - row)],
+                &picture.rgb[static_cast<size_t>(3) * picture.width * row],
+                static_cast<size_t>(3) * picture.width);
+  return image;
+}
+
+static std::uint32_t little_endian(const std::string& bytes, size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i)
+    value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<size_t>(i)]);
+  return value;
+}
+
+// Reads only what the programs write: uncompressed 24-bit, bottom row first.
+bool read_bmp_picture(const std::string& path, Picture* picture) {
+  const std::string bytes = read_file(path);
+  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  const std::uint32_t offset = little_endian(bytes, 10, 4);
+  const int width = static_cast<int>(little_endian(bytes, 18, 4));
+  const int height = static_cast<int>(little_endian(bytes, 22, 4));
+  if (little_endian(bytes, 28, 2) != 24 || little_endian(bytes, 30, 4) != 0) return false;
+  if (width <= 0 || height <= 0) return false;
+  const size_t stride = static_cast<size_t>(padded_row(width));
+  if (bytes.size() < offset + stride * height) return false;
+  picture->width = width;
+  picture->height = height;
+  picture->rgb.resize(static_cast<size_t>(3) * width * height);
+  for (int row = 0; row < height; ++row) {
+    const size_t from = offset + stride * (height - 1 - row);
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c)
+        picture->rgb[(static_cast<size_t>(row) * width + x) * 3 + c] =
+            static_cast<std::uint8_t>(bytes[from + 3 * x + 2 - c]);
+  }
+  return true;
+}
+
+bool decode_jpeg_picture(const std::string& path, Picture* picture) {
+  std::uint8_t* pixels = nullptr;
+  int width = 0, height = 0, components = 0;
+  const int ok = load_jpeg(path.c_str(), &pixels, &width, &height, &components);
+  if (ok && components == 3) *picture = picture_from_rgb_image(pixels, width, height);
+  std::free(pixels);
+  return ok && components == 3;
+}
+
+bool is_all_black(const Picture& picture) {
+  for (std::uint8_t byte : picture.rgb)
+    if (byte != 0) return false;
+  return true;
+}
+
+int count_differences(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const size_t at = (static_cast<size_t>(y) * a.width + x) * 3;
+      if (std::memcmp(&a.rgb[at], &b.rgb[at], 3) != 0) ++count;
+    }
+  return count;
+}
+
+static std::string pixel_text(const Picture& picture, size_t at) {
+  char text[32];
+  std::snprintf(text, sizeof text, "(%d, %d, %d)", picture.rgb[at], picture.rgb[at + 1],
+                picture.rgb[at + 2]);
+  return text;
+}
+
+::testing::AssertionResult pictures_equal(const Picture& actual, const Picture& expected) {
+  if (actual.width != expected.width || actual.height != expected.height)
+    return ::testing::AssertionFailure()
+           << "size " << actual.width << " x " << actual.height << ", expected "
+           << expected.width << " x " << expected.height;
+  if (actual.rgb == expected.rgb) return ::testing::AssertionSuccess();
+  const int count = count_differences(actual, expected, 0, 0, actual.width, actual.height);
+  size_t first = 0;
+  while (std::memcmp(&actual.rgb[first], &expected.rgb[first], 3) == 0) first += 3;
+  const size_t pixel = first / 3;
+  return ::testing::AssertionFailure()
+         << count << " of " << actual.width * actual.height << " pixels differ; the first at x "
+         << pixel % actual.width << ", y " << pixel / actual.width << " from the top-left: "
+         << pixel_text(actual, first) << ", expected " << pixel_text(expected, first);
+}

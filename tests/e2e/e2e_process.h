@@ -1,0 +1,59 @@
+// Files, child processes and polling for the end-to-end tests.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using Clock = std::chrono::steady_clock;
+
+// Every wait polls until this many seconds have passed, then fails with what
+// it last saw.
+constexpr double kWaitSeconds = 10.0;
+
+Clock::time_point deadline_after(double seconds);
+void pause_ms(int milliseconds);  // between two polls
+
+// Files and directories.
+std::string make_temp_dir();
+void remove_tree(const std::string& dir);
+std::string read_file(const std::string& path);
+bool write_file(const std::string& path, const std::string& bytes);
+bool file_exists(const std::string& path);
+// Polls until the file at path holds exactly bytes.
+::testing::AssertionResult wait_for_file(const std::string& path, const std::string& bytes);
+// Polls until the file at path is size bytes long.
+::testing::AssertionResult wait_for_file_size(const std::string& path, long size);
+
+// The harness's own temporary directory, removed when the test program ends.
+std::string harness_dir();
+
+struct ChildProcess {
+  pid_t pid = -1;
+  std::string stdout_path;
+  std::string stderr_path;
+  int status = 0;  // the waitpid status, once reaped
+  bool reaped = false;
+};
+
+// Child processes, run in dir with stdin fed from stdin_text, stdout and
+// stderr kept in files of the harness; they inherit DISPLAY.
+bool start_process(const std::vector<std::string>& argv, const std::string& dir,
+                   const std::string& stdin_text, ChildProcess* child);
+bool wait_for_exit(ChildProcess* child, double seconds);
+bool has_ended(const ChildProcess& child);  // without reaping it
+void stop_process(ChildProcess* child);     // SIGKILL unless reaped, then reap
+std::string describe_status(int status);
+std::string child_stdout(const ChildProcess& child);
+std::string child_stderr(const ChildProcess& child);
+// Runs a program in dir to its end, within kWaitSeconds; fails unless it
+// ends with status 0.
+::testing::AssertionResult run_program(const std::vector<std::string>& argv,
+                                       const std::string& dir);
+// In a forked child before exec: the kernel sends signal_number when the
+// test program dies, so no child outlives it.
+void bind_to_parent(pid_t parent, int signal_number);

@@ -1,0 +1,43 @@
+// The private X server of the test program (started before the first test,
+// stopped after the last), its windows, their pixels, and input through
+// xdotool. Window ids are X window ids.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e_pictures.h"
+#include "e2e_process.h"
+
+std::string window_name(unsigned long window);
+bool window_exists(unsigned long window);
+bool window_geometry(unsigned long window, int* x, int* y, int* width, int* height);
+// The mapped top-level windows with this exact name.
+std::vector<unsigned long> visible_windows(const std::string& name);
+// Polls for the one visible window with this name; gives up early when owner
+// ends. Returns 0 and says why on failure.
+unsigned long wait_for_window(const std::string& name, const ChildProcess* owner,
+                              std::string* why);
+
+bool take_screenshot(unsigned long window, Picture* picture);
+// Screenshots 100 ms apart until two agree.
+::testing::AssertionResult stable_screenshot(unsigned long window, Picture* picture);
+// Polls until the window is width x height with its top-left corner at the
+// screen's.
+::testing::AssertionResult wait_for_size(unsigned long window, int width, int height);
+// Polls until the window shows exactly expected.
+::testing::AssertionResult wait_for_picture(unsigned long window, const Picture& expected);
+// Polls until the part of the window inside x0 <= x < x1, y0 <= y < y1
+// differs from reference.
+::testing::AssertionResult wait_for_difference(unsigned long window, const Picture& reference,
+                                               int x0, int y0, int x1, int y1);
+
+::testing::AssertionResult xdotool(const std::vector<std::string>& args);
+// Moves the pointer to (x, y) in the window (window 0: on the screen), then
+// runs the xdotool commands in then.
+::testing::AssertionResult pointer_then(unsigned long window, int x, int y,
+                                        const std::vector<std::string>& then);
+// Lets go of mouse buttons that a test left held down.
+void release_held_buttons();

@@ -1,0 +1,171 @@
+// Start-up as the user meets it: the window, its title and the picture it
+// shows, the console prompt, the console reports of pictures that can't be
+// viewed, and the interrupt.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "e2e_harness.h"
+
+using StartUp = E2eTest;
+
+static const char kPrompt[] =
+    "You didn't specify an image file. The source image must be in JPEG format.\n"
+    "Please enter the filename: ";
+
+// Writes a width x height JPEG of the given colour space with libjpeg itself,
+// a pattern that changes along both axes.
+static bool write_test_jpeg(const std::string& path, int width, int height, int components,
+                            J_COLOR_SPACE space) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  jpeg_compress_struct codec;
+  jpeg_error_mgr errors;
+  codec.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&codec);
+  jpeg_stdio_dest(&codec, file);
+  codec.image_width = static_cast<JDIMENSION>(width);
+  codec.image_height = static_cast<JDIMENSION>(height);
+  codec.input_components = components;
+  codec.in_color_space = space;
+  jpeg_set_defaults(&codec);
+  jpeg_set_colorspace(&codec, space);
+  jpeg_set_quality(&codec, 95, TRUE);
+  jpeg_start_compress(&codec, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(width) * components);
+  while (codec.next_scanline < codec.image_height) {
+    const int y = static_cast<int>(codec.next_scanline);
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < components; ++c)
+        row[static_cast<size_t>(x) * components + c] =
+            static_cast<JSAMPLE>((x * 5 + y * 3 + c * 70) % 256);
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(&codec, &pointer, 1);
+  }
+  jpeg_finish_compress(&codec);
+  jpeg_destroy_compress(&codec);
+  return std::fclose(file) == 0;
+}
+
+// A small colour JPEG whose frame header claims 65500 x 65500 pixels: the
+// largest size libjpeg accepts, whose buffer no int can measure.
+static bool write_huge_jpeg(const std::string& path) {
+  if (!write_test_jpeg(path, 16, 16, 3, JCS_RGB)) return false;
+  std::string bytes = read_file(path);
+  const size_t frame = bytes.find("\xFF\xC0");
+  if (frame == std::string::npos || frame + 9 > bytes.size()) return false;
+  for (size_t at : {frame + 5, frame + 7}) {
+    bytes[at] = static_cast<char>(65500 >> 8);
+    bytes[at + 1] = static_cast<char>(65500 & 0xFF);
+  }
+  return write_file(path, bytes);
+}
+
+TEST_F(StartUp, WindowShowsThePictureUnderItsTitle) {
+  // 97 x 61: rows of 291 bytes, padded to 292 in the viewer's buffers.
+  ASSERT_TRUE(write_test_jpeg(path("odd width.jpg"), 97, 61, 3, JCS_RGB));
+  Picture odd;
+  ASSERT_TRUE(decode_jpeg_picture(path("odd width.jpg"), &odd));
+  struct Case {
+    const char* argument;
+    const Picture* picture;
+  };
+  const Case cases[] = {
+      {"sample.jpg", &sample_},
+      {"./odd width.jpg", &odd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const std::string title = std::string(c.argument) + " - Embossa";
+    ASSERT_TRUE(open_viewer(dir_, {c.argument}, "", title, c.picture->width,
+                            c.picture->height, &viewer_));
+    EXPECT_EQ(window_name(viewer_.window), title);
+    // The first frames are black; then the picture comes, and stays.
+    EXPECT_TRUE(wait_for_picture(viewer_.window, *c.picture));
+    Picture shown;
+    ASSERT_TRUE(stable_screenshot(viewer_.window, &shown));
+    EXPECT_TRUE(pictures_equal(shown, *c.picture));
+    EXPECT_EQ(child_stdout(viewer_.process), "");
+    EXPECT_EQ(child_stderr(viewer_.process), "");
+    close_viewer(&viewer_);
+  }
+}
+
+TEST_F(StartUp, PromptsForThePathWhenNoneIsGiven) {
+  ASSERT_TRUE(write_file(path("my picture.jpg"), read_file(path("sample.jpg"))));
+  struct Case {
+    const char* typed;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"sample.jpg\n", "sample.jpg - Embossa"},
+      // Blanks belong to the path, and input may end without a newline.
+      {"my picture.jpg", "my picture.jpg - Embossa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(
+        open_viewer(dir_, {}, c.typed, c.title, sample_.width, sample_.height, &viewer_));
+    EXPECT_TRUE(wait_for_picture(viewer_.window, sample_));
+    EXPECT_EQ(child_stdout(viewer_.process), kPrompt);
+    EXPECT_EQ(child_stderr(viewer_.process), "");
+    close_viewer(&viewer_);
+  }
+}
+
+TEST_F(StartUp, PicturesThatCantBeViewedAreReportedOnTheConsole) {
+  ASSERT_TRUE(write_file(path("notes.txt"), "hello, world\n"));
+  ASSERT_TRUE(write_test_jpeg(path("grey.jpg"), 32, 24, 1, JCS_GRAYSCALE));
+  ASSERT_TRUE(write_test_jpeg(path("cmyk.jpg"), 32, 24, 4, JCS_CMYK));
+  ASSERT_TRUE(write_huge_jpeg(path("huge.jpg")));
+  const std::string truecolor = "Sorry embossa currently handles only truecolor images\n: ";
+  struct Case {
+    std::vector<std::string> args;
+    const char* typed;
+    std::string out;
+    std::string err;
+    bool err_is_prefix;  // perror's error text follows
+  };
+  const Case cases[] = {
+      {{"missing.jpg"}, "", "", "can't open missing.jpg\n", false},
+      {{"notes.txt"}, "", "", "Not a JPEG file: starts with 0x68 0x65\n", false},
+      {{"grey.jpg"}, "", "", truecolor, true},
+      {{"cmyk.jpg"}, "", "", truecolor, true},
+      {{"huge.jpg"}, "", "", "huge.jpg: picture too large (65500 x 65500 pixels)\n", false},
+      {{}, "\n", kPrompt, "can't open \n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "typed: " + std::string(c.typed) : c.args[0]);
+    std::vector<std::string> argv = {EMBOSSA_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ChildProcess child;
+    ASSERT_TRUE(start_process(argv, dir_, c.typed, &child));
+    const bool ended = wait_for_exit(&child, kWaitSeconds);
+    stop_process(&child);
+    ASSERT_TRUE(ended) << "the viewer is still running";
+    EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 255)
+        << describe_status(child.status);
+    EXPECT_EQ(child_stdout(child), c.out);
+    const std::string err = child_stderr(child);
+    if (!c.err_is_prefix) {
+      EXPECT_EQ(err, c.err);
+      continue;
+    }
+    EXPECT_EQ(err.substr(0, c.err.size()), c.err);
+    EXPECT_EQ(err.find('\n', c.err.size()), err.size() - 1) << "stderr: " << err;
+  }
+}
+
+TEST_F(StartUp, InterruptEndsTheViewerWithStatusZero) {
+  ASSERT_TRUE(open_sample());
+  ASSERT_EQ(kill(viewer_.process.pid, SIGINT), 0);
+  ASSERT_TRUE(wait_for_exit(&viewer_.process, kWaitSeconds)) << "still running after SIGINT";
+  EXPECT_TRUE(WIFEXITED(viewer_.process.status) && WEXITSTATUS(viewer_.process.status) == 0)
+      << describe_status(viewer_.process.status);
+}

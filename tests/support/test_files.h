@@ -1,0 +1,24 @@
+// Files on disk for tests: a scratch directory removed afterwards, whole-file
+// reads and writes, and JPEG pictures of any colour space made with libjpeg.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Creates a fresh directory under /tmp; remove_tree deletes it again.
+std::string make_scratch_dir();
+void remove_tree(const std::string& path);
+
+std::vector<std::uint8_t> read_file(const std::string& path);
+void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+bool file_exists(const std::string& path);
+
+// Encodes width x height pixels of `components` interleaved bytes each (1 grey,
+// 3 RGB, 4 CMYK), top row first, as a JPEG file. Returns true on success.
+bool write_test_jpeg(const std::string& path, const std::vector<std::uint8_t>& pixels,
+                     int width, int height, int components, int quality);
+
+// An RgbImage of the given size (rows bottom first, padded) with a pattern
+// that differs in every channel, row and column.
+std::vector<std::uint8_t> pattern_image(int width, int height);

@@ -1,0 +1,260 @@
+// Palette loading against hand-made palette files in a temporary working
+// directory: the expansion to 512 entries, the cycle through the nine names,
+// the grey ramp when a file is missing, and short and long files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/viewer_state.h"
+#include "render/height_map.h"
+#include "render/palette.h"
+
+namespace {
+
+constexpr int kRawBytes = 768;
+const std::array<const char*, kPaletteFiles> kNames = {
+    "blues.pal", "darkblue.pal", "fire.pal",     "grass.pal",   "menthol.pal",
+    "rose.pal",  "slate.pal",    "sunshine.pal", "thermic.pal",
+};
+const char kMissingReport[] =
+    "Palette file could not be loaded.\nCreating a default palette.\n: No such file or directory\n";
+
+using Bytes = std::vector<std::uint8_t>;
+using Rgb = std::array<int, 3>;
+
+Rgb entry(int n) {
+  return {viewer.palette[3 * n], viewer.palette[3 * n + 1], viewer.palette[3 * n + 2]};
+}
+
+Bytes identity_ramp() {
+  Bytes bytes(kRawBytes);
+  for (int i = 0; i < kRawBytes; ++i) bytes[i] = static_cast<std::uint8_t>(i / 3);
+  return bytes;
+}
+
+Bytes palette_bytes() { return Bytes(viewer.palette.begin(), viewer.palette.end()); }
+
+// Runs each test inside a fresh temporary directory holding an empty
+// "palette/" and puts the working directory and the palette state back after.
+class PaletteFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_palette_ = viewer.palette;
+    saved_cursor_ = viewer.palette_cursor;
+    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
+    char pattern[] = "/tmp/embossa-palette-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(mkdir("palette", 0700), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(saved_cwd_), 0);
+    std::filesystem::remove_all(dir_);
+    viewer.palette = saved_palette_;
+    viewer.palette_cursor = saved_cursor_;
+  }
+  static void write_palette(int index, const Bytes& bytes) {
+    const std::string path = std::string("palette/") + kNames[index];
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    ASSERT_EQ(std::fclose(file), 0);
+  }
+  // Loads and returns the result, with everything the call wrote to stderr.
+  static int load_quietly(int index, std::string* report) {
+    testing::internal::CaptureStderr();
+    const int result = load_palette(index);
+    *report = testing::internal::GetCapturedStderr();
+    return result;
+  }
+  // Every file holds one byte value throughout, so any palette entry tells
+  // which file was loaded.
+  static std::uint8_t tag(int index) { return static_cast<std::uint8_t>(20 * index + 7); }
+  static void write_tagged_files() {
+    for (int k = 0; k < kPaletteFiles; ++k) write_palette(k, Bytes(kRawBytes, tag(k)));
+  }
+
+  std::array<std::uint8_t, 3 * kPaletteEntries> saved_palette_{};
+  int saved_cursor_ = 0;
+  char saved_cwd_[4096] = {};
+  std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(PaletteFiles, IdentityRampDoublesToPairsOfMeans) {
+  write_palette(0, identity_ramp());
+  EXPECT_EQ(load_palette(0), 0);
+  EXPECT_EQ(entry(0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(entry(1), (Rgb{0, 0, 0}));
+  for (int m = 1; m < 256; ++m) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(entry(2 * m), (Rgb{m - 1, m - 1, m - 1}));
+    EXPECT_EQ(entry(2 * m + 1), (Rgb{m - 1, m - 1, m - 1}));
+  }
+  EXPECT_EQ(entry(511), (Rgb{254, 254, 254}));
+}
+
+// Uneven channels show the truncated halving; raw entries that a bottom-up
+// expansion would overwrite before reading show an in-place fault.
+TEST_F(PaletteFiles, ExpansionTruncatesEachChannel) {
+  Bytes raw(kRawBytes, 0);
+  const std::uint8_t first[] = {10, 20, 30, 11, 0, 255, 200, 201, 0};
+  std::copy(std::begin(first), std::end(first), raw.begin());
+  write_palette(0, raw);
+  ASSERT_EQ(load_palette(0), 0);
+  const struct {
+    int n;
+    Rgb expected;
+  } cases[] = {
+      {0, {10, 20, 30}},   {1, {10, 20, 30}},   {2, {10, 10, 142}}, {3, {10, 10, 142}},
+      {4, {105, 100, 127}}, {5, {105, 100, 127}}, {6, {100, 100, 0}}, {7, {100, 100, 0}},
+      {8, {0, 0, 0}},      {511, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(entry(c.n), c.expected);
+  }
+}
+
+TEST_F(PaletteFiles, CyclingVisitsTheNineFilesInOrderAndWraps) {
+  write_tagged_files();
+  viewer.palette_cursor = 0;
+  const int expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0};
+  for (int k : expected) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(load_palette(-1), k);
+    EXPECT_EQ(viewer.palette[3 * 300], tag(k));
+    EXPECT_EQ(viewer.palette_cursor, (k + 1) % kPaletteFiles);
+  }
+}
+
+TEST_F(PaletteFiles, ExplicitIndexWrapsAndMovesTheCycle) {
+  write_tagged_files();
+  viewer.palette_cursor = 6;
+  const struct {
+    int index, loaded;
+  } steps[] = {{9, 0}, {3, 3}, {-1, 4}, {17, 8}, {-1, 0}, {-1, 1}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(testing::Message() << "load_palette(" << s.index << ")");
+    EXPECT_EQ(load_palette(s.index), s.loaded);
+    EXPECT_EQ(viewer.palette[3 * 511 + 2], tag(s.loaded));
+    EXPECT_EQ(viewer.palette_cursor, (s.loaded + 1) % kPaletteFiles);
+  }
+}
+
+// Only -1 is documented; another negative value must not index outside the
+// name table, and cycles like -1.
+TEST_F(PaletteFiles, OtherNegativeIndexCycles) {
+  write_tagged_files();
+  viewer.palette_cursor = 5;
+  EXPECT_EQ(load_palette(-10), 5);
+  EXPECT_EQ(load_palette(-2147483647 - 1), 6);
+  EXPECT_EQ(viewer.palette_cursor, 7);
+}
+
+TEST_F(PaletteFiles, MissingDirectoryGivesGreyRampReportAndAdvancesCursor) {
+  ASSERT_EQ(rmdir("palette"), 0);
+  viewer.palette.fill(0x5A);
+  viewer.palette_cursor = 7;
+  const struct {
+    int index, cursor_after;
+  } steps[] = {{-1, 8}, {-1, 0}, {-1, 1}, {4, 5}, {9, 1}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(testing::Message() << "load_palette(" << s.index << ")");
+    std::string report;
+    EXPECT_EQ(load_quietly(s.index, &report), -1);
+    EXPECT_EQ(report, kMissingReport);
+    EXPECT_EQ(viewer.palette_cursor, s.cursor_after);
+  }
+  for (int n = 0; n < kPaletteEntries; ++n) ASSERT_EQ(entry(n), (Rgb{n / 2, n / 2, n / 2})) << n;
+  EXPECT_EQ(entry(1), (Rgb{0, 0, 0}));
+  EXPECT_EQ(entry(511), (Rgb{255, 255, 255}));
+}
+
+TEST_F(PaletteFiles, OneMissingFileAmongPresentOnes) {
+  write_tagged_files();
+  ASSERT_EQ(std::remove("palette/fire.pal"), 0);
+  viewer.palette_cursor = 1;
+  std::string report;
+  EXPECT_EQ(load_quietly(-1, &report), 1);
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(load_quietly(-1, &report), -1);
+  EXPECT_EQ(report, kMissingReport);
+  EXPECT_EQ(entry(511), (Rgb{255, 255, 255}));
+  EXPECT_EQ(load_quietly(-1, &report), 3);
+  EXPECT_EQ(viewer.palette[0], tag(3));
+}
+
+// A short file loads like a full file made of its own bytes followed by the
+// rest of the previous palette's first 768 bytes.
+TEST_F(PaletteFiles, ShortFileKeepsThePreviousRawBytes) {
+  for (int length : {0, 1, 5, 767}) {
+    SCOPED_TRACE(testing::Message() << length << " bytes");
+    write_palette(0, identity_ramp());
+    ASSERT_EQ(load_palette(0), 0);
+    const Bytes previous = palette_bytes();
+
+    Bytes short_file(length);
+    for (int i = 0; i < length; ++i) short_file[i] = static_cast<std::uint8_t>(250 - i % 200);
+    write_palette(1, short_file);
+    std::string report;
+    EXPECT_EQ(load_quietly(1, &report), 1);
+    EXPECT_EQ(report, "");
+    const Bytes from_short = palette_bytes();
+    // The identity ramp left entries 254 and 255 at 126, the new top pair's parents.
+    if (length == 0) {
+      EXPECT_EQ(entry(511), (Rgb{126, 126, 126}));
+    }
+
+    Bytes full = short_file;
+    full.insert(full.end(), previous.begin() + length, previous.begin() + kRawBytes);
+    write_palette(2, full);
+    ASSERT_EQ(load_palette(2), 2);
+    EXPECT_EQ(from_short, palette_bytes());
+  }
+}
+
+TEST_F(PaletteFiles, LongFileLoadsLikeItsFirst768Bytes) {
+  Bytes raw = identity_ramp();
+  for (int i = 0; i < kRawBytes; i += 3) raw[i] = static_cast<std::uint8_t>(255 - raw[i]);
+  write_palette(5, raw);
+  ASSERT_EQ(load_palette(5), 5);
+  const Bytes exact = palette_bytes();
+
+  for (int extra : {1, 300, 2000}) {
+    SCOPED_TRACE(testing::Message() << kRawBytes + extra << " bytes");
+    Bytes longer = raw;
+    longer.insert(longer.end(), extra, 0x33);
+    write_palette(6, longer);
+    viewer.palette.fill(0);
+    std::string report;
+    EXPECT_EQ(load_quietly(6, &report), 6);
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(palette_bytes(), exact);
+  }
+}
+
+// The palette files shipped in palette/: nine complete files, each a ramp
+// from dark to light, since the brightest light picks the highest entries.
+TEST_F(PaletteFiles, ShippedFilesLoadAndRunFromDarkToLight) {
+  ASSERT_EQ(chdir(EMBOSSA_SOURCE_DIR), 0);
+  for (int k = 0; k < kPaletteFiles; ++k) {
+    SCOPED_TRACE(kNames[k]);
+    EXPECT_EQ(std::filesystem::file_size(std::string("palette/") + kNames[k]),
+              static_cast<std::uintmax_t>(kRawBytes));
+    std::string report;
+    EXPECT_EQ(load_quietly(k, &report), k);
+    EXPECT_EQ(report, "");
+    const Rgb dark = entry(0), light = entry(511);
+    EXPECT_LT(luminance(dark[0], dark[1], dark[2]) + 64, luminance(light[0], light[1], light[2]));
+  }
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer with the picture readers'
+# corpus replayed, then the unit and end-to-end tests of the normal build.
+#
+#   bash tools/test.sh
+set -u
+cd "$(dirname "$0")/.." || exit 1
+. tools/deps.sh
+
+install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || exit 1
+if [ -x tools/sanitize.sh ]; then
+  bash tools/sanitize.sh || { echo "Sanitizer run failed." >&2; exit 1; }
+fi
+build_project build -DEMBOSSA_TESTS=ON -DEMBOSSA_BENCH=ON || exit 1
+cd build && ctest --output-on-failure --timeout 600
