@@ -127,9 +127,11 @@ void fill_palette() {
                              : static_cast<std::uint8_t>((raw[3 * (e / 2 - 1) + c] + raw[3 * (e / 2) + c]) / 2);
 }
 
+// 270 rows: a 16:9 picture whose buffers fit in a 1 MB level-2 cache, to
+// tell arithmetic from memory traffic.
 Picture& picture(int height) {
-  static Picture hd, uhd;
-  Picture& p = height == 1080 ? hd : uhd;
+  static Picture small, hd, uhd;
+  Picture& p = height == 270 ? small : height == 1080 ? hd : uhd;
   if (p.width == 0) p = draw_picture(height * 16 / 9, height);
   return p;
 }
@@ -236,6 +238,10 @@ const Case kCases[] = {
     {"render_damping_glass_2160p", 2160, kDamping, 2, 0, kAuto},
     {"render_damping_blend30_2160p", 2160, kDamping, 1, 30, kAuto},
     {"render_damping_glass_blend30_2160p", 2160, kDamping, 2, 30, kAuto},
+    {"render_lightmap_270p", 270, kLightMap, 1, 0, kAuto},
+    {"render_glass_blend30_270p", 270, kLightMap, 2, 30, kAuto},
+    {"render_damping_270p", 270, kDamping, 1, 0, kAuto},
+    {"render_damping_blend30_270p", 270, kDamping, 1, 30, kAuto},
     {"render_reference_1080p", 1080, kLightMap, 1, 0, kReference},
     {"render_reference_glass_1080p", 1080, kLightMap, 2, 0, kReference},
     {"render_reference_blend30_1080p", 1080, kLightMap, 1, 30, kReference},

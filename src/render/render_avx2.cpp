@@ -16,6 +16,7 @@ constexpr int kBlock = 32;
 // Everything a block needs that stays fixed for the frame.
 struct Kit {
   __m256i dark[3];     // 32 pixels of the dark colour, as three output registers
+  __m256i dark_word;   // the dark colour packed as R | G << 8 | B << 16
   __m256i weights;     // bytes 100 - t, t for the blend
   __m256i lane_low, lane_high;  // 0..15, 16..31 as 16-bit lanes
   __m256i damping, index_max, lit_x0, lit_x_span, lit_y0, lit_y_span, row_column_weights;
@@ -30,6 +31,7 @@ Kit make_kit(const ReliefFrame& f) {
   alignas(32) std::uint8_t dark[96];
   for (int i = 0; i < 96; ++i) dark[i] = f.dark_colour[i % 3];
   for (int q = 0; q < 3; ++q) k.dark[q] = load(dark + 32 * q);
+  k.dark_word = _mm256_set1_epi32(static_cast<int>(f.packed[f.light_map ? f.dark_entry : 0]));
   const int t = f.transparency;
   k.weights = _mm256_set1_epi16(static_cast<short>((100 - t) | t << 8));
   k.lane_low = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -108,38 +110,44 @@ inline __m256i heights16(const std::uint8_t* p) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-// The slopes of the block's 32 pixels, as 16-bit lanes for pixels 0..15 and 16..31.
+// The slopes of 16 of the block's pixels (half 0: pixels 0..15, half 1:
+// 16..31) as 16-bit lanes. The halves are separate calls rather than a loop
+// so that the compiler keeps every vector in a register.
 template <int kGlass>
-inline void slopes(const Place& at, __m256i sx[2], __m256i sy[2]) {
-  for (int h = 0; h < 2; ++h) {
-    const std::uint8_t* p = at.heights + 16 * h;
-    const __m256i right = heights16(p + 1);
-    const __m256i above = heights16(p + at.width);
-    sx[h] = _mm256_sub_epi16(kGlass == 2 ? _mm256_add_epi16(right, right) : right,
-                             heights16(p - 1));
-    sy[h] = _mm256_sub_epi16(kGlass == 2 ? _mm256_add_epi16(above, above) : above,
-                             heights16(p - at.width));
-  }
+inline void slopes(const Place& at, int half, __m256i& sx, __m256i& sy) {
+  const std::uint8_t* p = at.heights + 16 * half;
+  const __m256i right = heights16(p + 1);
+  const __m256i above = heights16(p + at.width);
+  sx = _mm256_sub_epi16(kGlass == 2 ? _mm256_add_epi16(right, right) : right, heights16(p - 1));
+  sy = _mm256_sub_epi16(kGlass == 2 ? _mm256_add_epi16(above, above) : above,
+                        heights16(p - at.width));
 }
 
 inline __m256i gather(const void* table, __m256i index) {
   return _mm256_i32gather_epi32(static_cast<const int*>(table), index, 4);
 }
 
+// Packed colours of 16 pixels in the in-lane unpack order: low holds pixels
+// 0-3 and 8-11, high pixels 4-7 and 12-15.
+template <int kGlass>
+inline void damping_colours(const Kit& k, const ReliefFrame& f, const Place& at, int half,
+                            __m256i& low, __m256i& high) {
+  __m256i sx, sy;
+  slopes<kGlass>(at, half, sx, sy);
+  const __m256i e = _mm256_min_epu16(_mm256_add_epi16(sx, k.damping), k.index_max);
+  const __m256i l = _mm256_min_epu16(_mm256_add_epi16(sy, k.damping), k.index_max);
+  const __m256i entries = _mm256_srli_epi16(_mm256_add_epi16(e, l), 1);
+  const __m256i zero = _mm256_setzero_si256();
+  low = gather(f.packed, _mm256_unpacklo_epi16(entries, zero));
+  high = gather(f.packed, _mm256_unpackhi_epi16(entries, zero));
+}
+
 template <int kGlass, bool kBlend>
 inline void damping_block(const Kit& k, const ReliefFrame& f, const Place& at) {
-  __m256i sx[2], sy[2], words[4];
-  slopes<kGlass>(at, sx, sy);
-  const __m256i zero = _mm256_setzero_si256();
-  for (int h = 0; h < 2; ++h) {
-    const __m256i e = _mm256_min_epu16(_mm256_add_epi16(sx[h], k.damping), k.index_max);
-    const __m256i l = _mm256_min_epu16(_mm256_add_epi16(sy[h], k.damping), k.index_max);
-    const __m256i entries = _mm256_srli_epi16(_mm256_add_epi16(e, l), 1);
-    words[2 * h] = gather(f.packed, _mm256_unpacklo_epi16(entries, zero));
-    words[2 * h + 1] = gather(f.packed, _mm256_unpackhi_epi16(entries, zero));
-  }
-  __m256i out[3];
-  squeeze(k, words[0], words[1], words[2], words[3], out);
+  __m256i a, b, c, d, out[3];
+  damping_colours<kGlass>(k, f, at, 0, a, b);
+  damping_colours<kGlass>(k, f, at, 1, c, d);
+  squeeze(k, a, b, c, d, out);
   store_block<kBlend>(k, at, out);
 }
 
@@ -150,34 +158,57 @@ inline __m256i within(__m256i index, __m256i low, __m256i span) {
   return _mm256_cmpeq_epi16(_mm256_min_epu16(offset, span), offset);
 }
 
+// Clamped light-table indices of 16 pixels, and which of them fall inside
+// the lit box (two mask bits a lane).
+struct LightIndices {
+  __m256i ix, iy;
+  unsigned lit;
+};
+
+template <int kGlass>
+inline LightIndices light_indices(const Kit& k, const Place& at, int half, __m256i columns,
+                                  __m256i row_base) {
+  __m256i sx, sy;
+  slopes<kGlass>(at, half, sx, sy);
+  const __m256i lanes = half ? k.lane_high : k.lane_low;
+  LightIndices i;
+  i.ix = _mm256_min_epu16(_mm256_add_epi16(_mm256_add_epi16(sx, lanes), columns), k.index_max);
+  i.iy = _mm256_min_epu16(_mm256_add_epi16(sy, row_base), k.index_max);
+  i.lit = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+      within(i.ix, k.lit_x0, k.lit_x_span), within(i.iy, k.lit_y0, k.lit_y_span))));
+  return i;
+}
+
+// Packed colours of eight pixels, or the dark colour when none of them is in
+// the lit box: a gather costs the same however few lanes it loads.
+inline __m256i light_colours(const Kit& k, const ReliefFrame& f, __m256i index, unsigned lit) {
+  if (!lit) return k.dark_word;
+  return gather(f.packed, gather(f.light_table, index));
+}
+
+// The in-lane unpack takes lanes 0-3 and 8-11 (low) or the others (high).
+inline void light_colours(const Kit& k, const ReliefFrame& f, const LightIndices& i,
+                          __m256i& low, __m256i& high) {
+  low = light_colours(k, f, _mm256_madd_epi16(_mm256_unpacklo_epi16(i.ix, i.iy), k.row_column_weights),
+                      i.lit & 0x00FF00FFu);
+  high = light_colours(k, f, _mm256_madd_epi16(_mm256_unpackhi_epi16(i.ix, i.iy), k.row_column_weights),
+                       i.lit & 0xFF00FF00u);
+}
+
 template <int kGlass, bool kBlend>
 inline void light_block(const Kit& k, const ReliefFrame& f, const Place& at, int column_base,
                         __m256i row_base) {
-  __m256i sx[2], sy[2], ix[2], iy[2];
-  slopes<kGlass>(at, sx, sy);
   const __m256i columns = _mm256_set1_epi16(static_cast<short>(column_base));
-  const __m256i lanes[2] = {k.lane_low, k.lane_high};
-  __m256i lit = _mm256_setzero_si256();
-  for (int h = 0; h < 2; ++h) {
-    const __m256i x = _mm256_add_epi16(_mm256_add_epi16(sx[h], lanes[h]), columns);
-    ix[h] = _mm256_min_epu16(x, k.index_max);
-    iy[h] = _mm256_min_epu16(_mm256_add_epi16(sy[h], row_base), k.index_max);
-    lit = _mm256_or_si256(lit, _mm256_and_si256(within(ix[h], k.lit_x0, k.lit_x_span),
-                                                within(iy[h], k.lit_y0, k.lit_y_span)));
-  }
-  if (_mm256_testz_si256(lit, lit)) {
+  const LightIndices first = light_indices<kGlass>(k, at, 0, columns, row_base);
+  const LightIndices second = light_indices<kGlass>(k, at, 1, columns, row_base);
+  if (!(first.lit | second.lit)) {
     store_dark<kBlend>(k, at);
     return;
   }
-  __m256i words[4];
-  for (int h = 0; h < 2; ++h) {
-    const __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi16(ix[h], iy[h]), k.row_column_weights);
-    const __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi16(ix[h], iy[h]), k.row_column_weights);
-    words[2 * h] = gather(f.packed, gather(f.light_table, low));
-    words[2 * h + 1] = gather(f.packed, gather(f.light_table, high));
-  }
-  __m256i out[3];
-  squeeze(k, words[0], words[1], words[2], words[3], out);
+  __m256i a, b, c, d, out[3];
+  light_colours(k, f, first, a, b);
+  light_colours(k, f, second, c, d);
+  squeeze(k, a, b, c, d, out);
   store_block<kBlend>(k, at, out);
 }
 

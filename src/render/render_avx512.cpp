@@ -54,6 +54,7 @@ struct Kit {
   __m512i dark[3];        // 64 pixels of the dark colour, as three output registers
   __m512i weights;        // bytes 100 - t, t for the blend
   __m512i lane_low, lane_high;  // 0..31, 32..63 as 16-bit lanes
+  __m512i dark_entry;     // the table's corner entry as 32-bit lanes; its colour is the dark one
   __m512i damping, index_max, lit_x0, lit_x_span, lit_y0, lit_y_span, row_column_weights;
 };
 
@@ -83,6 +84,7 @@ Kit make_kit(const ReliefFrame& f) {
   k.weights = _mm512_set1_epi16(static_cast<short>((100 - t) | t << 8));
   k.lane_low = load(kIndex.lane);
   k.lane_high = load(kIndex.lane + 32);
+  k.dark_entry = _mm512_set1_epi32(f.dark_entry);
   k.damping = _mm512_set1_epi16(static_cast<short>(f.damping));
   k.index_max = _mm512_set1_epi16(kRenderIndexMax);
   k.lit_x0 = _mm512_set1_epi16(static_cast<short>(f.lit_x0));
@@ -171,39 +173,76 @@ inline __m512i heights32(const std::uint8_t* p, __mmask32 mask) {
   return _mm512_cvtepu8_epi16(bytes);
 }
 
-// The slopes of the block's 64 pixels, as 16-bit lanes for pixels 0..31 and 32..63.
+// The slopes of 32 of the block's pixels (half 0: pixels 0..31, half 1:
+// 32..63) as 16-bit lanes. The halves are separate calls rather than a loop
+// so that the compiler keeps every vector in a register.
 template <int kGlass, bool kPartial>
-inline void slopes(const Place& at, __m512i sx[2], __m512i sy[2]) {
-  for (int h = 0; h < 2; ++h) {
-    const std::uint8_t* p = at.heights + 32 * h;
-    const __mmask32 mask = static_cast<__mmask32>(at.pixels >> 32 * h);
-    const __m512i right = heights32<kPartial>(p + 1, mask);
-    const __m512i above = heights32<kPartial>(p + at.width, mask);
-    sx[h] = _mm512_sub_epi16(kGlass == 2 ? _mm512_add_epi16(right, right) : right,
-                             heights32<kPartial>(p - 1, mask));
-    sy[h] = _mm512_sub_epi16(kGlass == 2 ? _mm512_add_epi16(above, above) : above,
-                             heights32<kPartial>(p - at.width, mask));
-  }
+inline void slopes(const Place& at, int half, __m512i& sx, __m512i& sy) {
+  const std::uint8_t* p = at.heights + 32 * half;
+  const __mmask32 mask = static_cast<__mmask32>(at.pixels >> 32 * half);
+  const __m512i right = heights32<kPartial>(p + 1, mask);
+  const __m512i above = heights32<kPartial>(p + at.width, mask);
+  sx = _mm512_sub_epi16(kGlass == 2 ? _mm512_add_epi16(right, right) : right,
+                        heights32<kPartial>(p - 1, mask));
+  sy = _mm512_sub_epi16(kGlass == 2 ? _mm512_add_epi16(above, above) : above,
+                        heights32<kPartial>(p - at.width, mask));
+}
+
+template <int kGlass, bool kPartial>
+inline __m512i damping_entries(const Kit& k, const Place& at, int half) {
+  __m512i sx, sy;
+  slopes<kGlass, kPartial>(at, half, sx, sy);
+  const __m512i e = _mm512_min_epu16(_mm512_add_epi16(sx, k.damping), k.index_max);
+  const __m512i l = _mm512_min_epu16(_mm512_add_epi16(sy, k.damping), k.index_max);
+  return _mm512_srli_epi16(_mm512_add_epi16(e, l), 1);
 }
 
 template <int kGlass, bool kBlend, bool kPartial>
 inline void damping_block(const Kit& k, const Place& at) {
-  __m512i sx[2], sy[2], entries[2];
-  slopes<kGlass, kPartial>(at, sx, sy);
-  for (int h = 0; h < 2; ++h) {
-    const __m512i e = _mm512_min_epu16(_mm512_add_epi16(sx[h], k.damping), k.index_max);
-    const __m512i l = _mm512_min_epu16(_mm512_add_epi16(sy[h], k.damping), k.index_max);
-    entries[h] = _mm512_srli_epi16(_mm512_add_epi16(e, l), 1);
-  }
   __m512i out[3];
-  colours(k, entries[0], entries[1], out);
+  colours(k, damping_entries<kGlass, kPartial>(k, at, 0),
+          damping_entries<kGlass, kPartial>(k, at, 1), out);
   store<kBlend, kPartial>(k, at, out);
 }
 
-// Sixteen light-table entries. The merging form with a zero source, because
-// the plain one starts from an undefined register.
-inline __m512i gather(const std::int32_t* table, __m512i index) {
-  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index, table, 4);
+// Clamped light-table indices of 32 pixels, and which of them fall inside
+// the lit box. Lanes past a partial block's end have made-up heights: they
+// may cost a needless lookup, never skip one.
+struct LightIndices {
+  __m512i ix, iy;
+  __mmask32 lit;
+};
+
+template <int kGlass, bool kPartial>
+inline LightIndices light_indices(const Kit& k, const Place& at, int half, __m512i columns,
+                                  __m512i row_base) {
+  __m512i sx, sy;
+  slopes<kGlass, kPartial>(at, half, sx, sy);
+  const __m512i lanes = half ? k.lane_high : k.lane_low;
+  LightIndices i;
+  i.ix = _mm512_min_epu16(_mm512_add_epi16(_mm512_add_epi16(sx, lanes), columns), k.index_max);
+  i.iy = _mm512_min_epu16(_mm512_add_epi16(sy, row_base), k.index_max);
+  i.lit = _mm512_cmple_epu16_mask(_mm512_sub_epi16(i.ix, k.lit_x0), k.lit_x_span) &
+          _mm512_cmple_epu16_mask(_mm512_sub_epi16(i.iy, k.lit_y0), k.lit_y_span);
+  return i;
+}
+
+// Sixteen light-table entries, or the dark entry when none of the sixteen
+// lanes is in the lit box: a gather costs the same however few lanes it
+// loads. The merging form with a zero source, because the plain one starts
+// from an undefined register.
+inline __m512i table_entries(const Kit& k, const ReliefFrame& f, __m512i index, __mmask32 lit) {
+  if (!lit) return k.dark_entry;
+  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index, f.light_table, 4);
+}
+
+// Entries of 32 pixels. The in-lane unpack takes lanes 0-3, 8-11, 16-19 and
+// 24-27 (low) or the others (high); the pack puts them back in order.
+inline __m512i light_entries(const Kit& k, const ReliefFrame& f, const LightIndices& i) {
+  const __m512i low = _mm512_madd_epi16(_mm512_unpacklo_epi16(i.ix, i.iy), k.row_column_weights);
+  const __m512i high = _mm512_madd_epi16(_mm512_unpackhi_epi16(i.ix, i.iy), k.row_column_weights);
+  return _mm512_packus_epi32(table_entries(k, f, low, i.lit & 0x0F0F0F0Fu),
+                             table_entries(k, f, high, i.lit & 0xF0F0F0F0u));
 }
 
 // Light-map block; column_base is the clamped light offset of its first
@@ -211,32 +250,15 @@ inline __m512i gather(const std::int32_t* table, __m512i index) {
 template <int kGlass, bool kBlend, bool kPartial>
 inline void light_block(const Kit& k, const ReliefFrame& f, const Place& at, int column_base,
                         __m512i row_base) {
-  __m512i sx[2], sy[2], ix[2], iy[2];
-  slopes<kGlass, kPartial>(at, sx, sy);
   const __m512i columns = _mm512_set1_epi16(static_cast<short>(column_base));
-  const __m512i lanes[2] = {k.lane_low, k.lane_high};
-  __mmask32 lit = 0;
-  for (int h = 0; h < 2; ++h) {
-    // Lanes past a partial block's end have made-up heights; they may only
-    // cost a needless lookup, never skip one.
-    const __m512i x = _mm512_add_epi16(_mm512_add_epi16(sx[h], lanes[h]), columns);
-    ix[h] = _mm512_min_epu16(x, k.index_max);
-    iy[h] = _mm512_min_epu16(_mm512_add_epi16(sy[h], row_base), k.index_max);
-    lit |= _mm512_cmple_epu16_mask(_mm512_sub_epi16(ix[h], k.lit_x0), k.lit_x_span) &
-           _mm512_cmple_epu16_mask(_mm512_sub_epi16(iy[h], k.lit_y0), k.lit_y_span);
-  }
-  if (!lit) {
+  const LightIndices low = light_indices<kGlass, kPartial>(k, at, 0, columns, row_base);
+  const LightIndices high = light_indices<kGlass, kPartial>(k, at, 1, columns, row_base);
+  if (!(low.lit | high.lit)) {
     store_dark<kBlend, kPartial>(k, at);
     return;
   }
-  __m512i entries[2];
-  for (int h = 0; h < 2; ++h) {
-    const __m512i low = _mm512_madd_epi16(_mm512_unpacklo_epi16(ix[h], iy[h]), k.row_column_weights);
-    const __m512i high = _mm512_madd_epi16(_mm512_unpackhi_epi16(ix[h], iy[h]), k.row_column_weights);
-    entries[h] = _mm512_packus_epi32(gather(f.light_table, low), gather(f.light_table, high));
-  }
   __m512i out[3];
-  colours(k, entries[0], entries[1], out);
+  colours(k, light_entries(k, f, low), light_entries(k, f, high), out);
   store<kBlend, kPartial>(k, at, out);
 }
 

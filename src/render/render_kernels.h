@@ -34,6 +34,7 @@ struct ReliefFrame {
   int lit_x0, lit_x1, lit_y0, lit_y1;
   int slope_min, slope_max;  // -255 and 255 * glass: every possible sx and sy
 
+  int dark_entry;  // the corner entry (511, 511), whose colour is dark_colour
   std::uint8_t dark_colour[3];
   alignas(64) std::uint8_t planes[3][kRenderEntries];    // the palette, one plane per channel
   alignas(64) std::uint32_t packed[kRenderEntries];      // R | G << 8 | B << 16

@@ -100,7 +100,8 @@ static void split_palette(ReliefFrame& f) {
 // from the four edges, which for a light spot stops after a few rows.
 static void find_lit_box(ReliefFrame& f) {
   const std::int32_t* t = f.light_table;
-  const std::uint32_t dark = f.packed[t[kRenderEntries * kRenderEntries - 1] & kRenderIndexMax];
+  f.dark_entry = t[kRenderEntries * kRenderEntries - 1] & kRenderIndexMax;
+  const std::uint32_t dark = f.packed[f.dark_entry];
   for (int c = 0; c < 3; ++c) f.dark_colour[c] = static_cast<std::uint8_t>(dark >> 8 * c);
   auto lit = [&](int y, int x) {
     const std::int32_t v = t[y * kRenderEntries + x];
