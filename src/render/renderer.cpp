@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/viewer_state.h"
 #include "render/render_kernels.h"
@@ -29,7 +30,10 @@ static const KernelRow kKernels[] = {
      {"avx512f", "avx512bw", "avx512vl", "avx512vbmi"}},
 };
 
-static const KernelRow* kernel_in_use = nullptr;
+static const KernelRow* best_kernel();
+
+// Chosen when the program starts, so that no frame asks the processor.
+static const KernelRow* kernel_in_use = best_kernel();
 
 // Per-frame working values; fixed storage, so a frame allocates nothing.
 static ReliefFrame frame;
@@ -50,7 +54,7 @@ static int cpu_has(const char* feature) {
       {"avx512vbmi", __builtin_cpu_supports("avx512vbmi")},
   };
   for (const Feature& f : known)
-    if (__builtin_strcmp(f.name, feature) == 0) return f.present != 0;
+    if (std::strcmp(f.name, feature) == 0) return f.present != 0;
 #else
   (void)feature;
 #endif
@@ -64,19 +68,25 @@ static int runs_here(const KernelRow& row) {
   return 1;
 }
 
-int select_render_kernel(int kernel) {
+// The last row of the table that this processor runs and matches the
+// request; automatic takes the last of all, the fastest.
+static const KernelRow* find_kernel(int kernel) {
   const KernelRow* chosen = nullptr;
   for (const KernelRow& row : kKernels)
     if ((kernel == kRenderKernelAuto || kernel == row.id) && runs_here(row)) chosen = &row;
+  return chosen;
+}
+
+static const KernelRow* best_kernel() { return find_kernel(kRenderKernelAuto); }
+
+int select_render_kernel(int kernel) {
+  const KernelRow* chosen = find_kernel(kernel);
   if (!chosen) return 0;
   kernel_in_use = chosen;
   return 1;
 }
 
-int render_kernel_in_use() {
-  if (!kernel_in_use) select_render_kernel(kRenderKernelAuto);
-  return kernel_in_use->id;
-}
+int render_kernel_in_use() { return kernel_in_use->id; }
 
 static int last_shaded_row() {
   const int by_picture = viewer.image_height - 2;
@@ -94,42 +104,46 @@ static void split_palette(ReliefFrame& f) {
   }
 }
 
+// Whether table entry (y, x) may show another colour than the dark one.
+// Values outside 0..511 count as lit: the kernels then look them up too.
+static int entry_lit(const ReliefFrame& f, int y, int x) {
+  const std::int32_t v = f.light_table[y * kRenderEntries + x];
+  const std::uint32_t dark = f.packed[f.dark_entry];
+  return v < 0 || v > kRenderIndexMax || f.packed[v] != dark;
+}
+
+static int table_row_lit(const ReliefFrame& f, int y) {
+  for (int x = 0; x < kRenderEntries; ++x)
+    if (entry_lit(f, y, x)) return 1;
+  return 0;
+}
+
+static int table_column_lit(const ReliefFrame& f, int x) {
+  for (int y = f.lit_y0; y <= f.lit_y1; ++y)
+    if (entry_lit(f, y, x)) return 1;
+  return 0;
+}
+
 // The colour of the clamped corner entry (511, 511), which every index that
 // falls off the table reads, is the dark colour. The lit box is the smallest
 // one holding every entry of another colour; it is found by scanning inwards
 // from the four edges, which for a light spot stops after a few rows.
 static void find_lit_box(ReliefFrame& f) {
-  const std::int32_t* t = f.light_table;
-  f.dark_entry = t[kRenderEntries * kRenderEntries - 1] & kRenderIndexMax;
-  const std::uint32_t dark = f.packed[f.dark_entry];
-  for (int c = 0; c < 3; ++c) f.dark_colour[c] = static_cast<std::uint8_t>(dark >> 8 * c);
-  auto lit = [&](int y, int x) {
-    const std::int32_t v = t[y * kRenderEntries + x];
-    return v < 0 || v > kRenderIndexMax || f.packed[v] != dark;
-  };
-  auto row_lit = [&](int y) {
-    for (int x = 0; x < kRenderEntries; ++x)
-      if (lit(y, x)) return true;
-    return false;
-  };
-  auto column_lit = [&](int x) {
-    for (int y = f.lit_y0; y <= f.lit_y1; ++y)
-      if (lit(y, x)) return true;
-    return false;
-  };
+  f.dark_entry = f.light_table[kRenderEntries * kRenderEntries - 1] & kRenderIndexMax;
+  for (int c = 0; c < 3; ++c) f.dark_colour[c] = f.planes[c][f.dark_entry];
   f.lit_y0 = 0;
-  while (f.lit_y0 < kRenderEntries && !row_lit(f.lit_y0)) ++f.lit_y0;
+  while (f.lit_y0 < kRenderEntries && !table_row_lit(f, f.lit_y0)) ++f.lit_y0;
   if (f.lit_y0 == kRenderEntries) {
     f.lit_x0 = f.lit_y0 = 1;
     f.lit_x1 = f.lit_y1 = 0;
     return;
   }
   f.lit_y1 = kRenderIndexMax;
-  while (!row_lit(f.lit_y1)) --f.lit_y1;
+  while (!table_row_lit(f, f.lit_y1)) --f.lit_y1;
   f.lit_x0 = 0;
-  while (!column_lit(f.lit_x0)) ++f.lit_x0;
+  while (!table_column_lit(f, f.lit_x0)) ++f.lit_x0;
   f.lit_x1 = kRenderIndexMax;
-  while (!column_lit(f.lit_x1)) --f.lit_x1;
+  while (!table_column_lit(f, f.lit_x1)) --f.lit_x1;
 }
 
 static void prepare_frame(ReliefFrame& f) {
@@ -166,7 +180,6 @@ void render_relief() {
     render_relief_reference();
     return;
   }
-  if (!kernel_in_use) select_render_kernel(kRenderKernelAuto);
   prepare_frame(frame);
   kernel_in_use->rows(frame);
 }
