@@ -183,7 +183,7 @@ TEST_P(RenderFast, DampingMatchesReference) {
     Scene s = make_scene(width, 6, width % 3, 200 + width);
     for (int d : dampings)
       for (int glass : {1, 2})
-        for (int t : {0, 30, 100}) {
+        for (int t : {0, 1, 30, 99, 100}) {
           const Settings set{width / 2, 3, 0, glass, d, t, 6};
           failures += !same_as_reference(s, set);
           if (failures > 5) return;
