@@ -1,6 +1,69 @@
+// Single-key commands. Every key enters the ring of recent keys and runs the
+// command of its row in the key table; afterwards the menus are rebuilt so
+// that their labels follow the new state.
 #include "ui/keys.h"
 
-#include <cstdlib>
+#include <array>
 
-void on_key(unsigned char key, int x, int y) { (void)x; (void)y; if (key == 27) std::exit(0); }
-void on_special_key(int key, int x, int y) { (void)key; (void)x; (void)y; }
+#include <GL/freeglut.h>
+
+#include "core/startup.h"
+#include "core/viewer_state.h"
+#include "ui/commands.h"
+#include "ui/menus.h"
+
+struct KeyCommand {
+  unsigned char first;  // the row serves the key codes first..last
+  unsigned char last;
+  void (*run)(unsigned char key);
+};
+
+// Letters appear here in lower case only: they are the same command in
+// either case. A key with no row does nothing but enter the ring.
+static constexpr std::array<KeyCommand, 14> kKeyCommands = {{
+    {13, 13, [](unsigned char) { command_capture(); }},  // Enter
+    {27, 27, [](unsigned char) { command_quit(); }},     // Escape
+    {' ', ' ', [](unsigned char) { command_toggle_about(); }},
+    {'+', '+', [](unsigned char) { command_step_transparency(5); }},
+    {'-', '-', [](unsigned char) { command_step_transparency(-5); }},
+    {'0', '9', [](unsigned char key) { command_load_palette(key - '0'); }},
+    {'d', 'd', [](unsigned char) { restore_defaults(); }},
+    {'f', 'f', [](unsigned char) { command_toggle_full_screen(); }},
+    {'g', 'g', [](unsigned char) { command_toggle_glass(); }},
+    {'i', 'i', [](unsigned char) { command_toggle_info(); }},
+    {'l', 'l', [](unsigned char) { command_toggle_light_map(); }},
+    {'p', 'p', [](unsigned char) { command_toggle_persistence(persistence_key_texts); }},
+    {'[', '[', [](unsigned char) { command_step_damping(-32); }},
+    {']', ']', [](unsigned char) { command_step_damping(32); }},
+}};
+
+static unsigned char fold_case(unsigned char key) {
+  return key >= 'A' && key <= 'Z' ? static_cast<unsigned char>(key - 'A' + 'a') : key;
+}
+
+static void remember_key(unsigned char key) {
+  viewer.recent_keys[viewer.key_counter % viewer.recent_keys.size()] = key;
+  ++viewer.key_counter;
+}
+
+void on_key(unsigned char key, int x, int y) {
+  (void)x;
+  (void)y;
+  remember_key(key);
+  const unsigned char command = fold_case(key);
+  for (const KeyCommand& row : kKeyCommands) {
+    if (command < row.first || command > row.last) continue;
+    row.run(command);
+    break;
+  }
+  build_menus();
+}
+
+// F1 alone: it neither enters the ring of recent keys nor rebuilds the menus.
+// freeglut also reports the modifier keys here; they are ignored like every
+// other special key.
+void on_special_key(int key, int x, int y) {
+  (void)x;
+  (void)y;
+  if (key == GLUT_KEY_F1) command_toggle_help();
+}

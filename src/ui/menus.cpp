@@ -1,10 +1,260 @@
+// The right-button pop-up menu tree. Its labels name what choosing an entry
+// will do, so the whole tree is destroyed and built again from the state after
+// the commands that can change a label. Rebuilds happen only inside the
+// keyboard and menu callbacks: freeglut ends the program when a menu changes
+// while one is open, which a timer could not know.
 #include "ui/menus.h"
 
-void build_menus() {}
-void on_main_menu(int value) { (void)value; }
-void on_toggles_menu(int value) { (void)value; }
-void on_transparency_menu(int value) { (void)value; }
-void on_damping_menu(int value) { (void)value; }
-void on_format_menu(int value) { (void)value; }
-void on_quality_menu(int value) { (void)value; }
-void on_help_menu(int value) { (void)value; }
+#include <array>
+#include <cstdint>
+
+#include "core/startup.h"
+#include "core/toolkit.h"
+#include "core/viewer_state.h"
+#include "ui/commands.h"
+#include "ui/messages.h"
+
+// A fixed entry: a plain entry passes value to the handler, a submenu entry
+// opens the menu whose handle the field holds.
+struct MenuEntry {
+  const char* label;
+  int value;
+  int ViewerState::*submenu;
+};
+
+// An on/off entry: its label depends on whether the condition holds now.
+struct SwitchEntry {
+  int value;
+  const char* label_when;
+  const char* label_otherwise;
+  bool (*holds)();
+};
+
+struct MenuChoice {
+  int value;
+  void (*run)();
+};
+
+static constexpr std::array<MenuEntry, 11> kMainEntries = {{
+    {"Embossa", 0, nullptr},
+    {"----------", 0, nullptr},
+    {"Back to defaults\tD", 1, nullptr},
+    {"Capture Image\t<Enter>", 2, nullptr},
+    {"Cycle Palette\t<0-9>", 3, nullptr},
+    {"Toggle Parameters", 0, &ViewerState::toggles_menu},
+    {"Tranceparency", 0, &ViewerState::transparency_menu},
+    {"Bump Damping Factor", 0, &ViewerState::damping_menu},
+    {"Output Format", 0, &ViewerState::format_menu},
+    {"Help...", 0, &ViewerState::help_menu},
+    {"Quit", 10, nullptr},
+}};
+
+static constexpr std::array<MenuEntry, 2> kTransparencyEntries = {{
+    {"Increase\t+", 1, nullptr},
+    {"Decrease\t-", 2, nullptr},
+}};
+
+static constexpr std::array<MenuEntry, 2> kDampingEntries = {{
+    {"Increase\t]", 1, nullptr},
+    {"Decrease\t[", 2, nullptr},
+}};
+
+static constexpr std::array<MenuEntry, 2> kQualityEntries = {{
+    {"Increase by 10%", 1, nullptr},
+    {"Decrease by 10%", 2, nullptr},
+}};
+
+// The quality submenu is offered only while captures are JPEG.
+static constexpr std::array<MenuEntry, 2> kJpegFormatEntries = {{
+    {"JPEG output quality", 0, &ViewerState::quality_menu},
+    {"Change to BMP", 2, nullptr},
+}};
+
+static constexpr std::array<MenuEntry, 1> kBmpFormatEntries = {{
+    {"Change to JPEG", 1, nullptr},
+}};
+
+static constexpr std::array<SwitchEntry, 4> kToggleEntries = {{
+    {1, "Window Mode\tF", "Fullscreen Mode\tF", [] { return viewer.fullscreen != 0; }},
+    {2, "Image Persistance Off\tP", "Image Persistance On\tP",
+     [] { return viewer.persist_image != 0; }},
+    {3, "Glass Mode On\tG", "Glass Mode Off\tG", [] { return viewer.glass_factor == 1; }},
+    {4, "Light Map Disable\tL", "Light Map Enable\tL", [] { return viewer.light_map_on != 0; }},
+}};
+
+static constexpr std::array<SwitchEntry, 3> kHelpEntries = {{
+    {1, "General Info Off\tI", "General Info On\tI",
+     [] { return viewer.ticker_mode == kTickerInfo; }},
+    {2, "About Embossa Off\t<space>", "About Embossa On\t<space>",
+     [] { return viewer.ticker_mode == kTickerAbout; }},
+    {3, "Help Off\tF1", "Help On\tF1", [] { return viewer.ticker_mode == kTickerHelp; }},
+}};
+
+template <std::size_t N>
+static void add_entries(const std::array<MenuEntry, N>& entries) {
+  for (const MenuEntry& entry : entries) {
+    if (entry.submenu)
+      tk_add_submenu(entry.label, viewer.*entry.submenu);
+    else
+      tk_add_menu_entry(entry.label, entry.value);
+  }
+}
+
+template <std::size_t N>
+static void add_entries(const std::array<SwitchEntry, N>& entries) {
+  for (const SwitchEntry& entry : entries)
+    tk_add_menu_entry(entry.holds() ? entry.label_when : entry.label_otherwise, entry.value);
+}
+
+// Destroys the menu held in handle, if any, and creates its successor, which
+// becomes the current menu for the entries that follow.
+static void renew_menu(int ViewerState::*handle, MenuCallback handler) {
+  if (viewer.*handle != 0) tk_destroy_menu(viewer.*handle);
+  viewer.*handle = tk_create_menu(handler);
+}
+
+// Submenus are built before the top level that refers to them; the old top
+// level goes first, before any of its submenus.
+void build_menus() {
+  if (viewer.main_menu != 0) tk_destroy_menu(viewer.main_menu);
+  viewer.main_menu = 0;
+  renew_menu(&ViewerState::transparency_menu, on_transparency_menu);
+  add_entries(kTransparencyEntries);
+  renew_menu(&ViewerState::damping_menu, on_damping_menu);
+  add_entries(kDampingEntries);
+  renew_menu(&ViewerState::toggles_menu, on_toggles_menu);
+  add_entries(kToggleEntries);
+  renew_menu(&ViewerState::quality_menu, on_quality_menu);
+  add_entries(kQualityEntries);
+  renew_menu(&ViewerState::format_menu, on_format_menu);
+  if (viewer.capture_as_bmp)
+    add_entries(kBmpFormatEntries);
+  else
+    add_entries(kJpegFormatEntries);
+  renew_menu(&ViewerState::help_menu, on_help_menu);
+  add_entries(kHelpEntries);
+  renew_menu(&ViewerState::main_menu, on_main_menu);
+  add_entries(kMainEntries);
+  tk_attach_menu_to_right_button();
+}
+
+template <std::size_t N>
+static void run_choice(const std::array<MenuChoice, N>& choices, int value) {
+  for (const MenuChoice& choice : choices) {
+    if (choice.value != value) continue;
+    choice.run();
+    return;
+  }
+}
+
+// The hidden message, stored with every character one code higher than it is
+// shown so that it does not stand out in the program file.
+static const char hidden_message[] =
+    "!!!!!!!!!!Fncpttb!tbzt!ifmmp;!fbdi!qipuphsbqi!ijeft!b!sfmjfg/!Ibqqz!mjhiujoh\"";
+
+// The trigger: the four most recent keys, oldest first, each weighted by its
+// place ("embo" typed just before choosing General Info).
+static constexpr std::array<int, 4> kTriggerWeights = {1, 3, 9, 27};
+static constexpr int kTriggerSum = 'e' * 1 + 'm' * 3 + 'b' * 9 + 'o' * 27;
+
+static bool hidden_trigger_matches() {
+  const std::size_t ring = viewer.recent_keys.size();
+  int sum = 0;
+  // The slot the next key goes into holds the oldest of the four.
+  for (std::size_t age = 0; age < ring; ++age) {
+    const std::uint8_t code = viewer.recent_keys[(viewer.key_counter + age) % ring];
+    sum += kTriggerWeights[age] * static_cast<std::int8_t>(code);
+  }
+  return sum == kTriggerSum;
+}
+
+static void decode_hidden_message(char* out) {
+  std::size_t i = 0;
+  for (; hidden_message[i] != '\0'; ++i) out[i] = static_cast<char>(hidden_message[i] - 1);
+  out[i] = '\0';
+}
+
+// General Info toggles the information ticker whichever text it would scroll,
+// so it also stops a running information ticker when the trigger matches.
+static void toggle_general_info() {
+  char text[kTickerMax + 1];
+  if (hidden_trigger_matches())
+    decode_hidden_message(text);
+  else
+    format_info(text, sizeof text);
+  toggle_ticker(text, kTickerInfo);
+}
+
+static constexpr std::array<MenuChoice, 4> kMainChoices = {{
+    {1, restore_defaults},
+    {2, command_capture},
+    {3, [] { command_load_palette(-1); }},
+    {10, command_quit},
+}};
+
+static constexpr std::array<MenuChoice, 4> kToggleChoices = {{
+    {1, command_toggle_full_screen},
+    {2, [] { command_toggle_persistence(persistence_menu_texts); }},
+    {3, command_toggle_glass},
+    {4, command_toggle_light_map},
+}};
+
+static constexpr std::array<MenuChoice, 2> kTransparencyChoices = {{
+    {1, [] { command_step_transparency(5); }},
+    {2, [] { command_step_transparency(-5); }},
+}};
+
+static constexpr std::array<MenuChoice, 2> kDampingChoices = {{
+    {1, [] { command_step_damping(32); }},
+    {2, [] { command_step_damping(-32); }},
+}};
+
+static constexpr std::array<MenuChoice, 2> kQualityChoices = {{
+    {1, [] { command_step_quality(10); }},
+    {2, [] { command_step_quality(-10); }},
+}};
+
+static constexpr std::array<MenuChoice, 2> kFormatChoices = {{
+    {1, [] { command_set_capture_as_bmp(0); }},
+    {2, [] { command_set_capture_as_bmp(1); }},
+}};
+
+static constexpr std::array<MenuChoice, 3> kHelpChoices = {{
+    {1, toggle_general_info},
+    {2, command_toggle_about},
+    {3, command_toggle_help},
+}};
+
+// The title and the separator (value 0) only rebuild; Quit never returns.
+void on_main_menu(int value) {
+  run_choice(kMainChoices, value);
+  build_menus();
+}
+
+void on_toggles_menu(int value) {
+  run_choice(kToggleChoices, value);
+  build_menus();
+}
+
+// Transparency, damping and quality labels never change: no rebuild.
+void on_transparency_menu(int value) { run_choice(kTransparencyChoices, value); }
+
+void on_damping_menu(int value) {
+  if (viewer.light_map_on) {
+    refuse_damping();
+    return;
+  }
+  run_choice(kDampingChoices, value);
+}
+
+void on_quality_menu(int value) { run_choice(kQualityChoices, value); }
+
+void on_format_menu(int value) {
+  run_choice(kFormatChoices, value);
+  build_menus();
+}
+
+void on_help_menu(int value) {
+  run_choice(kHelpChoices, value);
+  build_menus();
+}

@@ -1,10 +1,23 @@
 // The overlay message near the bottom-left corner and the scrolling ticker.
 #pragma once
 
+// Every acknowledgement is drawn here, in projection units.
+constexpr int kMessageX = 5;
+constexpr int kMessageY = 10;
+constexpr unsigned int kMessageMs = 2000;  // how long an ordinary message stays
+
+// ticker_mode values: which text the ticker scrolls.
+constexpr int kTickerOff = 0;
+constexpr int kTickerInfo = 1;
+constexpr int kTickerAbout = 2;
+constexpr int kTickerHelp = 3;
+
 void show_message(int x, int y, const char* text);  // for 2000 ms, redraw on expiry
 void show_message_for(int x, int y, const char* text, unsigned int duration_ms,
                       int redraw_on_expiry);
 void on_message_timer(int redraw_on_expiry);
-void draw_message();
+void draw_message();  // only from the display callback, while message_count is non-zero
+
+// Starts the ticker in mode (1..3) with text, or stops it when that mode runs.
 void toggle_ticker(const char* text, int mode);
 void on_ticker_timer(int value);

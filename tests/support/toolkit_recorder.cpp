@@ -1,14 +1,148 @@
-// Placeholder recording toolkit; replaced by the full recorder.
-#include "core/toolkit.h"
+// The recording toolkit stand-in: see toolkit_recorder.h.
+#include "support/toolkit_recorder.h"
 
-void tk_start_timer(unsigned int, TimerCallback, int) {}
-void tk_post_redisplay() {}
-int tk_create_menu(MenuCallback) { return 1; }
-void tk_add_menu_entry(const char*, int) {}
-void tk_add_submenu(const char*, int) {}
-void tk_destroy_menu(int) {}
-void tk_attach_menu_to_right_button() {}
-void tk_full_screen() {}
-void tk_reshape_window(int, int) {}
-int tk_screen_width() { return 1600; }
-int tk_screen_height() { return 1200; }
+#include <algorithm>
+
+#include "core/viewer_state.h"
+
+ToolkitRecord recorded;
+
+void reset_recorder() {
+  recorded = ToolkitRecord{};
+  viewer = ViewerState{};
+}
+
+static void note_menu_change() {
+  if (recorded.firing_timer) ++recorded.menu_faults;
+}
+
+void tk_start_timer(unsigned int milliseconds, TimerCallback callback, int value) {
+  PendingTimer timer;
+  timer.due_ms = recorded.now_ms + milliseconds;
+  timer.order = recorded.timers_armed++;
+  timer.callback = callback;
+  timer.value = value;
+  recorded.timers.push_back(timer);
+}
+
+void tk_post_redisplay() { ++recorded.redisplays; }
+
+int tk_create_menu(MenuCallback callback) {
+  note_menu_change();
+  const int id = recorded.next_menu_id++;
+  recorded.menus[id].handler = callback;
+  recorded.current_menu = id;
+  ++recorded.menus_created;
+  return id;
+}
+
+void tk_add_menu_entry(const char* label, int value) {
+  note_menu_change();
+  auto menu = recorded.menus.find(recorded.current_menu);
+  if (menu == recorded.menus.end()) {
+    ++recorded.menu_faults;
+    return;
+  }
+  menu->second.entries.push_back(RecordedEntry{label, value, 0});
+}
+
+void tk_add_submenu(const char* label, int submenu) {
+  note_menu_change();
+  auto menu = recorded.menus.find(recorded.current_menu);
+  if (menu == recorded.menus.end() || recorded.menus.count(submenu) == 0) {
+    ++recorded.menu_faults;
+    return;
+  }
+  menu->second.entries.push_back(RecordedEntry{label, 0, submenu});
+}
+
+void tk_destroy_menu(int menu) {
+  note_menu_change();
+  if (recorded.menus.erase(menu) == 0) {
+    ++recorded.menu_faults;
+    return;
+  }
+  recorded.destroyed_menus.push_back(menu);
+  if (recorded.current_menu == menu) recorded.current_menu = 0;
+  if (recorded.attached_menu == menu) recorded.attached_menu = 0;
+}
+
+void tk_attach_menu_to_right_button() {
+  note_menu_change();
+  if (recorded.menus.count(recorded.current_menu) == 0) {
+    ++recorded.menu_faults;
+    return;
+  }
+  recorded.attached_menu = recorded.current_menu;
+}
+
+void tk_full_screen() { ++recorded.full_screen_calls; }
+
+void tk_reshape_window(int width, int height) { recorded.reshapes.emplace_back(width, height); }
+
+int tk_screen_width() { return recorded.screen_width; }
+
+int tk_screen_height() { return recorded.screen_height; }
+
+static bool fires_before(const PendingTimer& a, const PendingTimer& b) {
+  if (a.due_ms != b.due_ms) return a.due_ms < b.due_ms;
+  return a.order < b.order;
+}
+
+void advance_clock(unsigned long ms) {
+  const unsigned long until = recorded.now_ms + ms;
+  for (;;) {
+    auto next = std::min_element(recorded.timers.begin(), recorded.timers.end(), fires_before);
+    if (next == recorded.timers.end() || next->due_ms > until) break;
+    const PendingTimer timer = *next;
+    recorded.timers.erase(next);
+    recorded.now_ms = timer.due_ms;
+    recorded.firing_timer = 1;
+    timer.callback(timer.value);
+    recorded.firing_timer = 0;
+  }
+  recorded.now_ms = until;
+}
+
+int pending_timers(TimerCallback callback) {
+  return static_cast<int>(std::count_if(
+      recorded.timers.begin(), recorded.timers.end(),
+      [callback](const PendingTimer& timer) { return timer.callback == callback; }));
+}
+
+std::vector<std::string> menu_labels(int menu) {
+  std::vector<std::string> labels;
+  auto found = recorded.menus.find(menu);
+  if (found == recorded.menus.end()) return labels;
+  for (const RecordedEntry& entry : found->second.entries) labels.push_back(entry.label);
+  return labels;
+}
+
+static const RecordedEntry* find_entry(int menu, const std::string& label) {
+  auto found = recorded.menus.find(menu);
+  if (found == recorded.menus.end()) return nullptr;
+  for (const RecordedEntry& entry : found->second.entries)
+    if (entry.label == label) return &entry;
+  return nullptr;
+}
+
+int submenu_of(int menu, const std::string& label) {
+  const RecordedEntry* entry = find_entry(menu, label);
+  return entry ? entry->submenu : 0;
+}
+
+int choose_menu_entry(const std::vector<std::string>& path) {
+  if (path.empty()) return 0;
+  int menu = recorded.attached_menu;
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    menu = submenu_of(menu, path[i]);
+    if (menu == 0) return 0;
+  }
+  const RecordedEntry* entry = find_entry(menu, path.back());
+  if (!entry || entry->submenu != 0) return 0;
+  // The handler may rebuild the tree and so destroy this very entry.
+  const MenuCallback handler = recorded.menus[menu].handler;
+  const int value = entry->value;
+  handler(value);
+  return 1;
+}

@@ -1,0 +1,140 @@
+// The commands that the keys and the pop-up menus share. Each changes the
+// viewer state and acknowledges itself in the overlay; a bounded setting
+// still shows its unchanged value when the bound stops it.
+#include "ui/commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/toolkit.h"
+#include "core/viewer_state.h"
+#include "imageio/capture.h"
+#include "render/palette.h"
+#include "ui/messages.h"
+
+static const char info_format[] =
+    "          Dimension(in pixels):: Source: %d*%d, Window: %d*%d, Monitor: %d*%d";
+const char about_banner[] =
+    "          Embossa - photographs lit as reliefs, live, at full resolution.";
+const char help_text[] =
+    "          Online Help not available. Sorry. Please read the documentation "
+    "accompanying the source distribution.";
+
+const OnOffTexts persistence_key_texts = {"Image persists", "Image does not persist"};
+const OnOffTexts persistence_menu_texts = {"Image persistance on", "Image persistance off"};
+static const OnOffTexts kFullScreenTexts = {"Full Screen turned ON", "Full Screen turned OFF"};
+static const OnOffTexts kGlassTexts = {"Glassy mode ON", "Glassy mode OFF"};
+static const OnOffTexts kLightMapTexts = {"Light map enabled", "Light map disabled"};
+
+// Capture messages by [capture_as_bmp][written]: a failed write is never
+// announced as a capture.
+static const char* const kCaptureFormats[2][2] = {
+    {"Capture failed: capture%3d.jpeg", "Image Captured as capture%3d.jpeg"},
+    {"Capture failed: capture%3d.bmp", "Image Captured as capture%3d.bmp"},
+};
+
+// Long enough for every formatted acknowledgement.
+constexpr std::size_t kLineMax = 128;
+
+static void show(const char* text) { show_message(kMessageX, kMessageY, text); }
+
+static void show_on_off(const OnOffTexts& texts, int now_on) {
+  show(now_on ? texts.turned_on : texts.turned_off);
+}
+
+// The setting moves by step only when it stays within its bounds.
+static int step_within(int value, int step, int low, int high) {
+  const int moved = value + step;
+  return moved < low || moved > high ? value : moved;
+}
+
+void format_info(char* out, std::size_t size) {
+  std::snprintf(out, size, info_format, viewer.image_width, viewer.image_height,
+                viewer.window_width, viewer.window_height, tk_screen_width(),
+                tk_screen_height());
+}
+
+void command_capture() {
+  const int as_bmp = viewer.capture_as_bmp ? 1 : 0;
+  int written = 0;
+  const int number = capture_image(&written);
+  char line[kLineMax];
+  std::snprintf(line, sizeof line, kCaptureFormats[as_bmp][written ? 1 : 0], number);
+  show(line);
+}
+
+void command_quit() { std::exit(0); }
+
+void command_load_palette(int index) {
+  char line[kLineMax];
+  std::snprintf(line, sizeof line, "Palette loaded %d", load_palette(index));
+  show(line);
+}
+
+void command_step_transparency(int step) {
+  viewer.transparency = step_within(viewer.transparency, step, 0, 100);
+  char line[kLineMax];
+  std::snprintf(line, sizeof line, "Tranceparency: %3.2f", viewer.transparency * 0.01);
+  show(line);
+}
+
+void refuse_damping() { show("Damping Factor can be varied only when Light Map is off"); }
+
+void command_step_damping(int step) {
+  if (viewer.light_map_on) {
+    refuse_damping();
+    return;
+  }
+  viewer.damping = step_within(viewer.damping, step, 0, 512);
+  char line[kLineMax];
+  std::snprintf(line, sizeof line, "Damping Factor: %3.2f", viewer.damping / 512.0);
+  show(line);
+}
+
+void command_step_quality(int step) {
+  viewer.jpeg_quality = step_within(viewer.jpeg_quality, step, 0, 100);
+  char line[kLineMax];
+  std::snprintf(line, sizeof line, "JPEG Quality: %d", viewer.jpeg_quality);
+  show(line);
+}
+
+void command_set_capture_as_bmp(int as_bmp) {
+  viewer.capture_as_bmp = as_bmp;
+  show(as_bmp ? "Output format is BMP" : "Output format is JPEG");
+}
+
+// Leaving full screen gives the window the picture's size, whatever size it
+// had before.
+void command_toggle_full_screen() {
+  viewer.fullscreen = !viewer.fullscreen;
+  if (viewer.fullscreen)
+    tk_full_screen();
+  else
+    tk_reshape_window(viewer.image_width, viewer.image_height);
+  show_on_off(kFullScreenTexts, viewer.fullscreen);
+}
+
+void command_toggle_glass() {
+  viewer.glass_factor = viewer.glass_factor == 2 ? 1 : 2;
+  show_on_off(kGlassTexts, viewer.glass_factor == 2);
+}
+
+void command_toggle_light_map() {
+  viewer.light_map_on = !viewer.light_map_on;
+  show_on_off(kLightMapTexts, viewer.light_map_on);
+}
+
+void command_toggle_persistence(const OnOffTexts& texts) {
+  viewer.persist_image = !viewer.persist_image;
+  show_on_off(texts, viewer.persist_image);
+}
+
+void command_toggle_info() {
+  char text[kTickerMax + 1];
+  format_info(text, sizeof text);
+  toggle_ticker(text, kTickerInfo);
+}
+
+void command_toggle_about() { toggle_ticker(about_banner, kTickerAbout); }
+
+void command_toggle_help() { toggle_ticker(help_text, kTickerHelp); }

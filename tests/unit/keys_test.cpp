@@ -1,0 +1,263 @@
+// Single-key commands on the recording toolkit, in a temporary working
+// directory (captures and palettes are looked up there).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <GL/freeglut.h>
+
+#include "core/viewer_state.h"
+#include "support/window_fixture.h"
+#include "support/test_files.h"
+#include "support/toolkit_recorder.h"
+#include "ui/keys.h"
+#include "ui/menus.h"
+#include "ui/messages.h"
+
+namespace {
+
+class Keys : public WindowFixture {};
+
+void press(const std::string& keys) {
+  for (char key : keys) on_key(static_cast<unsigned char>(key), 0, 0);
+}
+
+
+std::vector<std::string> help_labels() { return menu_labels(viewer.help_menu); }
+
+}  // namespace
+
+TEST_F(Keys, BoundedStepsShowTheirValue) {
+  struct Case {
+    int transparency, damping, light_map_on;
+    char key;
+    int expect_transparency, expect_damping;
+    const char* message;
+  };
+  const Case cases[] = {
+      {100, 256, 1, '+', 100, 256, "Tranceparency: 1.00"},
+      {95, 256, 1, '+', 100, 256, "Tranceparency: 1.00"},
+      {50, 256, 1, '+', 55, 256, "Tranceparency: 0.55"},
+      {0, 256, 1, '-', 0, 256, "Tranceparency: 0.00"},
+      {5, 256, 1, '-', 0, 256, "Tranceparency: 0.00"},
+      {0, 512, 0, ']', 0, 512, "Damping Factor: 1.00"},
+      {0, 480, 0, ']', 0, 512, "Damping Factor: 1.00"},
+      {0, 256, 0, ']', 0, 288, "Damping Factor: 0.56"},
+      {0, 0, 0, '[', 0, 0, "Damping Factor: 0.00"},
+      {0, 32, 0, '[', 0, 0, "Damping Factor: 0.00"},
+      {0, 256, 0, '[', 0, 224, "Damping Factor: 0.44"},
+      {0, 256, 1, '[', 0, 256, "Damping Factor can be varied only when Light Map is off"},
+      {0, 256, 1, ']', 0, 256, "Damping Factor can be varied only when Light Map is off"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.key) + " from " + std::to_string(c.transparency) + "/" +
+                 std::to_string(c.damping));
+    viewer.transparency = c.transparency;
+    viewer.damping = c.damping;
+    viewer.light_map_on = c.light_map_on;
+    press(std::string(1, c.key));
+    EXPECT_EQ(viewer.transparency, c.expect_transparency);
+    EXPECT_EQ(viewer.damping, c.expect_damping);
+    EXPECT_EQ(overlay_text(), c.message);
+  }
+}
+
+TEST_F(Keys, TwentyPlusesFromZeroReachOneHundredExactly) {
+  press(std::string(20, '+'));
+  EXPECT_EQ(viewer.transparency, 100);
+  press("+");
+  EXPECT_EQ(viewer.transparency, 100);
+  EXPECT_EQ(overlay_text(), "Tranceparency: 1.00");
+  EXPECT_EQ(viewer.message_count, 21);
+}
+
+TEST_F(Keys, DampingKeysWorkOnceTheLightMapIsOff) {
+  press("[");
+  EXPECT_EQ(viewer.damping, 256);
+  press("l");
+  EXPECT_EQ(overlay_text(), "Light map disabled");
+  press("[[[");
+  EXPECT_EQ(viewer.damping, 160);
+  EXPECT_EQ(overlay_text(), "Damping Factor: 0.31");
+}
+
+TEST_F(Keys, SwitchesInEitherCaseAndTheirMessages) {
+  struct Case {
+    char key;
+    const char* message;
+    int ViewerState::*field;
+    int value_after;
+  };
+  const Case cases[] = {
+      {'g', "Glassy mode ON", &ViewerState::glass_factor, 2},
+      {'G', "Glassy mode OFF", &ViewerState::glass_factor, 1},
+      {'l', "Light map disabled", &ViewerState::light_map_on, 0},
+      {'L', "Light map enabled", &ViewerState::light_map_on, 1},
+      {'P', "Image persists", &ViewerState::persist_image, 1},
+      {'p', "Image does not persist", &ViewerState::persist_image, 0},
+      {'f', "Full Screen turned ON", &ViewerState::fullscreen, 1},
+      {'F', "Full Screen turned OFF", &ViewerState::fullscreen, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.key));
+    press(std::string(1, c.key));
+    EXPECT_EQ(overlay_text(), c.message);
+    EXPECT_EQ(viewer.*c.field, c.value_after);
+  }
+}
+
+TEST_F(Keys, FullScreenTwiceGivesThePictureSizeBack) {
+  press("f");
+  EXPECT_EQ(recorded.full_screen_calls, 1);
+  EXPECT_TRUE(recorded.reshapes.empty());
+  press("f");
+  const std::vector<std::pair<int, int>> picture_size = {{4, 3}};
+  EXPECT_EQ(recorded.reshapes, picture_size);  // not the 640 x 480 it had
+}
+
+TEST_F(Keys, KeysWithoutCommandShowNothingButEnterTheRingAndRebuild) {
+  const std::string keys = {'q', 1, static_cast<char>(200), 'Z'};
+  for (char key : keys) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(key)));
+    const int menu_before = recorded.attached_menu;
+    const int created_before = recorded.menus_created;
+    press(std::string(1, key));
+    EXPECT_EQ(viewer.message_count, 0);
+    EXPECT_EQ(viewer.recent_keys[(viewer.key_counter + 3) % 4], static_cast<unsigned char>(key));
+    EXPECT_EQ(recorded.menus_created, created_before + 7);
+    EXPECT_NE(recorded.attached_menu, menu_before);
+  }
+  EXPECT_EQ(viewer.key_counter, 4);
+}
+
+TEST_F(Keys, KeyRingWrapsAfter256KeysWithoutASeam) {
+  press("abc");
+  const std::array<std::uint8_t, 4> first = {'a', 'b', 'c', 0};
+  EXPECT_EQ(viewer.recent_keys, first);
+  EXPECT_EQ(viewer.key_counter, 3);
+  press(std::string(252, 'q'));  // 255 keys so far
+  press("wx");
+  EXPECT_EQ(viewer.key_counter, 1);
+  // The 256th key went into slot 3 and the 257th into slot 0.
+  const std::array<std::uint8_t, 4> wrapped = {'x', 'q', 'q', 'w'};
+  EXPECT_EQ(viewer.recent_keys, wrapped);
+}
+
+TEST_F(Keys, F1TogglesHelpWithoutRingOrRebuild) {
+  const int created = recorded.menus_created;
+  on_special_key(GLUT_KEY_F1, 0, 0);
+  EXPECT_EQ(viewer.ticker_mode, kTickerHelp);
+  EXPECT_EQ(std::string(viewer.ticker_text.data()),
+            "          Online Help not available. Sorry. Please read the documentation "
+            "accompanying the source distribution.");
+  EXPECT_EQ(viewer.key_counter, 0);
+  EXPECT_EQ(recorded.menus_created, created);
+  EXPECT_EQ(help_labels()[2], "Help On\tF1");  // stale until the next rebuild
+  on_special_key(GLUT_KEY_F1, 0, 0);
+  EXPECT_EQ(viewer.ticker_mode, kTickerOff);
+}
+
+TEST_F(Keys, OtherSpecialKeysDoNothing) {
+  // freeglut reports the modifier keys (112..117) as special keys.
+  for (int key : {GLUT_KEY_F2, GLUT_KEY_LEFT, 112, 117}) {
+    SCOPED_TRACE(key);
+    on_special_key(key, 0, 0);
+    EXPECT_EQ(viewer.ticker_mode, kTickerOff);
+    EXPECT_EQ(viewer.message_count, 0);
+    EXPECT_EQ(viewer.key_counter, 0);
+  }
+  EXPECT_EQ(recorded.redisplays, 0);
+  EXPECT_TRUE(recorded.timers.empty());
+}
+
+TEST_F(Keys, InformationTickerShowsTheSizesOfThisMoment) {
+  press("i");
+  EXPECT_EQ(viewer.ticker_mode, kTickerInfo);
+  EXPECT_EQ(std::string(viewer.ticker_text.data()),
+            "          Dimension(in pixels):: Source: 4*3, Window: 640*480, Monitor: 1600*1200");
+  EXPECT_EQ(help_labels()[0], "General Info Off\tI");
+  press("I");
+  EXPECT_EQ(viewer.ticker_mode, kTickerOff);
+  EXPECT_EQ(overlay_text(), "");
+  EXPECT_EQ(help_labels()[0], "General Info On\tI");
+}
+
+TEST_F(Keys, SpaceTogglesTheAboutBannerAndIReplacesIt) {
+  press(" ");
+  EXPECT_EQ(viewer.ticker_mode, kTickerAbout);
+  const std::string banner = viewer.ticker_text.data();
+  EXPECT_EQ(banner.substr(0, 11), "          E");  // ten spaces, then the text
+  EXPECT_NE(banner.find("Embossa"), std::string::npos);
+  EXPECT_EQ(help_labels()[1], "About Embossa Off\t<space>");
+  press("i");
+  EXPECT_EQ(viewer.ticker_mode, kTickerInfo);
+  EXPECT_EQ(help_labels()[1], "About Embossa On\t<space>");
+}
+
+TEST_F(Keys, DigitsLoadThePaletteOfTheirNumber) {
+  std::filesystem::copy(EMBOSSA_SOURCE_DIR "/palette", "palette");
+  struct Case {
+    char key;
+    const char* message;
+  };
+  const Case cases[] = {
+      {'3', "Palette loaded 3"}, {'8', "Palette loaded 8"}, {'9', "Palette loaded 0"},
+      {'0', "Palette loaded 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.key));
+    press(std::string(1, c.key));
+    EXPECT_EQ(overlay_text(), c.message);
+  }
+}
+
+TEST_F(Keys, DigitsWithoutPaletteFilesShowMinusOne) {
+  // No palette directory here: every load falls back to the grey ramp.
+  for (char key : std::string("0379")) {
+    SCOPED_TRACE(std::string(1, key));
+    press(std::string(1, key));
+    EXPECT_EQ(overlay_text(), "Palette loaded -1");
+  }
+}
+
+TEST_F(Keys, DefaultsKeyResetsAllButQualityAndFullScreen) {
+  viewer.persist_image = 1;
+  viewer.transparency = 50;
+  viewer.damping = 128;
+  viewer.light_map_on = 0;
+  viewer.glass_factor = 2;
+  viewer.capture_as_bmp = 1;
+  viewer.jpeg_quality = 50;
+  viewer.fullscreen = 1;
+  press("D");
+  EXPECT_EQ(overlay_text(), "Defaults Loaded.");
+  EXPECT_EQ(viewer.persist_image, 0);
+  EXPECT_EQ(viewer.transparency, 0);
+  EXPECT_EQ(viewer.damping, 256);
+  EXPECT_EQ(viewer.light_map_on, 1);
+  EXPECT_EQ(viewer.glass_factor, 1);
+  EXPECT_EQ(viewer.capture_as_bmp, 0);
+  EXPECT_EQ(viewer.jpeg_quality, 50);
+  EXPECT_EQ(viewer.fullscreen, 1);
+  const std::vector<std::string> toggles = {"Window Mode\tF", "Image Persistance On\tP",
+                                            "Glass Mode On\tG", "Light Map Disable\tL"};
+  EXPECT_EQ(menu_labels(viewer.toggles_menu), toggles);
+}
+
+TEST_F(Keys, EnterCapturesUnderTheNextFreeNumber) {
+  press("\r");
+  EXPECT_EQ(overlay_text(), "Image Captured as capture100.jpeg");
+  press("\r");
+  EXPECT_EQ(overlay_text(), "Image Captured as capture101.jpeg");
+  EXPECT_TRUE(file_exists("capture100.jpeg"));
+  EXPECT_TRUE(file_exists("capture101.jpeg"));
+}
+
+TEST_F(Keys, EscapeEndsWithStatusZero) {
+  EXPECT_EXIT(press("\x1b"), ::testing::ExitedWithCode(0), "");
+}

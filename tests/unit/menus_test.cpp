@@ -1,0 +1,325 @@
+// The pop-up menu tree and its handlers on the recording toolkit: entries are
+// chosen through the recorded tree, the way a user reaches them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <GL/freeglut.h>
+
+#include "core/viewer_state.h"
+#include "support/window_fixture.h"
+#include "support/test_files.h"
+#include "support/toolkit_recorder.h"
+#include "ui/keys.h"
+#include "ui/menus.h"
+#include "ui/messages.h"
+
+namespace {
+
+using Labels = std::vector<std::string>;
+
+class MenuTree : public WindowFixture {};
+
+
+Labels labels_under(const std::string& entry) {
+  return menu_labels(submenu_of(recorded.attached_menu, entry));
+}
+
+void choose(const std::vector<std::string>& path) {
+  ASSERT_EQ(choose_menu_entry(path), 1) << path.back();
+}
+
+void press(const std::string& keys) {
+  for (char key : keys) on_key(static_cast<unsigned char>(key), 0, 0);
+}
+
+}  // namespace
+
+TEST_F(MenuTree, TreeAtStart) {
+  const Labels top = {"Embossa",
+                      "----------",
+                      "Back to defaults\tD",
+                      "Capture Image\t<Enter>",
+                      "Cycle Palette\t<0-9>",
+                      "Toggle Parameters",
+                      "Tranceparency",
+                      "Bump Damping Factor",
+                      "Output Format",
+                      "Help...",
+                      "Quit"};
+  EXPECT_EQ(menu_labels(recorded.attached_menu), top);
+  EXPECT_EQ(recorded.attached_menu, viewer.main_menu);
+  EXPECT_EQ(labels_under("Toggle Parameters"),
+            (Labels{"Fullscreen Mode\tF", "Image Persistance On\tP", "Glass Mode On\tG",
+                    "Light Map Disable\tL"}));
+  EXPECT_EQ(labels_under("Tranceparency"), (Labels{"Increase\t+", "Decrease\t-"}));
+  EXPECT_EQ(labels_under("Bump Damping Factor"), (Labels{"Increase\t]", "Decrease\t["}));
+  EXPECT_EQ(labels_under("Output Format"), (Labels{"JPEG output quality", "Change to BMP"}));
+  EXPECT_EQ(menu_labels(submenu_of(viewer.format_menu, "JPEG output quality")),
+            (Labels{"Increase by 10%", "Decrease by 10%"}));
+  EXPECT_EQ(labels_under("Help..."),
+            (Labels{"General Info On\tI", "About Embossa On\t<space>", "Help On\tF1"}));
+  EXPECT_EQ(recorded.menus.size(), 7u);
+}
+
+TEST_F(MenuTree, ToggleLabelsFollowTheState) {
+  struct Case {
+    int fullscreen, persist_image, glass_factor, light_map_on;
+    Labels labels;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 1,
+       {"Fullscreen Mode\tF", "Image Persistance On\tP", "Glass Mode On\tG",
+        "Light Map Disable\tL"}},
+      {1, 1, 2, 0,
+       {"Window Mode\tF", "Image Persistance Off\tP", "Glass Mode Off\tG",
+        "Light Map Enable\tL"}},
+      {1, 0, 2, 1,
+       {"Window Mode\tF", "Image Persistance On\tP", "Glass Mode Off\tG",
+        "Light Map Disable\tL"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels[0] + " " + c.labels[2]);
+    viewer.fullscreen = c.fullscreen;
+    viewer.persist_image = c.persist_image;
+    viewer.glass_factor = c.glass_factor;
+    viewer.light_map_on = c.light_map_on;
+    build_menus();
+    EXPECT_EQ(labels_under("Toggle Parameters"), c.labels);
+  }
+}
+
+TEST_F(MenuTree, HelpLabelsFollowTheTickerMode) {
+  const Labels cases[] = {
+      {"General Info On\tI", "About Embossa On\t<space>", "Help On\tF1"},
+      {"General Info Off\tI", "About Embossa On\t<space>", "Help On\tF1"},
+      {"General Info On\tI", "About Embossa Off\t<space>", "Help On\tF1"},
+      {"General Info On\tI", "About Embossa On\t<space>", "Help Off\tF1"},
+  };
+  for (int mode = 0; mode < 4; ++mode) {
+    SCOPED_TRACE(mode);
+    viewer.ticker_mode = mode;
+    build_menus();
+    EXPECT_EQ(labels_under("Help..."), cases[mode]);
+  }
+}
+
+TEST_F(MenuTree, RebuildReplacesTheWholeTreeTopLevelFirst) {
+  const int old_main = viewer.main_menu;
+  const std::size_t destroyed_before = recorded.destroyed_menus.size();
+  build_menus();
+  ASSERT_EQ(recorded.destroyed_menus.size(), destroyed_before + 7);
+  EXPECT_EQ(recorded.destroyed_menus[destroyed_before], old_main);
+  EXPECT_EQ(recorded.menus.size(), 7u);
+  EXPECT_EQ(recorded.attached_menu, viewer.main_menu);
+}
+
+TEST_F(MenuTree, OutputFormatSwitchesItsEntries) {
+  choose({"Output Format", "Change to BMP"});
+  EXPECT_EQ(overlay_text(), "Output format is BMP");
+  EXPECT_EQ(viewer.capture_as_bmp, 1);
+  EXPECT_EQ(labels_under("Output Format"), Labels{"Change to JPEG"});
+  // Built also while unreachable, so the handle always names a live menu.
+  EXPECT_EQ(recorded.menus.count(viewer.quality_menu), 1u);
+  choose({"Output Format", "Change to JPEG"});
+  EXPECT_EQ(overlay_text(), "Output format is JPEG");
+  EXPECT_EQ(viewer.capture_as_bmp, 0);
+  EXPECT_EQ(viewer.jpeg_quality, 90);
+  EXPECT_EQ(labels_under("Output Format"), (Labels{"JPEG output quality", "Change to BMP"}));
+}
+
+TEST_F(MenuTree, QualityStepsByTenWithinBounds) {
+  const int created = recorded.menus_created;
+  const std::vector<std::string> increase = {"Output Format", "JPEG output quality",
+                                             "Increase by 10%"};
+  const std::vector<std::string> decrease = {"Output Format", "JPEG output quality",
+                                             "Decrease by 10%"};
+  choose(increase);
+  EXPECT_EQ(overlay_text(), "JPEG Quality: 100");
+  choose(increase);
+  EXPECT_EQ(viewer.jpeg_quality, 100);
+  EXPECT_EQ(overlay_text(), "JPEG Quality: 100");
+  for (int i = 0; i < 10; ++i) choose(decrease);
+  EXPECT_EQ(viewer.jpeg_quality, 0);
+  choose(decrease);
+  EXPECT_EQ(viewer.jpeg_quality, 0);
+  EXPECT_EQ(overlay_text(), "JPEG Quality: 0");
+  EXPECT_EQ(recorded.menus_created, created);  // these labels never change
+}
+
+TEST_F(MenuTree, TitleAndSeparatorOnlyRebuild) {
+  for (const char* label : {"Embossa", "----------"}) {
+    SCOPED_TRACE(label);
+    const int created = recorded.menus_created;
+    choose({label});
+    EXPECT_EQ(recorded.menus_created, created + 7);
+    EXPECT_EQ(viewer.message_count, 0);
+    EXPECT_EQ(recorded.redisplays, 0);
+  }
+}
+
+TEST_F(MenuTree, ToggleChoicesSwapTheirLabels) {
+  struct Case {
+    const char* label;
+    const char* message;
+    const char* label_after;
+  };
+  const Case cases[] = {
+      {"Glass Mode On\tG", "Glassy mode ON", "Glass Mode Off\tG"},
+      {"Glass Mode Off\tG", "Glassy mode OFF", "Glass Mode On\tG"},
+      {"Fullscreen Mode\tF", "Full Screen turned ON", "Window Mode\tF"},
+      {"Window Mode\tF", "Full Screen turned OFF", "Fullscreen Mode\tF"},
+      {"Image Persistance On\tP", "Image persistance on", "Image Persistance Off\tP"},
+      {"Image Persistance Off\tP", "Image persistance off", "Image Persistance On\tP"},
+      {"Light Map Disable\tL", "Light map disabled", "Light Map Enable\tL"},
+      {"Light Map Enable\tL", "Light map enabled", "Light Map Disable\tL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    choose({"Toggle Parameters", c.label});
+    EXPECT_EQ(overlay_text(), c.message);
+    const Labels after = labels_under("Toggle Parameters");
+    EXPECT_NE(std::find(after.begin(), after.end(), c.label_after), after.end());
+  }
+  EXPECT_EQ(recorded.full_screen_calls, 1);
+  EXPECT_EQ(recorded.reshapes, (std::vector<std::pair<int, int>>{{4, 3}}));
+}
+
+TEST_F(MenuTree, DampingEntriesRefuseWhileTheLightMapIsOn) {
+  const int created = recorded.menus_created;
+  for (const char* label : {"Increase\t]", "Decrease\t["}) {
+    SCOPED_TRACE(label);
+    choose({"Bump Damping Factor", label});
+    EXPECT_EQ(overlay_text(), "Damping Factor can be varied only when Light Map is off");
+    EXPECT_EQ(viewer.damping, 256);
+  }
+  on_damping_menu(7);  // the refusal answers any value
+  EXPECT_EQ(viewer.message_count, 3);
+  viewer.light_map_on = 0;
+  choose({"Bump Damping Factor", "Increase\t]"});
+  EXPECT_EQ(overlay_text(), "Damping Factor: 0.56");
+  for (int i = 0; i < 10; ++i) choose({"Bump Damping Factor", "Decrease\t["});
+  EXPECT_EQ(viewer.damping, 0);
+  EXPECT_EQ(overlay_text(), "Damping Factor: 0.00");
+  EXPECT_EQ(recorded.menus_created, created);
+}
+
+TEST_F(MenuTree, TransparencyEntriesStepByFive) {
+  const int created = recorded.menus_created;
+  choose({"Tranceparency", "Increase\t+"});
+  EXPECT_EQ(overlay_text(), "Tranceparency: 0.05");
+  choose({"Tranceparency", "Decrease\t-"});
+  choose({"Tranceparency", "Decrease\t-"});
+  EXPECT_EQ(viewer.transparency, 0);
+  EXPECT_EQ(overlay_text(), "Tranceparency: 0.00");
+  EXPECT_EQ(recorded.menus_created, created);
+}
+
+TEST_F(MenuTree, BackToDefaultsKeepsFullScreenAndShowsResetLabels) {
+  viewer.fullscreen = 1;
+  viewer.persist_image = 1;
+  viewer.glass_factor = 2;
+  viewer.light_map_on = 0;
+  viewer.capture_as_bmp = 1;
+  build_menus();
+  choose({"Back to defaults\tD"});
+  EXPECT_EQ(overlay_text(), "Defaults Loaded.");
+  EXPECT_EQ(labels_under("Toggle Parameters"),
+            (Labels{"Window Mode\tF", "Image Persistance On\tP", "Glass Mode On\tG",
+                    "Light Map Disable\tL"}));
+  EXPECT_EQ(labels_under("Output Format"), (Labels{"JPEG output quality", "Change to BMP"}));
+}
+
+TEST_F(MenuTree, CaptureAndCyclePaletteEntries) {
+  choose({"Capture Image\t<Enter>"});
+  EXPECT_EQ(overlay_text(), "Image Captured as capture100.jpeg");
+  EXPECT_TRUE(file_exists("capture100.jpeg"));
+  choose({"Cycle Palette\t<0-9>"});  // no palette directory here
+  EXPECT_EQ(overlay_text(), "Palette loaded -1");
+}
+
+TEST_F(MenuTree, CyclePaletteStepsOnFromTheLastLoad) {
+  std::filesystem::copy(EMBOSSA_SOURCE_DIR "/palette", "palette");
+  press("7");
+  choose({"Cycle Palette\t<0-9>"});
+  EXPECT_EQ(overlay_text(), "Palette loaded 8");
+  choose({"Cycle Palette\t<0-9>"});
+  EXPECT_EQ(overlay_text(), "Palette loaded 0");
+  choose({"Back to defaults\tD"});  // loads palette 0 again
+  choose({"Cycle Palette\t<0-9>"});
+  EXPECT_EQ(overlay_text(), "Palette loaded 1");
+}
+
+TEST_F(MenuTree, HiddenMessageAfterItsKeys) {
+  press("embo");
+  choose({"Help...", "General Info On\tI"});
+  EXPECT_EQ(viewer.ticker_mode, kTickerInfo);
+  const std::string text = viewer.ticker_text.data();
+  EXPECT_EQ(text.size(), 77u);
+  EXPECT_EQ(text.substr(0, 10), std::string(10, ' '));
+  EXPECT_NE(text.find("Embossa"), std::string::npos);
+  for (char c : text) EXPECT_TRUE(std::isprint(static_cast<unsigned char>(c))) << c;
+  EXPECT_EQ(labels_under("Help...")[0], "General Info Off\tI");
+  // The trigger still matches, but the entry stops the running ticker.
+  choose({"Help...", "General Info Off\tI"});
+  EXPECT_EQ(viewer.ticker_mode, kTickerOff);
+}
+
+TEST_F(MenuTree, TriggerLooksAtTheFourMostRecentKeysOnly) {
+  const std::string info =
+      "          Dimension(in pixels):: Source: 4*3, Window: 640*480, Monitor: 1600*1200";
+  struct Case {
+    const char* keys;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"", false}, {"emb", false}, {"obme", false}, {"emboq", false}, {"qqembo", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    press(c.keys);
+    choose({"Help...", "General Info On\tI"});
+    const std::string text = viewer.ticker_text.data();
+    if (c.hidden)
+      EXPECT_EQ(text.size(), 77u);
+    else
+      EXPECT_EQ(text, info);
+    choose({"Help...", "General Info Off\tI"});
+    EXPECT_EQ(viewer.ticker_mode, kTickerOff);
+  }
+}
+
+TEST_F(MenuTree, HelpEntryStaysStaleAfterF1AndStopsTheTicker) {
+  on_special_key(GLUT_KEY_F1, 0, 0);
+  EXPECT_EQ(viewer.ticker_mode, kTickerHelp);
+  EXPECT_EQ(labels_under("Help...")[2], "Help On\tF1");
+  choose({"Help...", "Help On\tF1"});
+  EXPECT_EQ(viewer.ticker_mode, kTickerOff);
+  EXPECT_EQ(overlay_text(), "");
+  choose({"Help...", "About Embossa On\t<space>"});
+  EXPECT_EQ(viewer.ticker_mode, kTickerAbout);
+  EXPECT_EQ(labels_under("Help...")[1], "About Embossa Off\t<space>");
+}
+
+TEST_F(MenuTree, TimersNeverTouchTheMenus) {
+  // freeglut ends the program when a menu changes while one is open, which a
+  // timer can't know: messages and tickers must leave the tree alone.
+  const int created = recorded.menus_created;
+  press("i");
+  choose({"Help...", "About Embossa On\t<space>"});
+  choose({"Toggle Parameters", "Glass Mode On\tG"});
+  const int after_commands = recorded.menus_created;
+  EXPECT_GT(after_commands, created);
+  advance_clock(10000);
+  EXPECT_EQ(recorded.menus_created, after_commands);
+  EXPECT_EQ(recorded.menu_faults, 0);
+}
+
+TEST_F(MenuTree, QuitEndsWithStatusZero) {
+  EXPECT_EXIT(choose_menu_entry({"Quit"}), ::testing::ExitedWithCode(0), "");
+}

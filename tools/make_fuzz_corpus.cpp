@@ -1,0 +1,251 @@
+// Writes the seed files for the readers' fuzz targets: BMP pictures of every
+// bit depth, both run-length forms, odd header sizes and truncations, and a
+// few small JPEG pictures (colour, greyscale, progressive, CMYK, damaged).
+//
+//   make_fuzz_corpus DIRECTORY    (creates DIRECTORY/bmp and DIRECTORY/jpeg)
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "imageio/bmp.h"
+#include "imageio/jpeg_io.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+static std::string out_dir;
+
+static int write_file(const std::string& name, const Bytes& bytes) {
+  const std::string path = out_dir + "/" + name;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    std::perror(path.c_str());
+    return 0;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) != 0 || !written) {
+    std::perror(path.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+static void put_le(Bytes* bytes, std::size_t at, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) (*bytes)[at + i] = static_cast<std::uint8_t>(value >> 8 * i);
+}
+
+// What a BMP seed holds besides its pixel data.
+struct BmpSeed {
+  const char* name;
+  int bits;
+  std::int32_t width;
+  std::int32_t height;
+  std::uint32_t compression;
+  std::uint32_t info_size;
+  std::uint32_t colors_used;
+  Bytes pixel_data;
+  std::size_t cut;  // keep only this many bytes; 0 keeps the whole file
+};
+
+// Header, the rest of a longer information header, the full colour table (a
+// grey ramp with a tint), then the pixel data.
+static Bytes bmp_file(const BmpSeed& seed) {
+  const int entries = seed.bits <= 8 ? 1 << seed.bits : 0;
+  // A table behind a short information header would overwrite the header's
+  // own fields here; it goes after them, and the reader finds header bytes
+  // where it looks for the table.
+  const std::uint32_t table_at = std::max<std::uint32_t>(14 + seed.info_size, 54);
+  const std::uint32_t data_at = table_at + 4 * entries;
+  Bytes file(data_at, 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  put_le(&file, 2, data_at + static_cast<std::uint32_t>(seed.pixel_data.size()), 4);
+  put_le(&file, 10, data_at, 4);
+  put_le(&file, 14, seed.info_size, 4);
+  put_le(&file, 18, static_cast<std::uint32_t>(seed.width), 4);
+  put_le(&file, 22, static_cast<std::uint32_t>(seed.height), 4);
+  put_le(&file, 26, 1, 2);
+  put_le(&file, 28, static_cast<std::uint32_t>(seed.bits), 2);
+  put_le(&file, 30, seed.compression, 4);
+  put_le(&file, 46, seed.colors_used, 4);
+  for (int i = 0; i < entries; ++i) {
+    const int grey = entries > 1 ? i * 255 / (entries - 1) : 0;
+    put_le(&file, table_at + 4 * static_cast<std::size_t>(i),
+           static_cast<std::uint32_t>(grey | (255 - grey) << 8 | grey / 2 << 16), 4);
+  }
+  file.insert(file.end(), seed.pixel_data.begin(), seed.pixel_data.end());
+  if (seed.cut > 0 && seed.cut < file.size()) file.resize(seed.cut);
+  return file;
+}
+
+static Bytes ramp(std::size_t size, int step) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * step);
+  return bytes;
+}
+
+// A 16 x 16 run-length picture with every code: runs, absolute runs, line
+// ends, a delta and the end of bitmap.
+static Bytes rle_picture(int bits) {
+  Bytes stream;
+  for (int y = 0; y < 14; ++y) {
+    const std::uint8_t value = static_cast<std::uint8_t>(bits == 8 ? y * 17 : y * 0x11);
+    Bytes row = {6, value, 0, 5, 1, 2, 3, 4, 5, 0, 5, static_cast<std::uint8_t>(value + 1), 0,
+                 0};
+    if (bits == 4) row = {6, value, 0, 5, 0x12, 0x34, 0x50, 0x00, 5, 0xAB, 0, 0};
+    stream.insert(stream.end(), row.begin(), row.end());
+  }
+  const Bytes tail = {0, 2, 3, 1, 4, 9, 0, 1};
+  stream.insert(stream.end(), tail.begin(), tail.end());
+  return stream;
+}
+
+static const std::vector<BmpSeed>& bmp_seeds() {
+  static const std::vector<BmpSeed> seeds = {
+      {"1bit_10x3.bmp", 1, 10, 3, 0, 40, 0, {0xB2, 0x40, 0, 0, 0x0F, 0xC0, 0, 0, 0xFF, 0xFF, 0, 0}, 0},
+      {"4bit_3x2.bmp", 4, 3, 2, 0, 40, 0, {0x12, 0x30, 0, 0, 0xFE, 0xD0, 0, 0}, 0},
+      {"4bit_4x2.bmp", 4, 4, 2, 0, 40, 0, {0x12, 0x34, 0, 0, 0x56, 0x78, 0, 0}, 0},
+      {"8bit_5x2.bmp", 8, 5, 2, 0, 40, 0, {1, 2, 3, 4, 5, 0, 0, 0, 250, 251, 252, 253, 254, 0, 0, 0}, 0},
+      {"8bit_16x16.bmp", 8, 16, 16, 0, 40, 0, ramp(256, 1), 0},
+      {"24bit_1x2.bmp", 24, 1, 2, 0, 40, 0, {30, 20, 10, 0, 60, 50, 40, 0}, 0},
+      {"1bit_compression_set.bmp", 1, 3, 1, 1, 40, 0, {0xA0, 0, 0, 0}, 0},
+      {"24bit_compression_set.bmp", 24, 1, 1, 3, 40, 0, {1, 2, 3, 0}, 0},
+      {"8bit_colors_used_7.bmp", 8, 2, 1, 0, 40, 7, {6, 200, 0, 0}, 0},
+      {"4bit_colors_used_3.bmp", 4, 2, 1, 0, 40, 3, {0x2F, 0, 0, 0}, 0},
+      {"8bit_info108.bmp", 8, 3, 1, 0, 108, 0, {7, 8, 9, 0}, 0},
+      {"4bit_info124.bmp", 4, 3, 1, 0, 124, 16, {0x9A, 0xB0, 0, 0}, 0},
+      {"1bit_info12.bmp", 1, 8, 1, 0, 12, 0, {0x5A, 0, 0, 0}, 0},
+      {"rle8_runs_3x2.bmp", 8, 3, 2, 1, 40, 0, {3, 5, 0, 0, 2, 7, 0, 1}, 0},
+      {"rle8_delta_3x2.bmp", 8, 3, 2, 1, 40, 0, {0, 2, 1, 1, 1, 9, 0, 1}, 0},
+      {"rle8_absolute.bmp", 8, 5, 1, 1, 40, 0, {0, 3, 4, 5, 6, 0, 1, 7, 0, 1}, 0},
+      {"rle4_absolute.bmp", 4, 7, 1, 2, 40, 0, {0, 5, 0x12, 0x34, 0x50, 0, 1, 0x66, 0, 1}, 0},
+      {"rle4_runs.bmp", 4, 6, 2, 2, 40, 0, {5, 0x12, 0, 0, 3, 0x34, 0, 1}, 0},
+      {"rle8_no_end.bmp", 8, 3, 1, 1, 40, 0, {2, 3}, 0},
+      {"rle8_outside.bmp", 8, 3, 2, 1, 40, 0, {5, 4, 0, 2, 9, 0, 0, 0, 0, 2, 0, 9, 1, 1}, 0},
+      {"rle8_16x16.bmp", 8, 16, 16, 1, 40, 0, rle_picture(8), 0},
+      {"rle4_16x16.bmp", 4, 16, 16, 2, 40, 0, rle_picture(4), 0},
+      {"cut_in_header.bmp", 24, 1, 1, 0, 40, 0, {1, 2, 3, 0}, 30},
+      {"cut_in_table.bmp", 8, 2, 1, 0, 40, 0, {1, 2, 0, 0}, 54 + 600},
+      {"cut_in_pixels.bmp", 24, 2, 3, 0, 40, 0, ramp(24, 7), 54 + 12},
+      {"cut_in_absolute_run.bmp", 8, 8, 1, 1, 40, 0, {0, 6, 1, 2, 3}, 0},
+      {"16bit.bmp", 16, 2, 2, 0, 40, 0, ramp(8, 3), 0},
+      {"top_down.bmp", 24, 1, -2, 0, 40, 0, ramp(8, 5), 0},
+      {"width_0.bmp", 8, 0, 1, 0, 40, 0, {}, 0},
+  };
+  return seeds;
+}
+
+// A picture through the program's own writer.
+static int write_bmp_seed(const std::string& name, int width, int height) {
+  const std::string path = out_dir + "/" + name;
+  const Bytes image = ramp(static_cast<std::size_t>((3 * width + 3) / 4 * 4) * height, 13);
+  return write_bmp(path.c_str(), image.data(), width, height);
+}
+
+// What a JPEG seed encodes; written straight through libjpeg, so that the
+// seeds include the forms the program's writer never makes.
+struct JpegSeed {
+  const char* name;
+  int width;
+  int height;
+  int components;
+  J_COLOR_SPACE colour_space;
+  int quality;
+  bool progressive;
+  unsigned restart_rows;
+};
+
+static const std::vector<JpegSeed>& jpeg_seeds() {
+  static const std::vector<JpegSeed> seeds = {
+      {"grey_9x7.jpg", 9, 7, 1, JCS_GRAYSCALE, 80, false, 0},
+      {"progressive_16x16.jpg", 16, 16, 3, JCS_RGB, 60, true, 0},
+      {"cmyk_8x8.jpg", 8, 8, 4, JCS_CMYK, 70, false, 0},
+      {"restarts_24x16.jpg", 24, 16, 3, JCS_RGB, 50, false, 1},
+  };
+  return seeds;
+}
+
+static int encode_jpeg(const JpegSeed& seed) {
+  const std::string path = out_dir + "/" + seed.name;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    std::perror(path.c_str());
+    return 0;
+  }
+  jpeg_compress_struct codec{};
+  jpeg_error_mgr errors;
+  codec.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&codec);
+  jpeg_stdio_dest(&codec, file);
+  codec.image_width = static_cast<JDIMENSION>(seed.width);
+  codec.image_height = static_cast<JDIMENSION>(seed.height);
+  codec.input_components = seed.components;
+  codec.in_color_space = seed.colour_space;
+  jpeg_set_defaults(&codec);
+  jpeg_set_quality(&codec, seed.quality, TRUE);
+  if (seed.progressive) jpeg_simple_progression(&codec);
+  codec.restart_in_rows = static_cast<int>(seed.restart_rows);
+  jpeg_start_compress(&codec, TRUE);
+  Bytes row = ramp(static_cast<std::size_t>(seed.width) * seed.components, 9);
+  JSAMPROW rows[1] = {row.data()};
+  while (codec.next_scanline < codec.image_height) {
+    for (std::uint8_t& sample : row) sample = static_cast<std::uint8_t>(sample + 5);
+    jpeg_write_scanlines(&codec, rows, 1);
+  }
+  jpeg_finish_compress(&codec);
+  jpeg_destroy_compress(&codec);
+  return std::fclose(file) == 0;
+}
+
+// Colour pictures through the program's own writer, one cut short and one
+// with damaged entropy data.
+static int write_jpeg_seeds() {
+  struct Size {
+    const char* name;
+    int width;
+    int height;
+    int quality;
+  };
+  const std::vector<Size> sizes = {
+      {"colour_8x8.jpg", 8, 8, 75}, {"colour_17x5.jpg", 17, 5, 95}, {"colour_1x1.jpg", 1, 1, 10}};
+  int ok = 1;
+  Bytes whole;
+  for (const Size& size : sizes) {
+    const std::string path = out_dir + "/" + size.name;
+    const Bytes image = ramp(static_cast<std::size_t>((3 * size.width + 3) / 4 * 4) * size.height, 29);
+    ok &= write_jpeg(path.c_str(), size.quality, image.data(), size.width, size.height);
+  }
+  std::FILE* file = std::fopen((out_dir + "/colour_17x5.jpg").c_str(), "rb");
+  if (!file) return 0;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+    whole.push_back(static_cast<std::uint8_t>(c));
+  std::fclose(file);
+  ok &= write_file("colour_17x5_cut.jpg", Bytes(whole.begin(), whole.begin() + whole.size() / 2));
+  for (std::size_t i = whole.size() * 3 / 4; i < whole.size() - 2; i += 7) whole[i] ^= 0x5A;
+  ok &= write_file("colour_17x5_damaged.jpg", whole);
+  return ok;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 1;
+  }
+  const std::string root = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(root + "/bmp", error);
+  std::filesystem::create_directories(root + "/jpeg", error);
+  int ok = 1;
+  out_dir = root + "/bmp";
+  for (const BmpSeed& seed : bmp_seeds()) ok &= write_file(seed.name, bmp_file(seed));
+  ok &= write_bmp_seed("writer_7x5.bmp", 7, 5);
+  ok &= write_bmp_seed("writer_1x1.bmp", 1, 1);
+  out_dir = root + "/jpeg";
+  for (const JpegSeed& seed : jpeg_seeds()) ok &= encode_jpeg(seed);
+  ok &= write_jpeg_seeds();
+  return ok ? 0 : 1;
+}
