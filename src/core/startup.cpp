@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "core/large_buffer.h"
 #include "core/viewer_state.h"
 #include "core/window.h"
 #include "imageio/bmp.h"
@@ -56,8 +57,8 @@ int prepare_image(const char* path) {
   viewer.row_stride = (3 * viewer.image_width + 3) / 4 * 4;
   const size_t relief_bytes = static_cast<size_t>(viewer.row_stride) * viewer.image_height;
   const size_t map_bytes = static_cast<size_t>(viewer.image_width) * viewer.image_height;
-  viewer.relief_image = static_cast<std::uint8_t*>(std::malloc(relief_bytes));
-  viewer.height_map = static_cast<std::uint8_t*>(std::malloc(map_bytes));
+  viewer.relief_image = static_cast<std::uint8_t*>(allocate_large(relief_bytes));
+  viewer.height_map = static_cast<std::uint8_t*>(allocate_large(map_bytes));
   if (!viewer.relief_image || !viewer.height_map) {
     std::perror("Out of memory\n");
     return -1;

@@ -13,6 +13,8 @@
 
 #include <jpeglib.h>
 
+#include "core/large_buffer.h"
+
 // The library's error manager first, so the pointer the library hands to
 // on_jpeg_error also reaches the jump buffer.
 struct JpegErrorTrap {
@@ -74,7 +76,7 @@ int load_jpeg(const char* path, std::uint8_t** pixels, int* width, int* height,
   *width = static_cast<int>(codec.output_width);
   *height = static_cast<int>(codec.output_height);
   *components = codec.output_components;
-  *pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<size_t>(stride) * *height));
+  *pixels = static_cast<std::uint8_t*>(allocate_large(static_cast<size_t>(stride) * *height));
   if (!*pixels) {
     std::fprintf(stderr, "%s: out of memory for a %d x %d picture\n", path, *width, *height);
     jpeg_destroy_decompress(&codec);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/large_buffer.h"
 #include "core/viewer_state.h"
 
 constexpr int kHalf = kLightTableSize / 2;  // the centre row and column
@@ -66,7 +67,7 @@ static void fill_light_table(std::int32_t* table) {
 int build_light_table() {
   if (!viewer.light_table) {
     const std::size_t bytes = sizeof(std::int32_t) * kLightTableSize * kLightTableSize;
-    viewer.light_table = static_cast<std::int32_t*>(std::malloc(bytes));
+    viewer.light_table = static_cast<std::int32_t*>(allocate_large(bytes));
     if (!viewer.light_table) {
       std::perror("Out of heap memory");
       return -1;

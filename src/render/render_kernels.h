@@ -1,0 +1,86 @@
+// What the relief kernels share: one frame's inputs and the values worked out
+// once per frame, in plain types. The kernel files are compiled with their own
+// instruction-set flags, so they include nothing but this and the intrinsics:
+// an inline function of a library header built there could be picked by the
+// linker for the rest of the program and run on a processor without them.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kRenderEntries = 512;  // palette entries, light table rows and columns
+constexpr int kRenderIndexMax = 511;
+// Light offsets beyond this reach no table entry from any pixel of a block, so
+// clamping them here keeps the lane arithmetic in 16 bits and changes nothing.
+constexpr int kRenderOffsetLimit = 4096;
+
+struct ReliefFrame {
+  const std::uint8_t* heights;      // height_map, width * height bytes
+  const std::uint8_t* source;       // source_image, the RgbImage layout
+  std::uint8_t* relief;             // relief_image, written rows 1..last_row
+  const std::int32_t* light_table;  // 512 x 512 entries 0..511
+  int width;
+  int row_stride;
+  int last_row;        // rows 1..last_row are shaded; at least 1
+  int glass;           // 1 or 2: weight of the forward neighbour
+  int light_map;       // 1 light-map mode, 0 damping mode
+  int damping;         // 0..512, damping mode only
+  int transparency;    // 0..100 percent of the source mixed in
+  long long column_offset;  // 256 - light_x: ix = sx + column + column_offset before clamping
+  long long row_offset;     // 256 - light_y
+
+  // Every light-table entry outside the box [lit_x0, lit_x1] x [lit_y0, lit_y1]
+  // (clamped indices) has the colour dark_colour, so a pixel that can only
+  // read outside it needs no lookup. lit_x0 > lit_x1 when the box is empty.
+  int lit_x0, lit_x1, lit_y0, lit_y1;
+  int slope_min, slope_max;  // -255 and 255 * glass: every possible sx and sy
+
+  int dark_entry;  // the corner entry (511, 511), whose colour is dark_colour
+  std::uint8_t dark_colour[3];
+  alignas(64) std::uint8_t planes[3][kRenderEntries];    // the palette, one plane per channel
+  alignas(64) std::uint32_t packed[kRenderEntries];      // R | G << 8 | B << 16
+};
+
+// Exact integer division by 100 for 0..25500, the range of a blended channel
+// times 100: (x * 10486) >> 20. Checked for every value by the tests.
+constexpr int kDivideBy100Multiplier = 10486;
+constexpr int kDivideBy100Shift = 20;
+
+// Whether an unclamped index anywhere in [low, high] reads inside the lit
+// range [lit_low, lit_high] once clamped: indices below 0 or above 511 read
+// entry 511.
+static inline int reaches_lit_range(long long low, long long high, int lit_low, int lit_high) {
+  if (lit_low > lit_high) return 0;
+  const long long in_low = low > lit_low ? low : lit_low;
+  const long long in_high = high < lit_high ? high : lit_high;
+  if (in_low <= in_high) return 1;
+  return (low < 0 || high > kRenderIndexMax) && lit_high == kRenderIndexMax;
+}
+
+static inline int row_may_be_lit(const ReliefFrame& f, int row) {
+  const long long base = row + f.row_offset;
+  return reaches_lit_range(base + f.slope_min, base + f.slope_max, f.lit_y0, f.lit_y1);
+}
+
+// Columns first .. first + count - 1 of any row.
+static inline int columns_may_be_lit(const ReliefFrame& f, int first, int count) {
+  const long long base = first + f.column_offset;
+  return reaches_lit_range(base + f.slope_min, base + count - 1 + f.slope_max, f.lit_x0,
+                           f.lit_x1);
+}
+
+// The light offset of a block's first column or of a row, clamped to
+// +-kRenderOffsetLimit: beyond it every index of the block clamps to 511 alike.
+static inline int clamped_offset(long long value) {
+  if (value < -kRenderOffsetLimit) return -kRenderOffsetLimit;
+  if (value > kRenderOffsetLimit) return kRenderOffsetLimit;
+  return static_cast<int>(value);
+}
+
+// The kernels: each shades rows 1..last_row of the frame. The *_built
+// functions say whether a kernel was compiled for this target at all; whether
+// the processor can run it is the caller's question.
+void render_rows_portable(const ReliefFrame& frame);
+int render_avx2_built();
+void render_rows_avx2(const ReliefFrame& frame);
+int render_avx512_built();
+void render_rows_avx512(const ReliefFrame& frame);

@@ -1,0 +1,258 @@
+// What the relief renderer writes, on small hand-built pictures: the worked
+// shading examples, which rows are shaded, the edge columns that borrow from
+// the neighbouring rows, the light position left alone, and the blend. Each
+// test runs for the reference loop and for every kernel this processor runs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/viewer_state.h"
+#include "render/height_map.h"
+#include "render/renderer.h"
+
+namespace {
+
+constexpr int kReference = -1;  // the plain loop, alongside the kRenderKernel* ids
+
+struct Picture {
+  int width = 0, height = 0, stride = 0;
+  std::vector<std::uint8_t> source, relief, heights;
+  std::vector<std::int32_t> table;
+};
+
+// A picture of flat ground at height 7 whose relief bytes hold a pattern, so
+// that a byte the renderer should leave alone shows when it was written.
+Picture make_picture(int width, int height) {
+  Picture p;
+  p.width = width;
+  p.height = height;
+  p.stride = (3 * width + 3) / 4 * 4;
+  p.source.assign(static_cast<size_t>(p.stride) * height, 0);
+  for (size_t i = 0; i < p.source.size(); ++i) p.source[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  p.relief.assign(p.source.size(), 0);
+  for (size_t i = 0; i < p.relief.size(); ++i) p.relief[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  p.heights.assign(static_cast<size_t>(width) * height, 7);
+  p.table.assign(kLightTableSize * kLightTableSize, 0);
+  return p;
+}
+
+void grey_ramp() {
+  for (int m = 0; m < kPaletteEntries; ++m)
+    for (int c = 0; c < 3; ++c) viewer.palette[3 * m + c] = static_cast<std::uint8_t>(m / 2);
+}
+
+class Renderer : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    saved_ = viewer;
+    saved_kernel_ = render_kernel_in_use();
+    if (GetParam() != kReference && !select_render_kernel(GetParam()))
+      GTEST_SKIP() << "this processor lacks the kernel";
+    grey_ramp();
+    viewer.window_height = 300;
+    viewer.light_map_on = 1;
+    viewer.glass_factor = 1;
+    viewer.transparency = 0;
+    viewer.damping = 256;
+  }
+  void TearDown() override {
+    viewer = saved_;
+    select_render_kernel(saved_kernel_);
+  }
+
+  void show(Picture& p) {
+    viewer.source_image = p.source.data();
+    viewer.relief_image = p.relief.data();
+    viewer.height_map = p.heights.data();
+    viewer.light_table = p.table.data();
+    viewer.image_width = p.width;
+    viewer.image_height = p.height;
+    viewer.row_stride = p.stride;
+    build_light_table();
+  }
+
+  void render() {
+    if (GetParam() == kReference)
+      render_relief_reference();
+    else
+      render_relief();
+  }
+
+ private:
+  ViewerState saved_;
+  int saved_kernel_ = kRenderKernelAuto;
+};
+
+// The worked examples: a 4 x 4 picture, the pixel in row 1, column 2 (n = 6,
+// colour bytes 18..20) with left 4, right 10, below 7, above 7 unless a case
+// changes them.
+TEST_P(Renderer, WorkedExamples) {
+  struct Case {
+    const char* name;
+    int light_map_on, glass, damping, transparency;
+    int left, right, below, above;
+    std::uint8_t expected[3];
+  };
+  const Case cases[] = {
+      {"A light map", 1, 1, 256, 0, 4, 10, 7, 7, {229, 229, 229}},
+      {"B light map, transparency 30", 1, 1, 256, 30, 4, 10, 7, 7, {175, 190, 236}},
+      {"C damping 256", 0, 1, 256, 0, 4, 10, 7, 8, {129, 129, 129}},
+      {"D damping 256, glass", 0, 2, 256, 0, 4, 10, 7, 8, {134, 134, 134}},
+      {"E damping 0, falling slope", 0, 1, 0, 0, 10, 0, 7, 7, {127, 127, 127}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture p = make_picture(4, 4);
+    p.heights[5] = static_cast<std::uint8_t>(c.left);
+    p.heights[7] = static_cast<std::uint8_t>(c.right);
+    p.heights[2] = static_cast<std::uint8_t>(c.below);
+    p.heights[10] = static_cast<std::uint8_t>(c.above);
+    p.source[18] = 51;
+    p.source[19] = 102;
+    p.source[20] = 255;
+    show(p);
+    viewer.light_x = 2;
+    viewer.light_y = 1;
+    viewer.light_map_on = c.light_map_on;
+    viewer.glass_factor = c.glass;
+    viewer.damping = c.damping;
+    viewer.transparency = c.transparency;
+    render();
+    EXPECT_EQ(p.relief[18], c.expected[0]);
+    EXPECT_EQ(p.relief[19], c.expected[1]);
+    EXPECT_EQ(p.relief[20], c.expected[2]);
+    EXPECT_EQ(viewer.light_x, 2);
+    EXPECT_EQ(viewer.light_y, 1);
+  }
+}
+
+// Rows shaded: 1 .. min(height - 2, window_height + 1); every other byte,
+// row padding included, keeps what it held.
+TEST_P(Renderer, ShadesOnlyTheRowsInsideThePictureAndTheWindow) {
+  struct Case {
+    int width, height, window_height;
+    int last_row;  // 0: nothing shaded
+  };
+  const Case cases[] = {
+      {5, 1, 300, 0}, {5, 2, 300, 0}, {5, 3, 300, 1},   {100, 100, 10, 11},
+      {5, 100, 1, 2}, {7, 40, 38, 38}, {7, 40, 37, 38}, {7, 40, 36, 37},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " window " +
+                 std::to_string(c.window_height));
+    Picture p = make_picture(c.width, c.height);
+    const std::vector<std::uint8_t> before = p.relief;
+    show(p);
+    viewer.window_height = c.window_height;
+    viewer.light_x = c.width / 2;
+    viewer.light_y = c.height / 2;
+    render();
+    for (int row = 0; row < c.height; ++row) {
+      const bool shaded = row >= 1 && row <= c.last_row;
+      for (int i = 0; i < p.stride; ++i) {
+        const size_t at = static_cast<size_t>(row) * p.stride + i;
+        if (!shaded || i >= 3 * c.width) {
+          ASSERT_EQ(p.relief[at], before[at]) << "row " << row << " byte " << i;
+        }
+      }
+      if (shaded) {
+        ASSERT_NE(0, std::memcmp(&p.relief[static_cast<size_t>(row) * p.stride],
+                                 &before[static_cast<size_t>(row) * p.stride], 3 * c.width))
+            << "row " << row << " was not shaded";
+      }
+    }
+  }
+}
+
+// A picture one pixel wide: left and below are both the pixel of the row
+// below, right and above both the pixel of the row above.
+TEST_P(Renderer, EdgeColumnsBorrowFromTheNeighbouringRows) {
+  Picture p = make_picture(1, 5);
+  const std::uint8_t heights[] = {20, 90, 50, 35, 200};
+  for (int i = 0; i < 5; ++i) p.heights[i] = heights[i];
+  show(p);
+  viewer.light_map_on = 0;
+  viewer.damping = 128;
+  render();
+  for (int row = 1; row <= 3; ++row) {
+    SCOPED_TRACE(row);
+    const int slope = heights[row + 1] - heights[row - 1];  // sx and sy alike
+    int e = 128 + slope;
+    if (e < 0 || e > 511) e = 511;
+    const std::uint8_t grey = static_cast<std::uint8_t>(e / 2);  // entry (e + e) / 2
+    EXPECT_EQ(p.relief[4 * row], grey);
+    EXPECT_EQ(p.relief[4 * row + 2], grey);
+  }
+}
+
+// Flat ground: the pixel under the light reads the table's centre (entry
+// 511), a pixel 256 or more columns away reads the dark rim, as do pixels
+// whose indices fall off the table on either side.
+TEST_P(Renderer, LightSpotOnFlatGround) {
+  Picture p = make_picture(700, 5);
+  show(p);
+  viewer.light_x = 300;
+  viewer.light_y = 2;
+  render();
+  const auto grey_at = [&](int row, int column) {
+    return p.relief[static_cast<size_t>(row) * p.stride + 3 * column];
+  };
+  EXPECT_EQ(grey_at(2, 300), 255);  // entry 511
+  EXPECT_EQ(grey_at(2, 306), 229);  // entry 458, six columns right
+  EXPECT_EQ(grey_at(2, 44), 0);     // 256 columns left: entry 0
+  EXPECT_EQ(grey_at(2, 556), 0);    // 256 columns right: entry 0
+  EXPECT_EQ(grey_at(2, 699), 0);    // index beyond 511
+  EXPECT_EQ(grey_at(2, 0), 0);      // index below 0
+  viewer.light_y = 100000;
+  render();
+  EXPECT_EQ(grey_at(2, 300), 0);  // row index below 0 reads row 511
+  EXPECT_EQ(viewer.light_y, 100000);
+}
+
+TEST_P(Renderer, FullTransparencyReproducesTheSource) {
+  Picture p = make_picture(70, 6);
+  for (size_t i = 0; i < p.heights.size(); ++i) p.heights[i] = static_cast<std::uint8_t>(i * 37);
+  show(p);
+  viewer.light_x = 35;
+  viewer.light_y = 3;
+  viewer.transparency = 100;
+  for (int light_map_on : {1, 0}) {
+    viewer.light_map_on = light_map_on;
+    render();
+    for (int row = 1; row <= 4; ++row)
+      for (int i = 0; i < 3 * p.width; ++i) {
+        const size_t at = static_cast<size_t>(row) * p.stride + i;
+        ASSERT_EQ(p.relief[at], p.source[at]) << "row " << row << " byte " << i;
+      }
+  }
+}
+
+std::string renderer_name(const ::testing::TestParamInfo<int>& info) {
+  const char* names[] = {"Auto", "Portable", "Avx2", "Avx512"};
+  return info.param == kReference ? "Reference" : names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Renderer,
+                         ::testing::Values(kReference, kRenderKernelPortable, kRenderKernelAvx2,
+                                           kRenderKernelAvx512),
+                         renderer_name);
+
+TEST(RendererKernels, SelectionReportsWhatTheProcessorRuns) {
+  const int saved = render_kernel_in_use();
+  ASSERT_EQ(select_render_kernel(kRenderKernelAuto), 1);
+  const int best = render_kernel_in_use();
+  EXPECT_NE(best, kRenderKernelAuto);
+  ASSERT_EQ(select_render_kernel(kRenderKernelPortable), 1);
+  EXPECT_EQ(render_kernel_in_use(), kRenderKernelPortable);
+  // A kernel the processor lacks is refused and the choice stays as it was.
+  if (!select_render_kernel(kRenderKernelAvx512)) {
+    EXPECT_EQ(render_kernel_in_use(), kRenderKernelPortable);
+  }
+  EXPECT_EQ(select_render_kernel(99), 0);
+  select_render_kernel(saved);
+}
+
+}  // namespace
