@@ -17,13 +17,7 @@
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define EMBOSSA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define EMBOSSA_ASAN 1
-#endif
-#endif
+#include "support/sanitizers.h"
 
 namespace {
 

@@ -16,13 +16,7 @@
 
 #include "imageio/bmp.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define EMBOSSA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define EMBOSSA_ASAN 1
-#endif
-#endif
+#include "support/sanitizers.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/sanitizers.h"
 #include "core/viewer_state.h"
 #include "render/height_map.h"
 
@@ -171,6 +172,9 @@ static void build_without_memory() {
 }
 
 TEST(LightTableDeathTest, ReportsAndFailsWhenTheBlockCannotBeAllocated) {
+#ifdef EMBOSSA_ASAN
+  GTEST_SKIP() << "address space limits do not apply under address sanitizer";
+#endif
   EXPECT_EXIT(build_without_memory(), testing::ExitedWithCode(0),
               "^Out of heap memory: Cannot allocate memory\n$");
 }
