@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 static int write_u16(std::FILE* file, std::uint16_t value) {
   const std::uint8_t b[2] = {static_cast<std::uint8_t>(value),
                              static_cast<std::uint8_t>(value >> 8)};
@@ -54,6 +56,11 @@ static int write_rows(std::FILE* file, const std::uint8_t* data, int width, int 
   return 1;
 }
 
+static int is_regular_file(std::FILE* file) {
+  struct stat info;
+  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // 72 dots per inch.
 static constexpr std::int32_t pixels_per_meter = 2834;
 
@@ -94,12 +101,15 @@ int write_bmp(const char* path, const std::uint8_t* data, int width, int height)
     std::free(row);
     return 0;
   }
+  // Only a regular file that could not be filled is removed: a device or
+  // pipe named as the output is never unlinked.
+  const int regular = is_regular_file(file);
   int ok = write_header(file, header) && write_rows(file, data, width, height, row,
                                                        static_cast<std::size_t>(row_size));
   std::free(row);
   // Buffered bytes reach the disk at fclose, so a full disk may show only here.
   if (std::fclose(file) != 0) ok = 0;
   // A short file would pass for a picture; leave none behind.
-  if (!ok) std::remove(path);
+  if (!ok && regular) std::remove(path);
   return ok;
 }

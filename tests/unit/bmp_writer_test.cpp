@@ -199,18 +199,17 @@ TEST_F(BmpWriter, RefusesNegativeSizes) {
   EXPECT_FALSE(file_exists());
 }
 
-// A device where every write fails with "no space left", reached through a
-// link so that removing the failed file removes only the link.
-TEST_F(BmpWriter, ReportsAFullDeviceAndRemovesTheFile) {
+// A device where every write fails with "no space left", named through a
+// link: the failure is reported, and neither the device nor the link to it
+// is removed, since only a regular file is.
+TEST_F(BmpWriter, ReportsAFullDeviceAndLeavesItAlone) {
   ASSERT_EQ(symlink("/dev/full", path_.c_str()), 0);
   const Bytes image = picture(2, 2);
   EXPECT_EQ(write_bmp(path_.c_str(), image.data(), 2, 2), 0);
-  EXPECT_FALSE(file_exists());
+  EXPECT_TRUE(std::filesystem::is_symlink(path_));
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
-// A disk that fills up part-way: a child limited to 1000-byte files writes a
-// 30 kB picture. The file must not stay behind half-written.
 TEST_F(BmpWriter, RemovesAFileThatFilledTheDiskPartWay) {
   const Bytes image = picture(100, 100);
   EXPECT_EXIT(std::_Exit(write_under_file_size_limit(path_, image)),
