@@ -21,10 +21,10 @@ BUILD_PACKAGES=(cmake make g++ pkg-config freeglut3-dev libjpeg62-turbo-dev libg
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool libx11-dev imagemagick
                clang libclang-rt-14-dev)
 
-# Configures with the given options (quick when nothing changed) and builds
-# incrementally.
+# Configures (quick when nothing changed) and builds incrementally; further
+# arguments go to the build, such as --target NAME.
 build_project() {
   local dir=$1; shift
-  cmake -S . -B "$dir" "$@" >/dev/null || return 1
-  cmake --build "$dir" -j"$(nproc)"
+  cmake -S . -B "$dir" >/dev/null || return 1
+  cmake --build "$dir" -j"$(nproc)" "$@"
 }

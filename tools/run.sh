@@ -15,7 +15,7 @@ if [ -n "$picture" ]; then
 fi
 
 install_missing "${BUILD_PACKAGES[@]}" || exit 1
-build_project build -DEMBOSSA_TESTS=OFF -DEMBOSSA_BENCH=OFF >/dev/null || {
+build_project build --target embossa embossa-render sample >/dev/null || {
   echo "The build failed; run 'cmake --build build' to see why." >&2
   exit 1
 }

@@ -12,5 +12,6 @@ install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || exit 1
 if [ -x tools/sanitize.sh ]; then
   bash tools/sanitize.sh || { echo "Sanitizer run failed." >&2; exit 1; }
 fi
-build_project build -DEMBOSSA_TESTS=ON -DEMBOSSA_BENCH=ON || exit 1
+build_project build || exit 1
+[ -x build/tests/embossa-tests ] || { echo "The tests were not built: is GoogleTest installed?" >&2; exit 1; }
 cd build && ctest --output-on-failure --timeout 600

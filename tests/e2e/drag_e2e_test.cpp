@@ -1,5 +1,6 @@
 // The light follows the mouse: what the window shows during a drag is, pixel
 // for pixel, what embossa-render writes for the same light position.
+#include <cstdio>
 #include <string>
 
 #include "e2e_harness.h"
@@ -29,4 +30,19 @@ TEST_F(Drag, ShowsTheReliefLitFromThePointer) {
   }
   ASSERT_TRUE(release_left(viewer_));
   EXPECT_TRUE(wait_for_picture(viewer_.window, sample_)) << "the source picture is not back";
+}
+
+// Without the palette folder the viewer still opens, after its report, and
+// lights the relief through the grey ramp.
+TEST_F(Drag, WithoutPalettesTheGreyRampLightsTheRelief) {
+  ASSERT_EQ(std::remove(path("palette").c_str()), 0);
+  ASSERT_TRUE(open_sample());
+  EXPECT_EQ(read_file(viewer_.process.stderr_path),
+            "Palette file could not be loaded.\nCreating a default palette.\n"
+            ": No such file or directory\n");
+  Picture relief;
+  ASSERT_TRUE(press_and_expect(400, 300, {}, &relief));
+  for (size_t i = 0; i + 2 < relief.rgb.size(); i += 3)
+    ASSERT_TRUE(relief.rgb[i] == relief.rgb[i + 1] && relief.rgb[i + 1] == relief.rgb[i + 2])
+        << "pixel " << i / 3 << " is not grey";
 }
