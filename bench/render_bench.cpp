@@ -15,74 +15,9 @@
 #include "core/viewer_state.h"
 #include "render/height_map.h"
 #include "render/renderer.h"
+#include "sample_scene.h"
 
 namespace {
-
-double lattice(int x, int y, std::uint32_t seed) {
-  std::uint32_t h = seed ^ (static_cast<std::uint32_t>(x) * 0x9E3779B1u) ^
-                    (static_cast<std::uint32_t>(y) * 0x85EBCA77u);
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 12;
-  h *= 0x297A2D39u;
-  h ^= h >> 15;
-  return (h & 0xFFFF) / 65535.0;
-}
-
-double value_noise(double x, double y, double cell, std::uint32_t seed) {
-  const double fx = x / cell, fy = y / cell;
-  const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
-  const double tx = fx - ix, ty = fy - iy;
-  const double sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
-  const double a = lattice(ix, iy, seed), b = lattice(ix + 1, iy, seed);
-  const double c = lattice(ix, iy + 1, seed), d = lattice(ix + 1, iy + 1, seed);
-  return (a + (b - a) * sx) * (1 - sy) + (c + (d - c) * sx) * sy;
-}
-
-double fractal(double x, double y, double cell, std::uint32_t seed) {
-  double sum = 0, weight = 0.5, total = 0;
-  for (int octave = 0; octave < 4; ++octave) {
-    sum += weight * value_noise(x, y, cell, seed + octave);
-    total += weight;
-    weight *= 0.5;
-    cell *= 0.5;
-  }
-  return sum / total;
-}
-
-struct Rgb {
-  double r, g, b;
-};
-
-Rgb mix(Rgb a, Rgb b, double t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-
-// A landscape photo: sky, sun, two ridges, a house with windows, grass, and
-// sensor grain, at (x, y) counted from the top-left of a w x h picture.
-Rgb scene(double x, double y, double w, double h, double far_ridge, double near_ridge) {
-  const double u = x / w, v = y / h;
-  Rgb colour = mix({70, 120, 200}, {200, 220, 240}, v / 0.6);
-  const double sun = std::hypot(x - 0.75 * w, y - 0.2 * h) / (0.08 * h);
-  if (sun < 1.3) colour = mix({255, 240, 190}, colour, std::fmin(1.0, std::fmax(0.0, (sun - 1) / 0.3)));
-  if (v > far_ridge) colour = mix({90, 110, 130}, {60, 80, 90}, value_noise(x, y, 0.05 * w, 12));
-  if (v > near_ridge) {
-    colour = mix({50, 110, 40}, {140, 170, 60}, fractal(x, y, 0.01 * w, 22));
-    colour = mix(colour, {30, 60, 20}, (v - near_ridge) * 0.8);
-  }
-  if (v > 0.38 && v <= 0.5 && std::fabs(u - 0.29) < (v - 0.38) * 1.1) colour = {150, 50, 40};
-  if (u > 0.18 && u < 0.4 && v > 0.5 && v < 0.8) {
-    colour = {210, 190, 160};
-    const double wx = std::fmod((u - 0.18) / 0.22 * 4, 1.0), wy = std::fmod((v - 0.5) / 0.3 * 3, 1.0);
-    if (wx > 0.25 && wx < 0.75 && wy > 0.25 && wy < 0.75) colour = {40, 50, 70};
-  }
-  const double grain = (lattice(static_cast<int>(x), static_cast<int>(y), 99) - 0.5) * 14;
-  return {colour.r + grain, colour.g + grain, colour.b + grain};
-}
-
-std::uint8_t to_byte(double value) {
-  return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, value))));
-}
 
 struct Picture {
   int width = 0, height = 0, stride = 0;
@@ -97,17 +32,7 @@ Picture draw_picture(int width, int height) {
   p.source.assign(static_cast<size_t>(p.stride) * height, 0);
   p.relief.assign(p.source.size(), 0);
   p.heights.assign(static_cast<size_t>(width) * height, 0);
-  for (int x = 0; x < width; ++x) {
-    const double far_ridge = 0.45 + 0.12 * fractal(x, 0, 0.25 * width, 11);
-    const double near_ridge = 0.6 + 0.1 * fractal(x, 0, 0.15 * width, 21);
-    for (int row = 0; row < height; ++row) {
-      const Rgb c = scene(x, height - 1 - row, width, height, far_ridge, near_ridge);
-      std::uint8_t* out = p.source.data() + static_cast<size_t>(row) * p.stride + 3 * x;
-      out[0] = to_byte(c.r);
-      out[1] = to_byte(c.g);
-      out[2] = to_byte(c.b);
-    }
-  }
+  draw_sample_scene(width, height, p.source.data());
   return p;
 }
 

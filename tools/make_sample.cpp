@@ -1,10 +1,7 @@
-// Draws the photo-like sample picture that the quick start, the tests and the
-// benchmark use: a sky gradient, a sun with a soft rim, layered hills with a
-// noisy skyline, a house with sharp edges and windows, and textured grass.
-// Deterministic: the same size always gives the same pixels.
+// Writes the photo-like sample picture (sample_scene.h) that the quick start,
+// the tests and the benchmark use.
 //
 //   make_sample WIDTH HEIGHT OUTPUT.jpg|OUTPUT.bmp
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,81 +10,7 @@
 
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
-
-struct Rgb {
-  double r, g, b;
-};
-
-static std::uint32_t hash2(int x, int y, std::uint32_t seed) {
-  std::uint32_t h = seed ^ (static_cast<std::uint32_t>(x) * 0x9E3779B1u) ^
-                    (static_cast<std::uint32_t>(y) * 0x85EBCA77u);
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 12;
-  h *= 0x297A2D39u;
-  h ^= h >> 15;
-  return h;
-}
-
-static double lattice(int x, int y, std::uint32_t seed) {
-  return (hash2(x, y, seed) & 0xFFFF) / 65535.0;
-}
-
-// Smooth value noise in 0..1 with the given cell size in pixels.
-static double value_noise(double x, double y, double cell, std::uint32_t seed) {
-  const double fx = x / cell, fy = y / cell;
-  const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
-  const double tx = fx - ix, ty = fy - iy;
-  const double sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
-  const double a = lattice(ix, iy, seed), b = lattice(ix + 1, iy, seed);
-  const double c = lattice(ix, iy + 1, seed), d = lattice(ix + 1, iy + 1, seed);
-  return (a + (b - a) * sx) * (1 - sy) + (c + (d - c) * sx) * sy;
-}
-
-static double fractal(double x, double y, double cell, std::uint32_t seed) {
-  double sum = 0, weight = 0.5, total = 0;
-  for (int octave = 0; octave < 5; ++octave) {
-    sum += weight * value_noise(x, y, cell, seed + octave);
-    total += weight;
-    weight *= 0.5;
-    cell *= 0.5;
-  }
-  return sum / total;
-}
-
-static Rgb mix(Rgb a, Rgb b, double t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-
-// Colour of the pixel at (x, y), y counted down from the top, in a w x h picture.
-static Rgb scene(double x, double y, double w, double h) {
-  const double u = x / w, v = y / h;
-  Rgb colour = mix({70, 120, 200}, {200, 220, 240}, v / 0.6);
-  const double sun = std::hypot(x - 0.75 * w, y - 0.2 * h) / (0.08 * h);
-  if (sun < 1.3) colour = mix({255, 240, 190}, colour, std::fmin(1.0, std::fmax(0.0, (sun - 1) / 0.3)));
-  const double far_ridge = 0.45 + 0.12 * fractal(x, 0, 0.25 * w, 11);
-  if (v > far_ridge) colour = mix({90, 110, 130}, {60, 80, 90}, fractal(x, y, 0.05 * w, 12));
-  const double near_ridge = 0.6 + 0.1 * fractal(x, 0, 0.15 * w, 21);
-  if (v > near_ridge) {
-    const double grass = fractal(x, y, 0.01 * w, 22);
-    colour = mix({50, 110, 40}, {140, 170, 60}, grass);
-    colour = mix(colour, {30, 60, 20}, (v - near_ridge) * 0.8);
-  }
-  const bool in_house = u > 0.18 && u < 0.4 && v > 0.5 && v < 0.8;
-  const bool in_roof = v > 0.38 && v <= 0.5 && std::fabs(u - 0.29) < (v - 0.38) * 1.1;
-  if (in_roof) colour = {150, 50, 40};
-  if (in_house) {
-    colour = {210, 190, 160};
-    const double wx = std::fmod((u - 0.18) / 0.22 * 4, 1.0), wy = std::fmod((v - 0.5) / 0.3 * 3, 1.0);
-    if (wx > 0.25 && wx < 0.75 && wy > 0.25 && wy < 0.75) colour = {40, 50, 70};
-  }
-  const double grain = (lattice(static_cast<int>(x), static_cast<int>(y), 99) - 0.5) * 14;
-  return {colour.r + grain, colour.g + grain, colour.b + grain};
-}
-
-static std::uint8_t clamp_byte(double value) {
-  return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, value))));
-}
+#include "sample_scene.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -101,15 +24,7 @@ int main(int argc, char** argv) {
   }
   const int stride = (3 * width + 3) / 4 * 4;
   std::vector<std::uint8_t> pixels(static_cast<size_t>(stride) * height, 0);
-  for (int row = 0; row < height; ++row) {
-    std::uint8_t* out = pixels.data() + static_cast<size_t>(row) * stride;
-    for (int x = 0; x < width; ++x) {
-      const Rgb c = scene(x, height - 1 - row, width, height);
-      out[3 * x] = clamp_byte(c.r);
-      out[3 * x + 1] = clamp_byte(c.g);
-      out[3 * x + 2] = clamp_byte(c.b);
-    }
-  }
+  draw_sample_scene(width, height, pixels.data());
   const char* dot = std::strrchr(argv[3], '.');
   const int ok = dot && std::strcmp(dot, ".bmp") == 0
                      ? write_bmp(argv[3], pixels.data(), width, height)
