@@ -76,6 +76,23 @@ static inline int clamped_offset(long long value) {
   return static_cast<int>(value);
 }
 
+// Runs the instantiation of Kernel::rows<light map, glass, blend> that the
+// frame's settings call for, so that a kernel decides mode, glass and blend
+// once per frame. Kernel is a type local to one kernel's file, which keeps
+// each instantiation inside the file compiled with that kernel's flags.
+template <typename Kernel>
+void shade_frame_rows(const ReliefFrame& frame) {
+  using Rows = void (*)(const ReliefFrame&);
+  // [light map][glass - 1][blend]
+  static constexpr Rows kRows[2][2][2] = {
+      {{Kernel::template rows<false, 1, false>, Kernel::template rows<false, 1, true>},
+       {Kernel::template rows<false, 2, false>, Kernel::template rows<false, 2, true>}},
+      {{Kernel::template rows<true, 1, false>, Kernel::template rows<true, 1, true>},
+       {Kernel::template rows<true, 2, false>, Kernel::template rows<true, 2, true>}},
+  };
+  kRows[frame.light_map][frame.glass - 1][frame.transparency != 0](frame);
+}
+
 // The kernels: each shades rows 1..last_row of the frame. The *_built
 // functions say whether a kernel was compiled for this target at all; whether
 // the processor can run it is the caller's question.

@@ -140,18 +140,16 @@ void shade_rows(const ReliefFrame& f) {
   }
 }
 
-using Rows = void (*)(const ReliefFrame&);
-
-// [light map][glass - 1][blend]
-const Rows kRows[2][2][2] = {
-    {{shade_rows<false, 1, false>, shade_rows<false, 1, true>},
-     {shade_rows<false, 2, false>, shade_rows<false, 2, true>}},
-    {{shade_rows<true, 1, false>, shade_rows<true, 1, true>},
-     {shade_rows<true, 2, false>, shade_rows<true, 2, true>}},
+// The row shaders of this file, for shade_frame_rows.
+struct Kernel {
+  template <bool kLight, int kGlass, bool kBlend>
+  static void rows(const ReliefFrame& f) {
+    shade_rows<kLight, kGlass, kBlend>(f);
+  }
 };
 
 }  // namespace
 
 void render_rows_portable(const ReliefFrame& frame) {
-  kRows[frame.light_map][frame.glass - 1][frame.transparency != 0](frame);
+  shade_frame_rows<Kernel>(frame);
 }
