@@ -185,7 +185,7 @@ class BmpReader : public ::testing::Test {
 };
 
 // Loads path in a process limited to 1 GB of address space. Returns 0 when
-// the load failed and left the outputs as the design says.
+// the load failed, handed out no buffer (null) and left the sizes untouched.
 int load_under_address_limit(const std::string& path) {
   const rlimit limit{1L << 30, 1L << 30};
   setrlimit(RLIMIT_AS, &limit);
