@@ -21,6 +21,9 @@ struct Kit {
   __m256i lane_low, lane_high;  // 0..15, 16..31 as 16-bit lanes
   __m256i damping, index_max, lit_x0, lit_x_span, lit_y0, lit_y_span, row_column_weights;
   __m256i squeeze;     // per 128-bit lane: four R, G, B, 0 words to 12 bytes
+  // [output third][channel]: per 128-bit lane, 16 pixels' channel bytes to
+  // their places among that lane's 48 output bytes
+  __m256i interleave[3][3];
 };
 
 inline __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
@@ -45,6 +48,15 @@ Kit make_kit(const ReliefFrame& f) {
   k.row_column_weights = _mm256_set1_epi32(1 | kRenderEntries << 16);
   k.squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  for (int q = 0; q < 3; ++q)
+    for (int c = 0; c < 3; ++c) {
+      alignas(32) std::uint8_t pick[32];
+      for (int i = 0; i < 32; ++i) {
+        const int byte = 16 * q + i % 16;
+        pick[i] = static_cast<std::uint8_t>(byte % 3 == c ? byte / 3 : 0x80);
+      }
+      k.interleave[q][c] = load(pick);
+    }
   return k;
 }
 
@@ -90,13 +102,20 @@ struct Place {
   int width;
 };
 
+// The third q of a block's output bytes. Spelled out three times by the
+// caller rather than looped, so that the compiler keeps the block in
+// registers instead of going through the stack.
 template <bool kBlend>
-inline void store_block(const Kit& k, const Place& at, __m256i out[3]) {
-  for (int q = 0; q < 3; ++q) {
-    __m256i v = out[q];
-    if (kBlend) v = blend(k, v, load(at.source + 32 * q));
-    store(at.out + 32 * q, v);
-  }
+inline void store_third(const Kit& k, const Place& at, int q, __m256i v) {
+  if (kBlend) v = blend(k, v, load(at.source + 32 * q));
+  store(at.out + 32 * q, v);
+}
+
+template <bool kBlend>
+inline void store_block(const Kit& k, const Place& at, const __m256i out[3]) {
+  store_third<kBlend>(k, at, 0, out[0]);
+  store_third<kBlend>(k, at, 1, out[1]);
+  store_third<kBlend>(k, at, 2, out[2]);
 }
 
 template <bool kBlend>
@@ -127,26 +146,115 @@ inline __m256i gather(const void* table, __m256i index) {
   return _mm256_i32gather_epi32(static_cast<const int*>(table), index, 4);
 }
 
-// Packed colours of 16 pixels in the in-lane unpack order: low holds pixels
-// 0-3 and 8-11, high pixels 4-7 and 12-15.
+// Palette entries, 0..511 in 16-bit lanes, from the heights around the pixels.
 template <int kGlass>
-inline void damping_colours(const Kit& k, const ReliefFrame& f, const Place& at, int half,
-                            __m256i& low, __m256i& high) {
-  __m256i sx, sy;
-  slopes<kGlass>(at, half, sx, sy);
+inline __m256i entries_from(const Kit& k, __m256i right, __m256i left, __m256i above,
+                            __m256i below) {
+  const __m256i sx = _mm256_sub_epi16(kGlass == 2 ? _mm256_add_epi16(right, right) : right, left);
+  const __m256i sy = _mm256_sub_epi16(kGlass == 2 ? _mm256_add_epi16(above, above) : above, below);
   const __m256i e = _mm256_min_epu16(_mm256_add_epi16(sx, k.damping), k.index_max);
   const __m256i l = _mm256_min_epu16(_mm256_add_epi16(sy, k.damping), k.index_max);
-  const __m256i entries = _mm256_srli_epi16(_mm256_add_epi16(e, l), 1);
+  return _mm256_srli_epi16(_mm256_add_epi16(e, l), 1);
+}
+
+// 32 bytes as two registers of 16-bit lanes, even bytes and odd bytes: a mask
+// and a shift split them, with no shuffle.
+struct Pair {
+  __m256i even, odd;
+};
+
+inline Pair split(const std::uint8_t* p) {
+  const __m256i v = load(p);
+  return {_mm256_and_si256(v, _mm256_set1_epi16(0xFF)), _mm256_srli_epi16(v, 8)};
+}
+
+// The palette entries of the block's even and of its odd pixels.
+template <int kGlass>
+inline Pair damping_pair(const Kit& k, const Place& at) {
+  const Pair right = split(at.heights + 1), left = split(at.heights - 1);
+  const Pair above = split(at.heights + at.width), below = split(at.heights - at.width);
+  return {entries_from<kGlass>(k, right.even, left.even, above.even, below.even),
+          entries_from<kGlass>(k, right.odd, left.odd, above.odd, below.odd)};
+}
+
+// Packed colours of 16 pixels in the in-lane unpack order: low holds pixels
+// 0-3 and 8-11, high pixels 4-7 and 12-15.
+inline void gather_colours(const ReliefFrame& f, __m256i entries, __m256i& low, __m256i& high) {
   const __m256i zero = _mm256_setzero_si256();
   low = gather(f.packed, _mm256_unpacklo_epi16(entries, zero));
   high = gather(f.packed, _mm256_unpackhi_epi16(entries, zero));
 }
 
+// The smallest of 16 lanes.
+inline int smallest(__m256i v) {
+  const __m128i m = _mm_min_epu16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  return _mm_cvtsi128_si32(_mm_minpos_epu16(m)) & 0xFFFF;
+}
+
+// Photos mostly have gentle slopes, so a block's entries often lie within
+// 32 of each other: then byte shuffles of that stretch of each palette plane
+// replace the gathers, which cost far more.
+constexpr int kWindow = 32;
+
+// One channel of 32 pixels from the stretch of its plane at base: each
+// shuffle covers 16 entries, bit 4 of the offset (moved to the top of its
+// byte) picks which.
+inline __m256i window_plane(const std::uint8_t* stretch, __m256i offsets, __m256i upper) {
+  const auto half = [](const std::uint8_t* p) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  };
+  return _mm256_blendv_epi8(_mm256_shuffle_epi8(half(stretch), offsets),
+                            _mm256_shuffle_epi8(half(stretch + 16), offsets), upper);
+}
+
+// Per 128-bit lane, the third q of the 48 output bytes of that lane's 16
+// pixels, from their red, green and blue bytes.
+inline __m256i interleaved(const Kit& k, int q, __m256i red, __m256i green, __m256i blue) {
+  return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(red, k.interleave[q][0]),
+                                         _mm256_shuffle_epi8(green, k.interleave[q][1])),
+                         _mm256_shuffle_epi8(blue, k.interleave[q][2]));
+}
+
+// The colours of 32 pixels from the stretch of 32 palette entries at base,
+// given their offsets from base as bytes (pixels 0..15 in the low lane), to
+// 96 output bytes.
+inline void window_colours(const Kit& k, const ReliefFrame& f, int base, __m256i offsets,
+                           __m256i out[3]) {
+  const __m256i upper = _mm256_slli_epi16(offsets, 3);
+  const __m256i red = window_plane(f.planes[0] + base, offsets, upper);
+  const __m256i green = window_plane(f.planes[1] + base, offsets, upper);
+  const __m256i blue = window_plane(f.planes[2] + base, offsets, upper);
+  const __m256i first_third = interleaved(k, 0, red, green, blue);
+  const __m256i second_third = interleaved(k, 1, red, green, blue);
+  const __m256i last_third = interleaved(k, 2, red, green, blue);
+  out[0] = _mm256_permute2x128_si256(first_third, second_third, 0x20);
+  out[1] = _mm256_permute2x128_si256(last_third, first_third, 0x30);
+  out[2] = _mm256_permute2x128_si256(second_third, last_third, 0x31);
+}
+
 template <int kGlass, bool kBlend>
 inline void damping_block(const Kit& k, const ReliefFrame& f, const Place& at) {
-  __m256i a, b, c, d, out[3];
-  damping_colours<kGlass>(k, f, at, 0, a, b);
-  damping_colours<kGlass>(k, f, at, 1, c, d);
+  const Pair entries = damping_pair<kGlass>(k, at);
+  const int low = smallest(_mm256_min_epu16(entries.even, entries.odd));
+  const int base = low < kRenderEntries - kWindow ? low : kRenderEntries - kWindow;
+  const __m256i origin = _mm256_set1_epi16(static_cast<short>(base));
+  const __m256i even = _mm256_sub_epi16(entries.even, origin);
+  const __m256i odd = _mm256_sub_epi16(entries.odd, origin);
+  __m256i out[3];
+  if (_mm256_testz_si256(_mm256_or_si256(even, odd), _mm256_set1_epi16(-kWindow))) {
+    window_colours(k, f, base, _mm256_or_si256(even, _mm256_slli_epi16(odd, 8)), out);
+    store_block<kBlend>(k, at, out);
+    return;
+  }
+  // Entries too far apart: gathered, from the entries back in pixel order
+  // (the unpacks give pixels 0..7 and 16..23, 8..15 and 24..31).
+  const __m256i front = _mm256_unpacklo_epi16(entries.even, entries.odd);
+  const __m256i back = _mm256_unpackhi_epi16(entries.even, entries.odd);
+  const __m256i first = _mm256_permute2x128_si256(front, back, 0x20);
+  const __m256i second = _mm256_permute2x128_si256(front, back, 0x31);
+  __m256i a, b, c, d;
+  gather_colours(f, first, a, b);
+  gather_colours(f, second, c, d);
   squeeze(k, a, b, c, d, out);
   store_block<kBlend>(k, at, out);
 }
