@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/viewer_state.h"
+#include "base/rgb_image.h"
+#include "base/viewer_state.h"
 #include "render/height_map.h"
 #include "render/renderer.h"
 #include "sample_scene.h"
@@ -28,7 +29,7 @@ Picture draw_picture(int width, int height) {
   Picture p;
   p.width = width;
   p.height = height;
-  p.stride = (3 * width + 3) / 4 * 4;
+  p.stride = rgb_row_stride(width);
   p.source.assign(static_cast<size_t>(p.stride) * height, 0);
   p.relief.assign(p.source.size(), 0);
   p.heights.assign(static_cast<size_t>(width) * height, 0);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "fuzz_input.h"
+#include "base/rgb_image.h"
 #include "imageio/bmp.h"
 
 static long long header_field(const std::uint8_t* data, std::size_t at) {
@@ -24,7 +25,7 @@ static int buffer_too_large(const std::uint8_t* data, std::size_t size) {
   const long long width = header_field(data, 18);
   const long long height = header_field(data, 22);
   if (width <= 0 || height <= 0) return 0;
-  const long long row = (3 * width + 3) / 4 * 4;
+  const long long row = rgb_row_stride(width);
   return row <= 0x7FFFFFFF / height && row * height > (1LL << 20);
 }
 

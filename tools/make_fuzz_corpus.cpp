@@ -12,6 +12,7 @@
 
 #include <jpeglib.h>
 
+#include "base/rgb_image.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
 
@@ -142,7 +143,7 @@ static const std::vector<BmpSeed>& bmp_seeds() {
 // A picture through the program's own writer.
 static int write_bmp_seed(const std::string& name, int width, int height) {
   const std::string path = out_dir + "/" + name;
-  const Bytes image = ramp(static_cast<std::size_t>((3 * width + 3) / 4 * 4) * height, 13);
+  const Bytes image = ramp(rgb_image_bytes(width, height), 13);
   return write_bmp(path.c_str(), image.data(), width, height);
 }
 
@@ -216,7 +217,7 @@ static int write_jpeg_seeds() {
   Bytes whole;
   for (const Size& size : sizes) {
     const std::string path = out_dir + "/" + size.name;
-    const Bytes image = ramp(static_cast<std::size_t>((3 * size.width + 3) / 4 * 4) * size.height, 29);
+    const Bytes image = ramp(rgb_image_bytes(size.width, size.height), 29);
     ok &= write_jpeg(path.c_str(), size.quality, image.data(), size.width, size.height);
   }
   std::FILE* file = std::fopen((out_dir + "/colour_17x5.jpg").c_str(), "rb");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/rgb_image.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
 #include "sample_scene.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_sample: sizes from 1 to 20000\n");
     return 2;
   }
-  const int stride = (3 * width + 3) / 4 * 4;
+  const int stride = rgb_row_stride(width);
   std::vector<std::uint8_t> pixels(static_cast<size_t>(stride) * height, 0);
   draw_sample_scene(width, height, pixels.data());
   const char* dot = std::strrchr(argv[3], '.');

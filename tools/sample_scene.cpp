@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include "base/rgb_image.h"
 
 struct Rgb {
   double r, g, b;
@@ -80,7 +81,7 @@ static std::uint8_t clamp_byte(double value) {
 }
 
 void draw_sample_scene(int width, int height, std::uint8_t* rgb_image) {
-  const int stride = (3 * width + 3) / 4 * 4;
+  const int stride = rgb_row_stride(width);
   for (int x = 0; x < width; ++x) {
     const double far_ridge = 0.45 + 0.12 * fractal(x, 0, 0.25 * width, 11);
     const double near_ridge = 0.6 + 0.1 * fractal(x, 0, 0.15 * width, 21);

@@ -1,6 +1,7 @@
 // Reads Windows BMP pictures of 1, 4, 8 or 24 bits per pixel, plain or
 // run-length encoded, into the RgbImage layout. Every size and position comes
 // from the file, so each is checked before it can reach the output buffer.
+#include "base/rgb_image.h"
 #include "imageio/bmp.h"
 
 #include <array>
@@ -43,13 +44,10 @@ static int read_i32(std::FILE* file, std::int32_t* value) {
   return 1;
 }
 
-static long long rgb_row_bytes(long long width) { return (3 * width + 3) / 4 * 4; }
-
 // Only bottom-up pictures with at least one pixel, whose RgbImage buffer fits
 // in an int like every size the viewer keeps.
 static int size_accepted() {
-  if (header.width <= 0 || header.height <= 0) return 0;
-  return rgb_row_bytes(header.width) <= INT_MAX / header.height;
+  return rgb_image_fits(header.width, header.height);
 }
 
 // Fills the module-level header from the file's first 54 bytes. Returns 1 when
@@ -129,7 +127,7 @@ static void convert_24bit(const std::uint8_t* row, std::uint8_t* out) {
 // these sizes fit in an int once the header is accepted.
 static std::size_t file_row_bytes(int bits) {
   const long long used_bytes = (static_cast<long long>(header.width) * bits + 7) / 8;
-  return static_cast<std::size_t>((used_bytes + 3) / 4 * 4);
+  return static_cast<std::size_t>(padded_row_bytes(used_bytes));
 }
 
 // Plain pixel data: height rows, bottom first, one read per row into one row
@@ -288,11 +286,11 @@ int load_bmp(const char* path, std::uint8_t** pixels, int* width, int* height,
     std::fclose(file);
     return 0;
   }
-  out_stride = static_cast<int>(rgb_row_bytes(header.width));
+  out_stride = rgb_row_stride(header.width);
   // Cleared, so pixels that the file never supplies and the row padding are
   // black rather than whatever the allocator left there.
-  std::uint8_t* image = static_cast<std::uint8_t*>(
-      std::calloc(static_cast<std::size_t>(out_stride) * header.height, 1));
+  std::uint8_t* image =
+      static_cast<std::uint8_t*>(std::calloc(rgb_image_bytes(header.width, header.height), 1));
   if (!image) {
     std::perror("Error allocating memory\n");
     *pixels = nullptr;

@@ -1,5 +1,6 @@
 // Writes an RgbImage as an uncompressed 24-bit Windows BMP file: the 54-byte
 // header, then the rows bottom first with blue and red exchanged.
+#include "base/rgb_image.h"
 #include "imageio/bmp.h"
 
 #include <cstdio>
@@ -83,7 +84,7 @@ static BmpHeader header_for(int width, int height, std::uint32_t file_size) {
 
 int write_bmp(const char* path, const std::uint8_t* data, int width, int height) {
   if (width < 0 || height < 0) return 0;
-  const long long row_size = (3LL * width + 3) / 4 * 4;
+  const long long row_size = padded_row_bytes(3LL * width);
   // file_size is a 32-bit field.
   if (height > 0 && row_size > (UINT32_MAX - 54) / height) return 0;
   const BmpHeader header =

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/viewer_state.h"
+#include "base/viewer_state.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
 

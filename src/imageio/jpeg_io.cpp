@@ -13,7 +13,8 @@
 
 #include <jpeglib.h>
 
-#include "core/large_buffer.h"
+#include "base/large_buffer.h"
+#include "base/rgb_image.h"
 
 // The library's error manager first, so the pointer the library hands to
 // on_jpeg_error also reaches the jump buffer.
@@ -33,12 +34,6 @@ static int is_regular_file(std::FILE* file) {
   return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-static int padded_row(long long bytes) { return static_cast<int>((bytes + 3) / 4 * 4); }
-
-// A buffer of padded rows must fit in an int, like every size the viewer keeps.
-static int fits_in_int(long long row_bytes, long long rows) {
-  return (row_bytes + 3) / 4 * 4 * rows <= INT_MAX;
-}
 
 int load_jpeg(const char* path, std::uint8_t** pixels, int* width, int* height,
               int* components) {
@@ -60,8 +55,8 @@ int load_jpeg(const char* path, std::uint8_t** pixels, int* width, int* height,
   jpeg_stdio_src(&codec, file);
   jpeg_read_header(&codec, TRUE);
   jpeg_calc_output_dimensions(&codec);
-  if (!fits_in_int(static_cast<long long>(codec.output_width) * codec.output_components,
-                   codec.output_height)) {
+  if (!padded_image_fits(static_cast<long long>(codec.output_width) * codec.output_components,
+                         codec.output_height)) {
     std::fprintf(stderr, "%s: picture too large (%u x %u pixels)\n", path,
                  codec.output_width, codec.output_height);
     jpeg_destroy_decompress(&codec);
@@ -72,7 +67,7 @@ int load_jpeg(const char* path, std::uint8_t** pixels, int* width, int* height,
   const int scanline = static_cast<int>(codec.output_width) * codec.output_components;
   JSAMPARRAY row = (*codec.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&codec),
                                               JPOOL_IMAGE, scanline, 1);
-  const int stride = padded_row(scanline);
+  const int stride = static_cast<int>(padded_row_bytes(scanline));
   *width = static_cast<int>(codec.output_width);
   *height = static_cast<int>(codec.output_height);
   *components = codec.output_components;
@@ -110,7 +105,7 @@ static int compress_file(jpeg_compress_struct* codec, JpegErrorTrap* trap, std::
   jpeg_set_defaults(codec);
   jpeg_set_quality(codec, quality, TRUE);
   jpeg_start_compress(codec, TRUE);
-  const int stride = padded_row(3LL * width);
+  const int stride = rgb_row_stride(width);
   while (codec->next_scanline < codec->image_height) {
     const int from_top = static_cast<int>(codec->next_scanline);
     JSAMPROW row =

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // Decodes path into a new malloc'd buffer, bottom row first, rows of
-// (width * components + 3) / 4 * 4 bytes. Returns 1 on success, 0 on failure
+// padded_row_bytes(width * components) bytes. Returns 1 on success, 0 on failure
 // (reported on stderr). The buffer belongs to the caller as soon as it is
 // stored, also when a later decoding step fails.
 int load_jpeg(const char* path, std::uint8_t** pixels, int* width, int* height,

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/large_buffer.h"
-#include "core/viewer_state.h"
+#include "base/large_buffer.h"
+#include "base/viewer_state.h"
 
 constexpr int kHalf = kLightTableSize / 2;  // the centre row and column
 constexpr int kMaxLight = 511;              // brightest entry, the last palette index

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/viewer_state.h"
+#include "base/viewer_state.h"
 
 constexpr int kRawBytes = 768;  // 256 R, G, B entries, the size of a palette file
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/viewer_state.h"
-#include "render/render_kernels.h"
+#include "base/viewer_state.h"
+#include "render/kernels/render_kernels.h"
 
 using RowsKernel = void (*)(const ReliefFrame&);
 
@@ -166,11 +166,58 @@ static void prepare_frame(ReliefFrame& f) {
   if (f.light_map) find_lit_box(f);
 }
 
-// The kernels hold slopes and indices in 16 bits and know glass factors 1
-// and 2; settings outside the ranges the commands produce go the plain way.
+// The kernels hold slopes and indices in 16 bits and know the two glass
+// factors; settings outside the ranges the commands produce go the plain way.
 static int settings_in_range() {
-  return (viewer.glass_factor == 1 || viewer.glass_factor == 2) && viewer.transparency >= 0 &&
-         viewer.transparency <= 100 && viewer.damping >= 0 && viewer.damping <= 512;
+  return (viewer.glass_factor == kGlassOff || viewer.glass_factor == kGlassOn) &&
+         within_range(kTransparencyRange, viewer.transparency) &&
+         within_range(kDampingRange, viewer.damping);
+}
+
+// The shaded pixels of box: rows 1..last_shaded_row(), every column.
+static PixelBox clip_to_shaded(const PixelBox& box) {
+  PixelBox c = box;
+  if (c.x0 < 0) c.x0 = 0;
+  if (c.x1 > viewer.image_width - 1) c.x1 = viewer.image_width - 1;
+  if (c.y0 < 1) c.y0 = 1;
+  if (c.y1 > last_shaded_row()) c.y1 = last_shaded_row();
+  return c;
+}
+
+void render_relief_box(const PixelBox& box) {
+  if (viewer.image_height < 3 || viewer.image_width < 1) return;
+  const PixelBox c = clip_to_shaded(box);
+  if (c.x0 > c.x1 || c.y0 > c.y1) return;
+  render_relief_reference_box(c);
+}
+
+// Pixels p whose index range p + offset + [slope_min, slope_max] can reach the
+// lit range [lit_low, lit_high] of one table axis, within 0..size - 1. When
+// the rim entry 511 is lit, any pixel whose indices clamp may reach it.
+static void reach_axis(long long offset, int slope_min, int slope_max, int lit_low,
+                       int lit_high, int size, int* low, int* high) {
+  if (lit_high == kRenderIndexMax) {
+    *low = 0;
+    *high = size - 1;
+    return;
+  }
+  const long long from = lit_low - offset - slope_max;
+  const long long to = lit_high - offset - slope_min;
+  *low = from < 0 ? 0 : static_cast<int>(from);
+  *high = to > size - 1 ? size - 1 : static_cast<int>(to);
+}
+
+PixelBox relief_light_reach(int light_x, int light_y) {
+  static ReliefFrame reach;
+  prepare_frame(reach);
+  if (!reach.light_map) find_lit_box(reach);
+  PixelBox box = {1, 1, 0, 0};
+  if (reach.lit_x0 > reach.lit_x1) return box;
+  reach_axis(256 - static_cast<long long>(light_x), reach.slope_min, reach.slope_max,
+             reach.lit_x0, reach.lit_x1, viewer.image_width, &box.x0, &box.x1);
+  reach_axis(256 - static_cast<long long>(light_y), reach.slope_min, reach.slope_max,
+             reach.lit_y0, reach.lit_y1, viewer.image_height, &box.y0, &box.y1);
+  return box;
 }
 
 void render_relief() {

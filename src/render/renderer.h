@@ -5,6 +5,27 @@
 void render_relief();            // the renderer used for frames
 void render_relief_reference();  // the plain per-pixel loop, kept as the reference
 
+// A box of picture pixels, columns x0..x1 and rows y0..y1 counted from the
+// bottom-left, both ends included; empty when x0 > x1 or y0 > y1.
+struct PixelBox {
+  int x0, y0, x1, y1;
+};
+
+// Shades only the pixels of box that render_relief shades, writing exactly
+// the bytes render_relief would write there; every other byte of
+// relief_image stays as it is.
+void render_relief_box(const PixelBox& box);
+
+// The reference loop over the pixels of box, which must lie within the
+// shaded rows and the picture's columns.
+void render_relief_reference_box(const PixelBox& box);
+
+// In light-map mode, the pixels whose relief can depend on a light at
+// (light_x, light_y) with the current light table, palette and glass factor:
+// every shaded pixel outside the box takes the dark colour of the table's rim
+// (blended with its source pixel). Clipped to the picture; may be empty.
+PixelBox relief_light_reach(int light_x, int light_y);
+
 // The kernels behind render_relief. Every one writes exactly the bytes of the
 // reference loop; they differ only in the processor instructions they use.
 constexpr int kRenderKernelAuto = 0;      // the fastest one this processor runs

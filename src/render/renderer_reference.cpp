@@ -2,7 +2,7 @@
 // must match byte for byte.
 #include "render/renderer.h"
 
-#include "core/viewer_state.h"
+#include "base/viewer_state.h"
 
 // Light-table and damping indices outside 0..511 read the table's rim, which
 // is dark, so an index that falls off either end becomes 511 (not 0).
@@ -44,11 +44,14 @@ static void write_pixel(int entry, std::size_t offset) {
 
 void render_relief_reference() {
   if (viewer.image_height < 3) return;
+  render_relief_reference_box({0, 1, viewer.image_width - 1, last_shaded_row()});
+}
+
+void render_relief_reference_box(const PixelBox& box) {
   const int width = viewer.image_width;
-  const int last_row = last_shaded_row();
   const std::uint8_t* heights = viewer.height_map;
-  for (int row = 1; row <= last_row; ++row) {
-    for (int column = 0; column < width; ++column) {
+  for (int row = box.y0; row <= box.y1; ++row) {
+    for (int column = box.x0; column <= box.x1; ++column) {
       // The edge columns borrow their outer neighbour from the adjacent row:
       // the height map is read as one linear array.
       const int n = row * width + column;

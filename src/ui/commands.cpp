@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/toolkit.h"
-#include "core/viewer_state.h"
+#include "base/toolkit.h"
+#include "base/viewer_state.h"
 #include "imageio/capture.h"
 #include "render/palette.h"
 #include "ui/messages.h"
@@ -42,12 +42,6 @@ static void show_on_off(const OnOffTexts& texts, int now_on) {
   show(now_on ? texts.turned_on : texts.turned_off);
 }
 
-// The setting moves by step only when it stays within its bounds.
-static int step_within(int value, int step, int low, int high) {
-  const int moved = value + step;
-  return moved < low || moved > high ? value : moved;
-}
-
 void format_info(char* out, std::size_t size) {
   std::snprintf(out, size, info_format, viewer.image_width, viewer.image_height,
                 viewer.window_width, viewer.window_height, tk_screen_width(),
@@ -71,8 +65,8 @@ void command_load_palette(int index) {
   show(line);
 }
 
-void command_step_transparency(int step) {
-  viewer.transparency = step_within(viewer.transparency, step, 0, 100);
+void command_step_transparency(int steps) {
+  viewer.transparency = step_setting(kTransparencyRange, viewer.transparency, steps);
   char line[kLineMax];
   std::snprintf(line, sizeof line, "Tranceparency: %3.2f", viewer.transparency * 0.01);
   show(line);
@@ -80,19 +74,20 @@ void command_step_transparency(int step) {
 
 void refuse_damping() { show("Damping Factor can be varied only when Light Map is off"); }
 
-void command_step_damping(int step) {
+void command_step_damping(int steps) {
   if (viewer.light_map_on) {
     refuse_damping();
     return;
   }
-  viewer.damping = step_within(viewer.damping, step, 0, 512);
+  viewer.damping = step_setting(kDampingRange, viewer.damping, steps);
   char line[kLineMax];
-  std::snprintf(line, sizeof line, "Damping Factor: %3.2f", viewer.damping / 512.0);
+  std::snprintf(line, sizeof line, "Damping Factor: %3.2f",
+                viewer.damping / static_cast<double>(kDampingRange.high));
   show(line);
 }
 
-void command_step_quality(int step) {
-  viewer.jpeg_quality = step_within(viewer.jpeg_quality, step, 0, 100);
+void command_step_quality(int steps) {
+  viewer.jpeg_quality = step_setting(kJpegQualityRange, viewer.jpeg_quality, steps);
   char line[kLineMax];
   std::snprintf(line, sizeof line, "JPEG Quality: %d", viewer.jpeg_quality);
   show(line);
@@ -115,8 +110,8 @@ void command_toggle_full_screen() {
 }
 
 void command_toggle_glass() {
-  viewer.glass_factor = viewer.glass_factor == 2 ? 1 : 2;
-  show_on_off(kGlassTexts, viewer.glass_factor == 2);
+  viewer.glass_factor = viewer.glass_factor == kGlassOn ? kGlassOff : kGlassOn;
+  show_on_off(kGlassTexts, viewer.glass_factor == kGlassOn);
 }
 
 void command_toggle_light_map() {
@@ -138,3 +133,15 @@ void command_toggle_info() {
 void command_toggle_about() { toggle_ticker(about_banner, kTickerAbout); }
 
 void command_toggle_help() { toggle_ticker(help_text, kTickerHelp); }
+
+void restore_defaults() {
+  const ViewerState start;
+  viewer.persist_image = start.persist_image;
+  viewer.transparency = start.transparency;
+  viewer.damping = start.damping;
+  viewer.light_map_on = start.light_map_on;
+  viewer.glass_factor = start.glass_factor;
+  viewer.capture_as_bmp = start.capture_as_bmp;
+  load_palette(0);
+  show("Defaults Loaded.");
+}

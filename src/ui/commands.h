@@ -22,10 +22,11 @@ void format_info(char* out, std::size_t size);
 void command_capture();
 [[noreturn]] void command_quit();
 void command_load_palette(int index);         // a digit 0..9, or -1 for the next
-void command_step_transparency(int step);     // +5 / -5 within 0..100
-void command_step_damping(int step);          // +32 / -32 within 0..512
+// The stepped settings move by steps (+1 or -1) of their range's step.
+void command_step_transparency(int steps);
+void command_step_damping(int steps);
 void refuse_damping();                        // the answer while the light map is on
-void command_step_quality(int step);          // +10 / -10 within 0..100
+void command_step_quality(int steps);
 void command_set_capture_as_bmp(int as_bmp);
 void command_toggle_full_screen();
 void command_toggle_glass();
@@ -34,3 +35,4 @@ void command_toggle_persistence(const OnOffTexts& texts);
 void command_toggle_info();                   // the general-information ticker
 void command_toggle_about();
 void command_toggle_help();
+void restore_defaults();  // every setting but quality and full screen back to its start

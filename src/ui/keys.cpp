@@ -5,10 +5,8 @@
 
 #include <array>
 
-#include <GL/freeglut.h>
-
-#include "core/startup.h"
-#include "core/viewer_state.h"
+#include "base/toolkit.h"
+#include "base/viewer_state.h"
 #include "ui/commands.h"
 #include "ui/menus.h"
 
@@ -24,8 +22,8 @@ static constexpr std::array<KeyCommand, 14> kKeyCommands = {{
     {13, 13, [](unsigned char) { command_capture(); }},  // Enter
     {27, 27, [](unsigned char) { command_quit(); }},     // Escape
     {' ', ' ', [](unsigned char) { command_toggle_about(); }},
-    {'+', '+', [](unsigned char) { command_step_transparency(5); }},
-    {'-', '-', [](unsigned char) { command_step_transparency(-5); }},
+    {'+', '+', [](unsigned char) { command_step_transparency(1); }},
+    {'-', '-', [](unsigned char) { command_step_transparency(-1); }},
     {'0', '9', [](unsigned char key) { command_load_palette(key - '0'); }},
     {'d', 'd', [](unsigned char) { restore_defaults(); }},
     {'f', 'f', [](unsigned char) { command_toggle_full_screen(); }},
@@ -33,8 +31,8 @@ static constexpr std::array<KeyCommand, 14> kKeyCommands = {{
     {'i', 'i', [](unsigned char) { command_toggle_info(); }},
     {'l', 'l', [](unsigned char) { command_toggle_light_map(); }},
     {'p', 'p', [](unsigned char) { command_toggle_persistence(persistence_key_texts); }},
-    {'[', '[', [](unsigned char) { command_step_damping(-32); }},
-    {']', ']', [](unsigned char) { command_step_damping(32); }},
+    {'[', '[', [](unsigned char) { command_step_damping(-1); }},
+    {']', ']', [](unsigned char) { command_step_damping(1); }},
 }};
 
 static unsigned char fold_case(unsigned char key) {
@@ -65,5 +63,5 @@ void on_key(unsigned char key, int x, int y) {
 void on_special_key(int key, int x, int y) {
   (void)x;
   (void)y;
-  if (key == GLUT_KEY_F1) command_toggle_help();
+  if (key == kTkKeyF1) command_toggle_help();
 }

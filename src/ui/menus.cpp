@@ -8,9 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "core/startup.h"
-#include "core/toolkit.h"
-#include "core/viewer_state.h"
+#include "base/toolkit.h"
+#include "base/viewer_state.h"
 #include "ui/commands.h"
 #include "ui/messages.h"
 
@@ -78,7 +77,7 @@ static constexpr std::array<SwitchEntry, 4> kToggleEntries = {{
     {1, "Window Mode\tF", "Fullscreen Mode\tF", [] { return viewer.fullscreen != 0; }},
     {2, "Image Persistance Off\tP", "Image Persistance On\tP",
      [] { return viewer.persist_image != 0; }},
-    {3, "Glass Mode On\tG", "Glass Mode Off\tG", [] { return viewer.glass_factor == 1; }},
+    {3, "Glass Mode On\tG", "Glass Mode Off\tG", [] { return viewer.glass_factor == kGlassOff; }},
     {4, "Light Map Disable\tL", "Light Map Enable\tL", [] { return viewer.light_map_on != 0; }},
 }};
 
@@ -200,18 +199,18 @@ static constexpr std::array<MenuChoice, 4> kToggleChoices = {{
 }};
 
 static constexpr std::array<MenuChoice, 2> kTransparencyChoices = {{
-    {1, [] { command_step_transparency(5); }},
-    {2, [] { command_step_transparency(-5); }},
+    {1, [] { command_step_transparency(1); }},
+    {2, [] { command_step_transparency(-1); }},
 }};
 
 static constexpr std::array<MenuChoice, 2> kDampingChoices = {{
-    {1, [] { command_step_damping(32); }},
-    {2, [] { command_step_damping(-32); }},
+    {1, [] { command_step_damping(1); }},
+    {2, [] { command_step_damping(-1); }},
 }};
 
 static constexpr std::array<MenuChoice, 2> kQualityChoices = {{
-    {1, [] { command_step_quality(10); }},
-    {2, [] { command_step_quality(-10); }},
+    {1, [] { command_step_quality(1); }},
+    {2, [] { command_step_quality(-1); }},
 }};
 
 static constexpr std::array<MenuChoice, 2> kFormatChoices = {{

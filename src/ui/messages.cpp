@@ -1,15 +1,13 @@
-// The overlay: one line of text over the picture, drawn while any message
-// timer is pending, and the ticker, which scrolls a longer text through the
+// The overlay: one line of text over the picture, which the window draws
+// while any message timer is pending, and the ticker, which scrolls a longer text through the
 // same overlay as a chain of short-lived frames.
 #include "ui/messages.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include <GL/freeglut.h>
-
-#include "core/toolkit.h"
-#include "core/viewer_state.h"
+#include "base/toolkit.h"
+#include "base/viewer_state.h"
 
 constexpr unsigned int kTickerStepMs = 250;
 // A frame expires before the next step so that the step finds no message
@@ -36,14 +34,6 @@ void show_message_for(int x, int y, const char* text, unsigned int duration_ms,
 void on_message_timer(int redraw_on_expiry) {
   if (viewer.message_count > 0) --viewer.message_count;
   if (redraw_on_expiry) tk_post_redisplay();
-}
-
-void draw_message() {
-  glPushMatrix();
-  glRasterPos2i(viewer.message_x, viewer.message_y);
-  for (const char* c = viewer.message_text.data(); *c != '\0'; ++c)
-    glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(*c));
-  glPopMatrix();
 }
 
 // Nothing cancels an armed ticker timer: a chain ends when it finds the

@@ -16,7 +16,6 @@ void show_message(int x, int y, const char* text);  // for 2000 ms, redraw on ex
 void show_message_for(int x, int y, const char* text, unsigned int duration_ms,
                       int redraw_on_expiry);
 void on_message_timer(int redraw_on_expiry);
-void draw_message();  // only from the display callback, while message_count is non-zero
 
 // Starts the ticker in mode (1..3) with text, or stops it when that mode runs.
 void toggle_ticker(const char* text, int mode);

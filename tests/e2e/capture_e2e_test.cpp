@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e_harness.h"
+#include "base/rgb_image.h"
 #include "imageio/jpeg_io.h"
 
 using Capture = E2eTest;
@@ -34,7 +35,7 @@ static std::string jpeg_bytes(const std::string& dir, const Picture& relief, int
 // The start of an uncompressed 24-bit BMP file's headers, up to the
 // compression field.
 static std::string bmp_header_start(int width, int height) {
-  const std::uint32_t size = 54 + static_cast<std::uint32_t>((3 * width + 3) / 4 * 4 * height);
+  const std::uint32_t size = 54 + static_cast<std::uint32_t>(rgb_image_bytes(width, height));
   const std::uint32_t fields[][2] = {{size, 4}, {0, 4}, {54, 4}, {40, 4},
                                      {static_cast<std::uint32_t>(width), 4},
                                      {static_cast<std::uint32_t>(height), 4},
@@ -64,7 +65,7 @@ TEST_F(Capture, KeyAndMenuWriteTheReliefUnderNumberedNames) {
   // BMP captures are counted apart from JPEG ones.
   const std::string bmp_path = path("capture100.bmp");
   const std::string header = bmp_header_start(relief.width, relief.height);
-  ASSERT_TRUE(wait_for_file_size(bmp_path, 54 + (3 * relief.width + 3) / 4 * 4 * relief.height));
+  ASSERT_TRUE(wait_for_file_size(bmp_path, 54 + rgb_image_bytes(relief.width, relief.height)));
   EXPECT_EQ(read_file(bmp_path).substr(0, header.size()), header);
   Picture written;
   ASSERT_TRUE(read_bmp_picture(bmp_path, &written));

@@ -7,9 +7,10 @@
 #include <cstring>
 
 #include "e2e_process.h"
+#include "base/rgb_image.h"
 #include "imageio/jpeg_io.h"
 
-static int padded_row(int width) { return (3 * width + 3) / 4 * 4; }
+static int padded_row(int width) { return rgb_row_stride(width); }
 
 Picture picture_from_rgb_image(const std::uint8_t* pixels, int width, int height) {
   Picture picture;

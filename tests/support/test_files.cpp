@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <jpeglib.h>
+#include "base/rgb_image.h"
 
 std::string make_scratch_dir() {
   char pattern[] = "/tmp/embossa-test-XXXXXX";
@@ -62,7 +63,7 @@ bool write_test_jpeg(const std::string& path, const std::vector<std::uint8_t>& p
 }
 
 std::vector<std::uint8_t> pattern_image(int width, int height) {
-  const int stride = (3 * width + 3) / 4 * 4;
+  const int stride = rgb_row_stride(width);
   std::vector<std::uint8_t> image(static_cast<size_t>(stride) * height, 0);
   for (int row = 0; row < height; ++row)
     for (int x = 0; x < width; ++x)

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/viewer_state.h"
+#include "base/viewer_state.h"
 
 ToolkitRecord recorded;
 

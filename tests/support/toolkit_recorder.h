@@ -1,4 +1,4 @@
-// A recording stand-in for the toolkit calls of core/toolkit.h: a fake clock
+// A recording stand-in for the toolkit calls of base/toolkit.h: a fake clock
 // that fires one-shot timers in order, counted redisplay requests, the menu
 // tree as it was built, and the window calls. Unit tests drive the interaction
 // code through it without a display.
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/toolkit.h"
+#include "base/toolkit.h"
 
 struct RecordedEntry {
   std::string label;

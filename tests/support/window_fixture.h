@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/viewer_state.h"
+#include "base/viewer_state.h"
 #include "support/temp_workdir.h"
 #include "support/toolkit_recorder.h"
 #include "ui/menus.h"

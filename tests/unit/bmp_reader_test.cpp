@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rgb_image.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
 
@@ -90,7 +91,7 @@ Bytes build_bmp(const FileLayout& layout, const Bytes& pixel_data) {
 // The RgbImage that a picture of these table entries decodes to, bottom row
 // first; -1 is a pixel the file never supplies (black). Padding is black.
 Bytes image_of_entries(int width, int height, const std::vector<int>& entries) {
-  const int stride = (3 * width + 3) / 4 * 4;
+  const int stride = rgb_row_stride(width);
   Bytes image(static_cast<std::size_t>(stride) * height, 0);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -105,7 +106,7 @@ Bytes image_of_entries(int width, int height, const std::vector<int>& entries) {
 
 // The same from R, G, B triples, for 24-bit pictures.
 Bytes image_of_rgb(int width, int height, const Bytes& rgb) {
-  const int stride = (3 * width + 3) / 4 * 4;
+  const int stride = rgb_row_stride(width);
   Bytes image(static_cast<std::size_t>(stride) * height, 0);
   for (int y = 0; y < height; ++y)
     std::copy(rgb.begin() + 3 * y * width, rgb.begin() + 3 * (y + 1) * width,
@@ -160,7 +161,7 @@ class BmpReader : public ::testing::Test {
         load_bmp(path.c_str(), &pixels, &loaded.width, &loaded.height, &loaded.components);
     loaded.pixels_untouched = pixels == &sentinel;
     if (loaded.result == 1 && pixels != &sentinel && pixels) {
-      const int stride = (3 * loaded.width + 3) / 4 * 4;
+      const int stride = rgb_row_stride(loaded.width);
       loaded.image.assign(pixels, pixels + static_cast<std::size_t>(stride) * loaded.height);
       std::free(pixels);
     }
@@ -542,7 +543,7 @@ TEST_F(BmpReader, ReadsBackWhatTheWriterWrote) {
   for (int width : {1, 2, 3, 4, 5, 7}) {
     for (int height : {1, 3}) {
       SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-      const int stride = (3 * width + 3) / 4 * 4;
+      const int stride = rgb_row_stride(width);
       Bytes image(static_cast<std::size_t>(stride) * height, 0);
       for (int y = 0; y < height; ++y)
         for (int i = 0; i < 3 * width; ++i)

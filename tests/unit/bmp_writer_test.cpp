@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rgb_image.h"
 #include "imageio/bmp.h"
 
 #include "support/sanitizers.h"
@@ -28,7 +29,7 @@ std::uint32_t le(const Bytes& bytes, std::size_t at, int size) {
   return value;
 }
 
-int stride_of(int width) { return (3 * width + 3) / 4 * 4; }
+int stride_of(int width) { return rgb_row_stride(width); }
 
 // A picture whose every byte, padding included, differs from its
 // neighbours, so a misplaced byte shows.

@@ -12,7 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/viewer_state.h"
+#include "base/rgb_image.h"
+#include "base/viewer_state.h"
 #include "imageio/capture.h"
 #include "imageio/jpeg_io.h"
 #include "support/temp_workdir.h"
@@ -40,7 +41,7 @@ class Capture : public ::testing::Test {
     std::free(viewer.relief_image);
     viewer.image_width = width;
     viewer.image_height = height;
-    viewer.row_stride = (3 * width + 3) / 4 * 4;
+    viewer.row_stride = rgb_row_stride(width);
     viewer.relief_image =
         static_cast<std::uint8_t*>(std::calloc(static_cast<size_t>(viewer.row_stride) * height, 1));
     for (int y = 0; y < height; ++y)

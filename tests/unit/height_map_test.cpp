@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/sanitizers.h"
-#include "core/viewer_state.h"
+#include "base/viewer_state.h"
 #include "render/height_map.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/large_buffer.h"
+#include "base/large_buffer.h"
 
 // Every size, small (plain malloc) or picture-sized (huge-page hint), gives a
 // block that holds all its bytes and goes back with free.

@@ -11,7 +11,7 @@
 
 #include <GL/freeglut.h>
 
-#include "core/viewer_state.h"
+#include "base/viewer_state.h"
 #include "support/window_fixture.h"
 #include "support/test_files.h"
 #include "support/toolkit_recorder.h"

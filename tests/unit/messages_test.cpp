@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/viewer_state.h"
+#include "base/viewer_state.h"
 #include "support/toolkit_recorder.h"
 #include "ui/messages.h"
 

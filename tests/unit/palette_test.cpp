@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/viewer_state.h"
+#include "base/viewer_state.h"
 #include "render/height_map.h"
 #include "render/palette.h"
 

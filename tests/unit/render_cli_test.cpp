@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/render_cli.h"
-#include "core/startup.h"
-#include "core/viewer_state.h"
+#include "cli/render_cli.h"
+#include "startup/startup.h"
+#include "base/viewer_state.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
 #include "support/test_files.h"

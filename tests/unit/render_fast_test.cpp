@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/viewer_state.h"
+#include "base/rgb_image.h"
+#include "base/viewer_state.h"
 #include "render/height_map.h"
-#include "render/render_kernels.h"
+#include "render/kernels/render_kernels.h"
 #include "render/renderer.h"
 
 namespace {
@@ -40,7 +41,7 @@ Scene make_scene(int width, int height, int kind, std::uint32_t seed) {
   Scene s;
   s.width = width;
   s.height = height;
-  const int stride = (3 * width + 3) / 4 * 4;
+  const int stride = rgb_row_stride(width);
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> byte(0, 255);
   s.source.resize(static_cast<size_t>(stride) * height);
@@ -89,7 +90,7 @@ void point_viewer_at(Scene& s, const Settings& set, std::uint8_t* relief) {
   viewer.light_table = s.table.data();
   viewer.image_width = s.width;
   viewer.image_height = s.height;
-  viewer.row_stride = (3 * s.width + 3) / 4 * 4;
+  viewer.row_stride = rgb_row_stride(s.width);
   viewer.window_height = set.window_height;
   viewer.light_x = set.light_x;
   viewer.light_y = set.light_y;

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/viewer_state.h"
+#include "base/rgb_image.h"
+#include "base/viewer_state.h"
 #include "render/height_map.h"
 #include "render/renderer.h"
 
@@ -29,7 +30,7 @@ Picture make_picture(int width, int height) {
   Picture p;
   p.width = width;
   p.height = height;
-  p.stride = (3 * width + 3) / 4 * 4;
+  p.stride = rgb_row_stride(width);
   p.source.assign(static_cast<size_t>(p.stride) * height, 0);
   for (size_t i = 0; i < p.source.size(); ++i) p.source[i] = static_cast<std::uint8_t>(i * 13 + 5);
   p.relief.assign(p.source.size(), 0);

@@ -8,8 +8,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/startup.h"
-#include "core/viewer_state.h"
+#include "startup/startup.h"
+#include "ui/commands.h"
+#include "base/viewer_state.h"
 #include "render/height_map.h"
 #include "support/test_files.h"
 

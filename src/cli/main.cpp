@@ -1,4 +1,4 @@
 // embossa-render: the viewer's relief, rendered once into a file.
-#include "core/render_cli.h"
+#include "cli/render_cli.h"
 
 int main(int argc, char** argv) { return render_main(argc, argv); }

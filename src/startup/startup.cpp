@@ -1,22 +1,20 @@
-// Start-up of the viewer before any window exists: the picture path, the
-// picture and every buffer and table the renderer needs; and the end of the
-// process, which releases the buffers.
-#include "core/startup.h"
+// Start-up before any window exists, shared by the viewer and embossa-render:
+// the picture path, the picture and every buffer and table the renderer
+// needs; and the end of the process, which releases the buffers.
+#include "startup/startup.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
-#include "core/large_buffer.h"
-#include "core/viewer_state.h"
-#include "core/window.h"
+#include "base/large_buffer.h"
+#include "base/rgb_image.h"
+#include "base/viewer_state.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
 #include "render/height_map.h"
 #include "render/palette.h"
-#include "ui/messages.h"
 
 static const char kPrompt[] =
     "You didn't specify an image file. The source image must be in JPEG format.\n"
@@ -54,7 +52,7 @@ int prepare_image(const char* path) {
     std::perror("Sorry embossa currently handles only truecolor images\n");
     return -1;
   }
-  viewer.row_stride = (3 * viewer.image_width + 3) / 4 * 4;
+  viewer.row_stride = rgb_row_stride(viewer.image_width);
   const size_t relief_bytes = static_cast<size_t>(viewer.row_stride) * viewer.image_height;
   const size_t map_bytes = static_cast<size_t>(viewer.image_width) * viewer.image_height;
   viewer.relief_image = static_cast<std::uint8_t*>(allocate_large(relief_bytes));
@@ -87,25 +85,4 @@ void release_buffers() {
 void on_interrupt(int signal_number) {
   (void)signal_number;
   _exit(0);
-}
-
-void restore_defaults() {
-  viewer.persist_image = 0;
-  viewer.transparency = 0;
-  viewer.damping = 256;
-  viewer.light_map_on = 1;
-  viewer.glass_factor = 1;
-  viewer.capture_as_bmp = 0;
-  load_palette(0);
-  show_message(5, 10, "Defaults Loaded.");
-}
-
-int viewer_main(int argc, char** argv) {
-  if (std::signal(SIGINT, on_interrupt) == SIG_ERR)
-    std::printf("Could not set up signal handler\n");
-  std::atexit(release_buffers);
-  static char path[kPathMax + 1];
-  read_picture_path(argc, argv, path);
-  if (prepare_image(path) != 0) return -1;
-  open_viewer_window(path);
 }

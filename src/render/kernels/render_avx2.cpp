@@ -3,7 +3,7 @@
 // table is gathered only for blocks whose pixels can reach its lit part. A
 // row's last block overlaps the one before it when the width is not a
 // multiple of 32; pictures narrower than 32 pixels go to the portable kernel.
-#include "render/render_kernels.h"
+#include "render/kernels/render_kernels.h"
 
 #if defined(__AVX2__)
 

@@ -2,7 +2,7 @@
 // arithmetic with the per-frame choices hoisted out, stretches of a row that
 // can only read the dark part of the light table written as one colour
 // without reading the heights, and the blend from per-frame weighted tables.
-#include "render/render_kernels.h"
+#include "render/kernels/render_kernels.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // GLUT behind the toolkit calls of toolkit.h.
-#include "core/toolkit.h"
+#include "base/toolkit.h"
 
 #include <GL/freeglut.h>
+
+static_assert(kTkKeyF1 == GLUT_KEY_F1, "the F1 code ui/keys.cpp compares with");
 
 void tk_start_timer(unsigned int milliseconds, TimerCallback callback, int value) {
   glutTimerFunc(milliseconds, callback, value);

@@ -1,7 +1,7 @@
 // embossa-render prepares a picture exactly as the viewer's start-up does,
 // renders one relief frame with the settings given on the command line and
 // writes it with the viewer's own writers.
-#include "core/render_cli.h"
+#include "cli/render_cli.h"
 
 #include <cctype>
 #include <climits>
@@ -10,26 +10,35 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/startup.h"
-#include "core/viewer_state.h"
+#include "base/settings.h"
+#include "base/viewer_state.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
 #include "render/palette.h"
 #include "render/renderer.h"
+#include "startup/startup.h"
 
-static const char kUsage[] =
+// The ranges come from the settings table: damping twice, transparency
+// twice, the palette count, quality three times.
+static const char kUsageFormat[] =
     "usage: embossa-render [--light X,Y] [--damping N] [--glass] [--transparency T]\n"
     "                      [--palette N] [--window-height H] [--quality Q] [--source]\n"
     "                      INPUT OUTPUT\n"
     "Renders INPUT (JPEG or BMP) as a lit relief into OUTPUT (.bmp, .jpg or .jpeg).\n"
     "  --light X,Y         light position in pixels from the bottom-left (default: centre)\n"
-    "  --damping N         damping mode with damping N, 0..512 (default: light-map mode)\n"
+    "  --damping N         damping mode with damping N, %d..%d (default: light-map mode)\n"
     "  --glass             glass mode\n"
-    "  --transparency T    percent of the source picture mixed in, 0..100 (default 0)\n"
-    "  --palette N         palette file N, 0 or more, taken modulo 9 (default 0)\n"
+    "  --transparency T    percent of the source picture mixed in, %d..%d (default %d)\n"
+    "  --palette N         palette file N, 0 or more, taken modulo %d (default 0)\n"
     "  --window-height H   shade rows as for a window H pixels high (default: picture height)\n"
-    "  --quality Q         JPEG quality 0..100 (default 90)\n"
+    "  --quality Q         JPEG quality %d..%d (default %d)\n"
     "  --source            write the decoded source picture instead of a relief\n";
+
+static void print_usage() {
+  std::printf(kUsageFormat, kDampingRange.low, kDampingRange.high, kTransparencyRange.low,
+              kTransparencyRange.high, kTransparencyRange.start, kPaletteFiles,
+              kJpegQualityRange.low, kJpegQualityRange.high, kJpegQualityRange.start);
+}
 
 constexpr int kUnset = INT_MIN;
 
@@ -37,10 +46,10 @@ struct RenderOptions {
   int light_x = kUnset, light_y = kUnset;
   int damping = kUnset;
   int glass = 0;
-  int transparency = 0;
+  int transparency = kTransparencyRange.start;
   int palette = kUnset;
   int window_height = kUnset;
-  int quality = 90;
+  int quality = kJpegQualityRange.start;
   int source = 0;
   const char* input = nullptr;
   const char* output = nullptr;
@@ -66,10 +75,16 @@ static int parse_light(const char* text, RenderOptions* o) {
          parse_int(comma + 1, -1000000, 1000000, &o->light_y);
 }
 
-static int set_damping(const char* v, RenderOptions* o) { return parse_int(v, 0, 512, &o->damping); }
+static int parse_setting(const char* text, const SettingRange& range, int* out) {
+  return parse_int(text, range.low, range.high, out);
+}
+
+static int set_damping(const char* v, RenderOptions* o) {
+  return parse_setting(v, kDampingRange, &o->damping);
+}
 static int set_glass(const char*, RenderOptions* o) { return o->glass = 1; }
 static int set_transparency(const char* v, RenderOptions* o) {
-  return parse_int(v, 0, 100, &o->transparency);
+  return parse_setting(v, kTransparencyRange, &o->transparency);
 }
 static int set_palette(const char* v, RenderOptions* o) {
   return parse_int(v, 0, INT_MAX, &o->palette);
@@ -77,25 +92,28 @@ static int set_palette(const char* v, RenderOptions* o) {
 static int set_window_height(const char* v, RenderOptions* o) {
   return parse_int(v, 1, INT_MAX, &o->window_height);
 }
-static int set_quality(const char* v, RenderOptions* o) { return parse_int(v, 0, 100, &o->quality); }
+static int set_quality(const char* v, RenderOptions* o) {
+  return parse_setting(v, kJpegQualityRange, &o->quality);
+}
 static int set_source(const char*, RenderOptions* o) { return o->source = 1; }
 
 struct OptionRow {
   const char* name;
   int takes_value;
   int (*apply)(const char* value, RenderOptions* options);
-  const char* expects;  // said when the value is refused
+  const char* expects;         // said when the value is refused
+  const SettingRange* range;   // fills the expects text's %d..%d, when set
 };
 
 static const OptionRow kOptions[] = {
-    {"--light", 1, parse_light, "two whole numbers X,Y"},
-    {"--damping", 1, set_damping, "a whole number from 0 to 512"},
-    {"--glass", 0, set_glass, ""},
-    {"--transparency", 1, set_transparency, "a whole number from 0 to 100"},
-    {"--palette", 1, set_palette, "a whole number, 0 or more"},
-    {"--window-height", 1, set_window_height, "a whole number, 1 or more"},
-    {"--quality", 1, set_quality, "a whole number from 0 to 100"},
-    {"--source", 0, set_source, ""},
+    {"--light", 1, parse_light, "two whole numbers X,Y", nullptr},
+    {"--damping", 1, set_damping, "a whole number from %d to %d", &kDampingRange},
+    {"--glass", 0, set_glass, "", nullptr},
+    {"--transparency", 1, set_transparency, "a whole number from %d to %d", &kTransparencyRange},
+    {"--palette", 1, set_palette, "a whole number, 0 or more", nullptr},
+    {"--window-height", 1, set_window_height, "a whole number, 1 or more", nullptr},
+    {"--quality", 1, set_quality, "a whole number from %d to %d", &kJpegQualityRange},
+    {"--source", 0, set_source, "", nullptr},
 };
 
 enum OutputKind { kOutputUnknown, kOutputBmp, kOutputJpeg };
@@ -122,8 +140,11 @@ static int apply_option(int argc, char** argv, int* i, RenderOptions* o) {
       value = argv[++*i];
     }
     if (!row.apply(value, o)) {
+      char expects[64];
+      std::snprintf(expects, sizeof expects, row.expects, row.range ? row.range->low : 0,
+                    row.range ? row.range->high : 0);
       std::fprintf(stderr, "embossa-render: %s takes %s, not '%s' (see --help)\n", row.name,
-                   row.expects, value ? value : "");
+                   expects, value ? value : "");
       return 2;
     }
     return 0;
@@ -135,7 +156,7 @@ static int apply_option(int argc, char** argv, int* i, RenderOptions* o) {
 static int parse_options(int argc, char** argv, RenderOptions* o) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
+      print_usage();
       return 1;
     }
     if (argv[i][0] == '-' && argv[i][1] == '-') {
@@ -160,7 +181,7 @@ static void apply_settings(const RenderOptions& o) {
   viewer.light_y = o.light_y != kUnset ? o.light_y : viewer.image_height / 2;
   viewer.light_map_on = o.damping == kUnset ? 1 : 0;
   if (o.damping != kUnset) viewer.damping = o.damping;
-  viewer.glass_factor = o.glass ? 2 : 1;
+  viewer.glass_factor = o.glass ? kGlassOn : kGlassOff;
   viewer.transparency = o.transparency;
   viewer.window_height = o.window_height != kUnset ? o.window_height : viewer.image_height;
   viewer.window_width = viewer.image_width;

@@ -1,9 +1,9 @@
-// Start-up before any window exists, and the end of the process.
+// Start-up shared by both programs, before any window exists: the picture
+// path, the picture and every buffer and table the renderer needs; and the
+// end of the process.
 #pragma once
 
 #include <cstddef>
-
-int viewer_main(int argc, char** argv);  // the whole embossa program
 
 // Fills path (kPathMax + 1 bytes) from the first argument, cut to 255
 // characters, or from one line of standard input after the prompt.
@@ -11,5 +11,4 @@ void read_picture_path(int argc, char** argv, char* path);
 
 int prepare_image(const char* path);  // 0, or -1 after a reported failure
 void release_buffers();               // safe to call any number of times
-void on_interrupt(int signal_number);
-void restore_defaults();
+void on_interrupt(int signal_number);  // ends the process at once, status 0

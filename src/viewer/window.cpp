@@ -1,14 +1,14 @@
 // The one viewer window: a double-buffered GLUT window that shows the source
 // picture, or the lit relief while the left button is held, pixel for pixel
 // from its bottom-left corner.
-#include "core/window.h"
+#include "viewer/window.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include <GL/freeglut.h>
 
-#include "core/viewer_state.h"
+#include "base/viewer_state.h"
 #include "render/renderer.h"
 #include "ui/keys.h"
 #include "ui/menus.h"
@@ -66,6 +66,16 @@ void on_reshape(int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT);
   glutSwapBuffers();
   glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// The overlay text in the 18-point bitmap font at the message's raster
+// position; the ui keeps what it says and how long it stays.
+static void draw_message() {
+  glPushMatrix();
+  glRasterPos2i(viewer.message_x, viewer.message_y);
+  for (const char* c = viewer.message_text.data(); *c != '\0'; ++c)
+    glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(*c));
+  glPopMatrix();
 }
 
 void on_display() {

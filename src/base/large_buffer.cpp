@@ -2,7 +2,7 @@
 // that filling a 1920 x 1080 picture takes a handful of page faults rather
 // than some fifteen hundred. Smaller blocks, and systems without the hint,
 // get plain malloc.
-#include "core/large_buffer.h"
+#include "base/large_buffer.h"
 
 #include <cstdlib>
 

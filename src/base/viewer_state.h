@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/settings.h"
+
 constexpr int kLightTableSize = 512;    // light table is kLightTableSize squared
 constexpr int kPaletteEntries = 512;    // expanded palette entries
 constexpr int kPathMax = 255;           // longest picture path kept
@@ -24,7 +26,7 @@ struct ViewerState {
   int image_width = 0;       // pixels; set once by the reader
   int image_height = 0;      // pixels; set once by the reader
   int image_components = 0;  // colour components the reader reported; only 3 is viewed
-  int row_stride = 0;        // bytes per RgbImage row: (3 * width + 3) / 4 * 4
+  int row_stride = 0;        // bytes per RgbImage row: rgb_row_stride(image_width)
   int window_width = 0;      // client area in pixels; on_reshape
   int window_height = 0;     // client area in pixels, at least 1 after the first reshape
 
@@ -35,13 +37,17 @@ struct ViewerState {
 
   // Settings changed by keys and menus.
   int persist_image = 0;   // 0/1: show the last relief after a drag
-  int transparency = 0;    // 0..100 step 5: percent of the source mixed in
-  int damping = 256;       // 0..512 step 32: slope offset in damping mode
+  int transparency = kTransparencyRange.start;  // kTransparencyRange: percent of the source mixed in
+  int damping = kDampingRange.start;            // kDampingRange: slope offset in damping mode
   int light_map_on = 1;    // 0/1: light-map mode (1) or damping mode (0)
-  int glass_factor = 1;    // 1 normal, 2 glass
-  int jpeg_quality = 90;   // 0..100 step 10; not reset by restore_defaults
+  int glass_factor = kGlassOff;  // kGlassOff or kGlassOn
+  int jpeg_quality = kJpegQualityRange.start;  // kJpegQualityRange; not reset by restore_defaults
   int capture_as_bmp = 0;  // 0 JPEG captures, 1 BMP captures
   int fullscreen = 0;      // 0/1; not reset by restore_defaults
+
+  // How the picture is prepared; set from the command line before start-up.
+  int full_size = 0;         // 1: never shrink a picture larger than the screen
+  int keep_orientation = 0;  // 1: show the stored pixels, ignoring the camera's orientation tag
 
   // Overlay message and ticker.
   std::array<char, kMessageMax> message_text{};     // overlay text, always zero-terminated

@@ -4,7 +4,7 @@
 // pixels can reach its lit part. A row's last block overlaps the one before
 // it when the width is not a multiple of 64; pictures narrower than 64 pixels
 // use masked loads and stores.
-#include "render/render_kernels.h"
+#include "render/kernels/render_kernels.h"
 
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__) && \
     defined(__AVX512VBMI__)

@@ -4,6 +4,9 @@
 // so that timing and menu logic run deterministically without a display.
 #pragma once
 
+// The special-key code of F1, as the toolkit reports it.
+constexpr int kTkKeyF1 = 1;
+
 using TimerCallback = void (*)(int value);
 using MenuCallback = void (*)(int value);
 

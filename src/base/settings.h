@@ -1,0 +1,31 @@
+// The range, step and start-up value of each stepped setting. The record's
+// initialisers, restore_defaults, the commands behind keys and menus, the
+// command line of embossa-render and the renderer's range check all read
+// them here, so a range is changed in this one place.
+#pragma once
+
+struct SettingRange {
+  int low;    // least value
+  int high;   // greatest value
+  int step;   // what one key press or menu choice adds or takes away
+  int start;  // start-up value, and what restore_defaults sets where it resets
+};
+
+constexpr SettingRange kDampingRange = {0, 512, 32, 256};     // slope offset, damping mode
+constexpr SettingRange kTransparencyRange = {0, 100, 5, 0};   // percent of the source mixed in
+constexpr SettingRange kJpegQualityRange = {0, 100, 10, 90};  // JPEG capture quality
+
+// glass_factor: the weight of the forward neighbour in a slope.
+constexpr int kGlassOff = 1;
+constexpr int kGlassOn = 2;
+
+constexpr bool within_range(const SettingRange& range, int value) {
+  return value >= range.low && value <= range.high;
+}
+
+// value moved by steps steps of the range, or value itself when that would
+// leave the range: a bounded setting stays where the bound stops it.
+constexpr int step_setting(const SettingRange& range, int value, int steps) {
+  const int moved = value + steps * range.step;
+  return within_range(range, moved) ? moved : value;
+}

@@ -1,0 +1,21 @@
+// embossa: the shared start-up, then the viewer window, whose main loop never
+// returns; the process ends through exit.
+#include "viewer/viewer_main.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/viewer_state.h"
+#include "startup/startup.h"
+#include "viewer/window.h"
+
+int viewer_main(int argc, char** argv) {
+  if (std::signal(SIGINT, on_interrupt) == SIG_ERR)
+    std::printf("Could not set up signal handler\n");
+  std::atexit(release_buffers);
+  static char path[kPathMax + 1];
+  read_picture_path(argc, argv, path);
+  if (prepare_image(path) != 0) return -1;
+  open_viewer_window(path);
+}
