@@ -31,8 +31,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${EMBOSSA_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
-Embossa turns a photograph (JPEG, PNG or BMP) into a lit relief. Hold the
+# CPack puts the project's description before this as the synopsis.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Embossa turns a photograph (JPEG, PNG or BMP) into a lit relief. Hold the
 left mouse button in its window and every pixel is shaded from the slopes
 of the picture's brightness and its distance from a light spot that
 follows the mouse, coloured through one of nine palettes. Keys and a menu
