@@ -103,13 +103,6 @@ static int read_u32(std::FILE* file, std::uint32_t* value) {
   return 1;
 }
 
-static int read_i32(std::FILE* file, std::int32_t* value) {
-  std::uint32_t bits;
-  if (!read_u32(file, &bits)) return 0;
-  std::memcpy(value, &bits, sizeof bits);
-  return 1;
-}
-
 // A seek that fails counts as reaching the end of the file.
 static int seek_to(std::FILE* file, long long offset) {
   return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
@@ -141,15 +134,31 @@ static const BmpFormat kFormats[] = {
 
 static const char* const kChannelNames[3] = {"red", "green", "blue"};
 
-// The 40-byte layout of the Windows information header, whatever info_size
-// says beyond 12.
+static std::int32_t as_signed(std::uint32_t bits) {
+  std::int32_t value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// The 36 bytes of the Windows information header after info_size. An OS/2
+// 2.x header may end after 16 to 39 bytes; the fields past its end are not
+// its own and read as 0. Any other size is read in the 40-byte layout.
 static int read_info_header(std::FILE* file, BmpHeader* header) {
-  return read_i32(file, &header->width) && read_i32(file, &header->height) &&
-         read_u16(file, &header->planes) && read_u16(file, &header->bit_count) &&
-         read_u32(file, &header->compression) && read_u32(file, &header->image_size) &&
-         read_i32(file, &header->x_pixels_per_meter) &&
-         read_i32(file, &header->y_pixels_per_meter) &&
-         read_u32(file, &header->colors_used) && read_u32(file, &header->colors_important);
+  std::array<std::uint8_t, 36> info{};
+  const std::uint32_t size = header->info_size;
+  const std::size_t covered = size >= 16 && size < 40 ? size - 4 : info.size();
+  if (!read_bytes(file, info.data(), covered)) return 0;
+  header->width = as_signed(little_endian(&info[0], 4));
+  header->height = as_signed(little_endian(&info[4], 4));
+  header->planes = static_cast<std::uint16_t>(little_endian(&info[8], 2));
+  header->bit_count = static_cast<std::uint16_t>(little_endian(&info[10], 2));
+  header->compression = little_endian(&info[12], 4);
+  header->image_size = little_endian(&info[16], 4);
+  header->x_pixels_per_meter = as_signed(little_endian(&info[20], 4));
+  header->y_pixels_per_meter = as_signed(little_endian(&info[24], 4));
+  header->colors_used = little_endian(&info[28], 4);
+  header->colors_important = little_endian(&info[32], 4);
+  return 1;
 }
 
 // The OS/2 1.x core header: unsigned 16-bit sizes, planes and bit depth.
@@ -217,8 +226,13 @@ static int accept_size(BmpLoad* load) {
   load->height = static_cast<int>(height);
   load->top_down = load->header.height < 0;
   load->out_stride = rgb_row_stride(load->width);
-  if (load->top_down && !load->format->convert)
-    return refuse(*load, "run-length picture cannot be top-down");
+  return 1;
+}
+
+// Run-length data has no top-down form: its codes move up from the bottom.
+static int accept_row_order(const BmpLoad& load) {
+  if (load.top_down && !load.format->convert)
+    return refuse(load, "run-length picture cannot be top-down");
   return 1;
 }
 
@@ -261,7 +275,7 @@ static int check_masks(const BmpLoad& load, const std::array<std::uint32_t, 3>& 
 }
 
 static int read_masks(BmpLoad* load) {
-  if (load->format->bits <= 8 || load->format->bits == 24) return 1;
+  if (load->format->bits != 16 && load->format->bits != 32) return 1;
   std::array<std::uint32_t, 3> masks = load->format->masks;
   if (load->format->masks_in_file) {
     if (!seek_to(load->file, kMasksAt)) return refuse(*load, "file ends inside its colour masks");
@@ -318,8 +332,8 @@ static int read_colour_table(BmpLoad* load) {
 static int prepare_load(BmpLoad* load) {
   if (!read_magic(load)) return 0;
   if (!read_bmp_header(load)) return refuse(*load, "file ends inside its header");
-  return accept_format(load) && accept_size(load) && read_masks(load) &&
-         read_colour_table(load);
+  return accept_format(load) && accept_size(load) && accept_row_order(*load) &&
+         read_masks(load) && read_colour_table(load);
 }
 
 static void put_entry(const BmpLoad& load, std::uint8_t* pixel, int index) {

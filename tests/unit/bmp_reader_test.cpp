@@ -68,16 +68,29 @@ void put_header_fields(const FileLayout& layout, std::uint32_t pixel_bytes, Byte
     put_u16(file, 24, static_cast<std::uint32_t>(layout.bits));
     return;
   }
-  put_u32(file, 18, static_cast<std::uint32_t>(layout.width));
-  put_u32(file, 22, static_cast<std::uint32_t>(layout.height));
-  put_u16(file, 26, 1);
-  put_u16(file, 28, static_cast<std::uint32_t>(layout.bits));
-  put_u32(file, 30, layout.compression);
-  put_u32(file, 34, pixel_bytes);
-  put_u32(file, 38, 2834);
-  put_u32(file, 42, 2834);
-  put_u32(file, 46, layout.colors_used);
-  put_u32(file, 50, 0);
+  struct Field {
+    std::size_t at;
+    int size;
+    std::uint32_t value;
+  };
+  const Field fields[] = {
+      {18, 4, static_cast<std::uint32_t>(layout.width)},
+      {22, 4, static_cast<std::uint32_t>(layout.height)},
+      {26, 2, 1},
+      {28, 2, static_cast<std::uint32_t>(layout.bits)},
+      {30, 4, layout.compression},
+      {34, 4, pixel_bytes},
+      {38, 4, 2834},
+      {42, 4, 2834},
+      {46, 4, layout.colors_used},
+      {50, 4, 0},
+  };
+  // A header shorter than 40 bytes (OS/2 2.x) holds only the fields inside it.
+  for (const Field& field : fields) {
+    if (layout.info_size < 40 && field.at + field.size > 14 + layout.info_size) continue;
+    if (field.size == 2) put_u16(file, field.at, field.value);
+    if (field.size == 4) put_u32(file, field.at, field.value);
+  }
 }
 
 // Header, the rest of a longer information header (junk), the masks, the
@@ -313,6 +326,18 @@ TEST_F(BmpReader, ReadsTheFullColourTableAfterAnyInfoHeader) {
        {8, 3, 1, 0, 108, 0, 9},
        {7, 8, 9, 0},
        image_of_entries(3, 1, {7, 8, 9})},
+      {"OS/2 2.x 16-byte header: the table right after it is no compression code",
+       {1, 3, 1, 0, 16},
+       {0xA0, 0, 0, 0},
+       image_of_entries(3, 1, {1, 0, 1})},
+      {"OS/2 2.x 16-byte header, 24 bits, a file shorter than 54 bytes",
+       {24, 1, 1, 0, 16},
+       {30, 20, 10, 0},
+       image_of_rgb(1, 1, {10, 20, 30})},
+      {"OS/2 2.x 20-byte header with a run-length code",
+       {8, 3, 1, 1, 20},
+       {0x02, 0x07, 0x00, 0x01},
+       image_of_entries(3, 1, {7, 7, -1})},
       {"24 bits with a 124-byte info header and a gap before the pixels",
        {24, 1, 1, 0, 124, 0, 5},
        {30, 20, 10, 0},
