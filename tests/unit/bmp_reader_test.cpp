@@ -6,8 +6,9 @@
 
 #include <sys/resource.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
