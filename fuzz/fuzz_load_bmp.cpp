@@ -22,12 +22,15 @@ static std::uint32_t field(const std::uint8_t* data, std::size_t at, int bytes) 
 
 // The size as the reader takes it: 16-bit fields after the 12-byte OS/2
 // header, 32-bit ones otherwise, where a negative height means top-down.
+static long long signed_field(const std::uint8_t* data, std::size_t at) {
+  return static_cast<std::int32_t>(field(data, at, 4));
+}
+
 static int buffer_too_large(const std::uint8_t* data, std::size_t size) {
   if (size < 26) return 0;
   const bool core = field(data, 14, 4) == 12;
-  const long long width = core ? field(data, 18, 2) : static_cast<std::int32_t>(field(data, 18, 4));
-  const long long height =
-      core ? field(data, 20, 2) : static_cast<std::int32_t>(field(data, 22, 4));
+  const long long width = core ? field(data, 18, 2) : signed_field(data, 18);
+  const long long height = core ? field(data, 20, 2) : signed_field(data, 22);
   const long long rows = height < 0 ? -height : height;
   if (width <= 0 || rows <= 0 || width > kMaxPictureSide || rows > kMaxPictureSide) return 0;
   return rgb_image_bytes(static_cast<int>(width), static_cast<int>(rows)) > (1u << 20);
