@@ -28,9 +28,9 @@ cmake --build build-fuzz -j2 --target $targets fuzz_corpus
 status=0
 for target in $targets; do
   case $target in
-    fuzz_load_bmp) seeds=build-fuzz/fuzz-corpus/bmp; max_len=8192; quiet= ;;
-    # libjpeg reports every damaged picture on stderr; libFuzzer keeps its
-    # own reports when the target's stderr is closed.
+    # Both readers report every damaged picture on stderr; libFuzzer keeps
+    # its own reports when the target's stderr is closed.
+    fuzz_load_bmp) seeds=build-fuzz/fuzz-corpus/bmp; max_len=8192; quiet=-close_fd_mask=2 ;;
     fuzz_load_jpeg) seeds=build-fuzz/fuzz-corpus/jpeg; max_len=16384; quiet=-close_fd_mask=2 ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac

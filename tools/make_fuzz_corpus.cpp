@@ -1,6 +1,7 @@
 // Writes the seed files for the readers' fuzz targets: BMP pictures of every
-// bit depth, both run-length forms, odd header sizes and truncations, and a
-// few small JPEG pictures (colour, greyscale, progressive, CMYK, damaged).
+// bit depth, colour masks, top-down rows, OS/2 headers, both run-length
+// forms, short colour tables, odd header sizes and truncations, and a few
+// small JPEG pictures (colour, greyscale, progressive, CMYK, damaged).
 //
 //   make_fuzz_corpus DIRECTORY    (creates DIRECTORY/bmp and DIRECTORY/jpeg)
 #include <algorithm>
@@ -50,33 +51,56 @@ struct BmpSeed {
   std::uint32_t colors_used;
   Bytes pixel_data;
   std::size_t cut;  // keep only this many bytes; 0 keeps the whole file
+  std::vector<std::uint32_t> masks = {};  // colour masks from byte 54 on
+  int entries = -1;  // colour entries in the file; -1: the full table
 };
 
-// Header, the rest of a longer information header, the full colour table (a
-// grey ramp with a tint), then the pixel data.
+// An OS/2 1.x file: a 12-byte core header with 16-bit sizes, and colour
+// entries of 3 bytes.
+static bool is_core(const BmpSeed& seed) { return seed.info_size == 12; }
+
+static void put_info_fields(const BmpSeed& seed, Bytes* file) {
+  if (is_core(seed)) {
+    put_le(file, 18, static_cast<std::uint32_t>(seed.width), 2);
+    put_le(file, 20, static_cast<std::uint32_t>(seed.height), 2);
+    put_le(file, 22, 1, 2);
+    put_le(file, 24, static_cast<std::uint32_t>(seed.bits), 2);
+    return;
+  }
+  put_le(file, 18, static_cast<std::uint32_t>(seed.width), 4);
+  put_le(file, 22, static_cast<std::uint32_t>(seed.height), 4);
+  put_le(file, 26, 1, 2);
+  put_le(file, 28, static_cast<std::uint32_t>(seed.bits), 2);
+  put_le(file, 30, seed.compression, 4);
+  put_le(file, 46, seed.colors_used, 4);
+}
+
+// Header, the rest of a longer information header, the colour masks, the
+// colour table (a grey ramp with a tint), then the pixel data.
 static Bytes bmp_file(const BmpSeed& seed) {
-  const int entries = seed.bits <= 8 ? 1 << seed.bits : 0;
+  const int full = seed.bits <= 8 ? 1 << seed.bits : 0;
+  const int entries = seed.entries < 0 ? full : seed.entries;
+  const std::uint32_t entry_bytes = is_core(seed) ? 3 : 4;
   // A table behind a short information header would overwrite the header's
-  // own fields here; it goes after them, and the reader finds header bytes
-  // where it looks for the table.
-  const std::uint32_t table_at = std::max<std::uint32_t>(14 + seed.info_size, 54);
-  const std::uint32_t data_at = table_at + 4 * entries;
+  // own fields or masks here; it goes after them, and the reader finds
+  // header bytes where it looks for the table.
+  const std::uint32_t masks_end = 54 + 4 * static_cast<std::uint32_t>(seed.masks.size());
+  const std::uint32_t header_end = is_core(seed) ? 26 : masks_end;
+  const std::uint32_t table_at = std::max<std::uint32_t>(14 + seed.info_size, header_end);
+  const std::uint32_t data_at = table_at + entry_bytes * entries;
   Bytes file(data_at, 0);
   file[0] = 'B';
   file[1] = 'M';
   put_le(&file, 2, data_at + static_cast<std::uint32_t>(seed.pixel_data.size()), 4);
   put_le(&file, 10, data_at, 4);
   put_le(&file, 14, seed.info_size, 4);
-  put_le(&file, 18, static_cast<std::uint32_t>(seed.width), 4);
-  put_le(&file, 22, static_cast<std::uint32_t>(seed.height), 4);
-  put_le(&file, 26, 1, 2);
-  put_le(&file, 28, static_cast<std::uint32_t>(seed.bits), 2);
-  put_le(&file, 30, seed.compression, 4);
-  put_le(&file, 46, seed.colors_used, 4);
+  put_info_fields(seed, &file);
+  for (std::size_t i = 0; i < seed.masks.size(); ++i) put_le(&file, 54 + 4 * i, seed.masks[i], 4);
   for (int i = 0; i < entries; ++i) {
-    const int grey = entries > 1 ? i * 255 / (entries - 1) : 0;
-    put_le(&file, table_at + 4 * static_cast<std::size_t>(i),
-           static_cast<std::uint32_t>(grey | (255 - grey) << 8 | grey / 2 << 16), 4);
+    const int grey = full > 1 ? i * 255 / (full - 1) : 0;
+    put_le(&file, table_at + entry_bytes * static_cast<std::size_t>(i),
+           static_cast<std::uint32_t>(grey | (255 - grey) << 8 | grey / 2 << 16),
+           static_cast<int>(entry_bytes));
   }
   file.insert(file.end(), seed.pixel_data.begin(), seed.pixel_data.end());
   if (seed.cut > 0 && seed.cut < file.size()) file.resize(seed.cut);
@@ -136,6 +160,29 @@ static const std::vector<BmpSeed>& bmp_seeds() {
       {"16bit.bmp", 16, 2, 2, 0, 40, 0, ramp(8, 3), 0},
       {"top_down.bmp", 24, 1, -2, 0, 40, 0, ramp(8, 5), 0},
       {"width_0.bmp", 8, 0, 1, 0, 40, 0, {}, 0},
+      {"2bit_5x2.bmp", 2, 5, 2, 0, 40, 0, {0x1B, 0xC0, 0, 0, 0xE4, 0x40, 0, 0}, 0},
+      {"16bit_565_3x2.bmp", 16, 3, 2, 3, 40, 0, ramp(16, 37), 0, {0xF800, 0x07E0, 0x001F}},
+      {"16bit_444_alpha.bmp", 16, 2, 2, 6, 40, 0, ramp(8, 41), 0,
+       {0x0F00, 0x00F0, 0x000F, 0xF000}},
+      {"32bit_3x2.bmp", 32, 3, 2, 0, 40, 0, ramp(24, 11), 0},
+      {"32bit_v4_bitfields.bmp", 32, 2, 2, 3, 108, 0, ramp(16, 23), 0,
+       {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}},
+      {"32bit_v5_10bit_masks.bmp", 32, 2, 1, 3, 124, 0, ramp(8, 53), 0,
+       {0x3FF00000, 0x000FFC00, 0x000003FF, 0}},
+      {"32bit_top_down.bmp", 32, 2, -2, 0, 40, 0, ramp(16, 17), 0},
+      {"8bit_top_down.bmp", 8, 3, -2, 0, 40, 0, {1, 2, 3, 0, 4, 5, 6, 0}, 0},
+      {"os2_1bit_10x2.bmp", 1, 10, 2, 0, 12, 0, {0xB2, 0x40, 0, 0, 0x0F, 0xC0, 0, 0}, 0},
+      {"os2_8bit_3x2.bmp", 8, 3, 2, 0, 12, 0, {0, 128, 255, 0, 7, 8, 9, 0}, 0},
+      {"os2_8bit_short_table.bmp", 8, 3, 1, 0, 12, 0, {2, 0, 1, 0}, 0, {}, 3},
+      {"os2_24bit.bmp", 24, 1, 2, 0, 12, 0, {30, 20, 10, 0, 3, 2, 1, 0}, 0},
+      {"8bit_short_table.bmp", 8, 3, 1, 0, 40, 16, {15, 0, 7, 0}, 0, {}, 16},
+      {"4bit_short_table.bmp", 4, 3, 1, 0, 40, 2, {0x10, 0x10, 0, 0}, 0, {}, 2},
+      {"cut_in_short_table.bmp", 8, 2, 1, 0, 40, 16, {1, 2, 0, 0}, 54 + 12, {}, 16},
+      {"cut_in_masks.bmp", 16, 1, 1, 3, 40, 0, {0, 0, 0, 0}, 60, {0xF800, 0x07E0, 0x001F}},
+      {"overlapping_masks.bmp", 16, 1, 1, 3, 40, 0, {0, 0, 0, 0}, 0, {0xFF00, 0x0FF0, 0x000F}},
+      {"1bit_huffman.bmp", 1, 3, 1, 3, 40, 0, {0xA0, 0, 0, 0}, 0},
+      {"rle8_top_down.bmp", 8, 2, -2, 1, 40, 0, {2, 3, 0, 1}, 0},
+      {"too_wide.bmp", 24, 40000, 10, 0, 40, 0, {1, 2, 3}, 0},
   };
   return seeds;
 }
