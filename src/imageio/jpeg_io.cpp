@@ -55,15 +55,21 @@ static int marker_orientation(const jpeg_decompress_struct* codec) {
   return kOrientationUpright;
 }
 
+// Scanlines are read a band at a time, so that a quarter turn writes runs
+// of pixels rather than single pixels across the upright picture.
+constexpr int kBandRows = 16;
+
 static void copy_scanlines(jpeg_decompress_struct* codec, const UprightPlacement& place,
                            std::uint8_t* pixels) {
   const int scanline = static_cast<int>(codec->output_width) * codec->output_components;
-  JSAMPARRAY row = (*codec->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(codec),
-                                               JPOOL_IMAGE, scanline, 1);
+  JSAMPARRAY band = (*codec->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(codec),
+                                                JPOOL_IMAGE, scanline, kBandRows);
   while (codec->output_scanline < codec->output_height) {
-    const int from_top = static_cast<int>(codec->output_scanline);
-    jpeg_read_scanlines(codec, row, 1);
-    place_scanline(place, from_top, row[0], pixels);
+    const int first = static_cast<int>(codec->output_scanline);
+    int rows = 0;
+    while (rows < kBandRows && codec->output_scanline < codec->output_height)
+      rows += static_cast<int>(jpeg_read_scanlines(codec, band + rows, kBandRows - rows));
+    place_scanlines(place, first, rows, band, pixels);
   }
 }
 

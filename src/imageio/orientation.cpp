@@ -84,22 +84,41 @@ UprightPlacement upright_placement(int orientation, int stored_width, int stored
   return place;
 }
 
-void place_scanline(const UprightPlacement& place, int y, const std::uint8_t* scanline,
-                    std::uint8_t* upright) {
+// One pixel of n bytes; the usual 3 without a call.
+static inline void copy_pixel(std::uint8_t* to, const std::uint8_t* from, int n) {
+  if (n == 3) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    return;
+  }
+  std::memcpy(to, from, static_cast<std::size_t>(n));
+}
+
+// A scanline stays a row: copied whole, or pixel by pixel when mirrored.
+static void place_row(const UprightPlacement& place, int y, const std::uint8_t* scanline,
+                      std::uint8_t* upright) {
   std::uint8_t* to = upright + place.origin + y * place.step_y;
   const int n = place.components;
   if (place.step_x == n) {
     std::memcpy(to, scanline, static_cast<std::size_t>(place.stored_width) * n);
     return;
   }
-  if (n == 3) {
-    for (int x = 0; x < place.stored_width; ++x, to += place.step_x, scanline += 3) {
-      to[0] = scanline[0];
-      to[1] = scanline[1];
-      to[2] = scanline[2];
-    }
+  for (int x = 0; x < place.stored_width; ++x, to += place.step_x, scanline += n)
+    copy_pixel(to, scanline, n);
+}
+
+void place_scanlines(const UprightPlacement& place, int first_y, int count,
+                     const std::uint8_t* const* scanlines, std::uint8_t* upright) {
+  const int n = place.components;
+  if (place.step_x == n || place.step_x == -n) {
+    for (int r = 0; r < count; ++r) place_row(place, first_y + r, scanlines[r], upright);
     return;
   }
-  for (int x = 0; x < place.stored_width; ++x, to += place.step_x, scanline += n)
-    std::memcpy(to, scanline, static_cast<std::size_t>(n));
+  // Column x of the band lands in one upright row, its pixels side by side.
+  std::uint8_t* column = upright + place.origin + first_y * place.step_y;
+  for (int x = 0; x < place.stored_width; ++x, column += place.step_x) {
+    std::uint8_t* to = column;
+    for (int r = 0; r < count; ++r, to += place.step_y) copy_pixel(to, scanlines[r] + x * n, n);
+  }
 }

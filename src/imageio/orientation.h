@@ -42,6 +42,9 @@ struct UprightPlacement {
 UprightPlacement upright_placement(int orientation, int stored_width, int stored_height,
                                    int components);
 
-// Copies stored scanline y (stored_width pixels) to its upright place.
-void place_scanline(const UprightPlacement& place, int y, const std::uint8_t* scanline,
-                    std::uint8_t* upright);
+// Copies `count` stored scanlines, from scanline first_y on (stored_width
+// pixels each), to their upright places. For a quarter turn a band of
+// scanlines becomes a band of columns, written a short run per row rather
+// than a pixel per row.
+void place_scanlines(const UprightPlacement& place, int first_y, int count,
+                     const std::uint8_t* const* scanlines, std::uint8_t* upright);
