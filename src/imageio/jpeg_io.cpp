@@ -84,10 +84,12 @@ static int decode_picture(jpeg_decompress_struct* codec, std::FILE* file, const 
   codec->scale_num = 1;
   codec->scale_denom = static_cast<unsigned int>(how.shrink);
   jpeg_calc_output_dimensions(codec);
-  if (!padded_image_fits(static_cast<long long>(codec->output_width) * codec->output_components,
-                         codec->output_height)) {
-    std::fprintf(stderr, "%s: picture too large (%u x %u pixels)\n", path,
-                 codec->output_width, codec->output_height);
+  // The upright picture's rows are what must fit.
+  const int turned = orientation_swaps_sides(orientation);
+  const JDIMENSION across = turned ? codec->output_height : codec->output_width;
+  const JDIMENSION down = turned ? codec->output_width : codec->output_height;
+  if (!padded_image_fits(static_cast<long long>(across) * codec->output_components, down)) {
+    std::fprintf(stderr, "%s: picture too large (%u x %u pixels)\n", path, across, down);
     return 0;
   }
   jpeg_start_decompress(codec);

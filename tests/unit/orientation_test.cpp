@@ -163,6 +163,28 @@ TEST_F(Orientation, EveryPixelMovesAndPaddingIsRespected) {
     }
 }
 
+// 65492 x 10930 pixels fit in an int as stored (rows of 196476 bytes), but
+// not a quarter turned: rows of 32790 bytes, padded to 32792, times 65492
+// rows is more than an int holds. The reader refuses before allocating.
+TEST_F(Orientation, UprightRowsMustFitBeforeAnythingIsAllocated) {
+  const std::string file = path("huge.jpg");
+  ASSERT_TRUE(write_exif_jpeg(file, std::vector<std::uint8_t>(8 * 8 * 3, 128), 8, 8, 6));
+  std::vector<std::uint8_t> bytes = read_file(file);
+  size_t sof = 2;
+  while (sof + 9 < bytes.size() && !(bytes[sof] == 0xFF && bytes[sof + 1] == 0xC0)) ++sof;
+  ASSERT_LT(sof + 9, bytes.size());
+  bytes[sof + 5] = 10930 >> 8, bytes[sof + 6] = 10930 & 0xFF;  // height
+  bytes[sof + 7] = 65492 >> 8, bytes[sof + 8] = 65492 & 0xFF;  // width
+  write_file(file, bytes);
+  Decoded d;
+  ::testing::internal::CaptureStderr();
+  decode(file, 1, &d);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            file + ": picture too large (10930 x 65492 pixels)\n");
+  EXPECT_EQ(d.ok, 0);
+  EXPECT_EQ(d.pixels, nullptr);
+}
+
 TEST_F(Orientation, TagIsReadFromTheMainPictureOnly) {
   const std::vector<std::uint8_t> six = exif_orientation_bytes(6);
   const std::vector<std::uint8_t> header_only = {'E', 'x', 'i', 'f', 0, 0};
