@@ -13,17 +13,18 @@
 static const unsigned char kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 
 static int orientation_of_entry(const ExifEntry* entry, ExifByteOrder order) {
-  if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1) return 1;
-  if (!entry->data || entry->size < 2) return 1;
+  if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1)
+    return kOrientationUpright;
+  if (!entry->data || entry->size < 2) return kOrientationUpright;
   const int value = exif_get_short(entry->data, order);
-  return value >= kOrientationUpright && value <= kOrientationLast ? value : 1;
+  return value >= kOrientationUpright && value <= kOrientationLast ? value : kOrientationUpright;
 }
 
 int exif_orientation(const std::uint8_t* app1, std::size_t size) {
   if (size < sizeof kExifHeader || size > UINT_MAX) return 0;
   if (std::memcmp(app1, kExifHeader, sizeof kExifHeader) != 0) return 0;
   ExifData* data = exif_data_new();
-  if (!data) return 1;
+  if (!data) return kOrientationUpright;
   // The tags as the camera wrote them: repairing them to the standard could
   // add an Orientation entry of its own.
   exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
@@ -64,7 +65,8 @@ int orientation_swaps_sides(int orientation) {
 
 UprightPlacement upright_placement(int orientation, int stored_width, int stored_height,
                                    int components) {
-  if (orientation < kOrientationUpright || orientation > kOrientationLast) orientation = 1;
+  if (orientation < kOrientationUpright || orientation > kOrientationLast)
+    orientation = kOrientationUpright;
   const OrientationRow& row = kOrientations[orientation];
   UprightPlacement place;
   place.width = row.swap_sides ? stored_height : stored_width;
