@@ -17,7 +17,7 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-BUILD_PACKAGES=(cmake make g++ pkg-config freeglut3-dev libjpeg62-turbo-dev libgl-dev x11-utils
+BUILD_PACKAGES=(cmake make g++ pkg-config freeglut3-dev libjpeg62-turbo-dev libexif-dev libgl-dev x11-utils
                 libpng-dev gzip)
 # What tools/package.sh needs: dpkg-shlibdeps works out the dependencies,
 # file tells CPack which files are programs.

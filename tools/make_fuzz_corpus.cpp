@@ -1,7 +1,8 @@
 // Writes the seed files for the readers' fuzz targets: BMP pictures of every
 // bit depth, colour masks, top-down rows, OS/2 headers, both run-length
 // forms, short colour tables, odd header sizes and truncations, and a few
-// small JPEG pictures (colour, greyscale, progressive, CMYK, damaged).
+// small JPEG pictures (colour, greyscale, progressive, CMYK, damaged, and
+// with EXIF orientations in either byte order, sound and broken).
 //
 //   make_fuzz_corpus DIRECTORY    (creates DIRECTORY/bmp and DIRECTORY/jpeg)
 #include <algorithm>
@@ -205,14 +206,65 @@ struct JpegSeed {
   int quality;
   bool progressive;
   unsigned restart_rows;
+  std::vector<Bytes> app1;  // APP1 markers written after the header
 };
+
+// EXIF data as a camera writes it into APP1: "Exif\0\0", the TIFF header in
+// Intel ("II") or Motorola ("MM") byte order, and IFD 0 with one entry, the
+// Orientation (tag 0x0112, one SHORT). next_ifd is the offset of IFD 1.
+static Bytes exif_orientation(bool motorola, int orientation, std::uint32_t next_ifd) {
+  Bytes tiff = {'E', 'x', 'i', 'f', 0, 0};
+  auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+      const int shift = motorola ? 8 * (size - 1 - i) : 8 * i;
+      tiff.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+  };
+  tiff.push_back(motorola ? 'M' : 'I');
+  tiff.push_back(motorola ? 'M' : 'I');
+  put(42, 2);
+  put(8, 4);       // IFD 0 right after the TIFF header
+  put(1, 2);       // one entry
+  put(0x0112, 2);  // Orientation
+  put(3, 2);       // SHORT
+  put(1, 4);       // one value
+  put(static_cast<std::uint32_t>(orientation), 2);
+  put(0, 2);
+  put(next_ifd, 4);
+  return tiff;
+}
+
+static Bytes first_bytes(Bytes bytes, std::size_t count) {
+  bytes.resize(std::min(count, bytes.size()));
+  return bytes;
+}
+
+static Bytes xmp_packet() {
+  const char text[] = "http://ns.adobe.com/xap/1.0/\0<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+  return Bytes(text, text + sizeof text - 1);
+}
 
 static const std::vector<JpegSeed>& jpeg_seeds() {
   static const std::vector<JpegSeed> seeds = {
-      {"grey_9x7.jpg", 9, 7, 1, JCS_GRAYSCALE, 80, false, 0},
-      {"progressive_16x16.jpg", 16, 16, 3, JCS_RGB, 60, true, 0},
-      {"cmyk_8x8.jpg", 8, 8, 4, JCS_CMYK, 70, false, 0},
-      {"restarts_24x16.jpg", 24, 16, 3, JCS_RGB, 50, false, 1},
+      {"grey_9x7.jpg", 9, 7, 1, JCS_GRAYSCALE, 80, false, 0, {}},
+      {"progressive_16x16.jpg", 16, 16, 3, JCS_RGB, 60, true, 0, {}},
+      {"cmyk_8x8.jpg", 8, 8, 4, JCS_CMYK, 70, false, 0, {}},
+      {"restarts_24x16.jpg", 24, 16, 3, JCS_RGB, 50, false, 1, {}},
+      {"exif_6_intel_16x8.jpg", 16, 8, 3, JCS_RGB, 80, false, 0,
+       {exif_orientation(false, 6, 0)}},
+      {"exif_8_motorola_9x17.jpg", 9, 17, 3, JCS_RGB, 80, true, 0,
+       {exif_orientation(true, 8, 0)}},
+      {"exif_3_after_xmp_8x8.jpg", 8, 8, 3, JCS_RGB, 80, false, 0,
+       {xmp_packet(), exif_orientation(false, 3, 0)}},
+      {"exif_5_grey_7x3.jpg", 7, 3, 1, JCS_GRAYSCALE, 80, false, 0,
+       {exif_orientation(true, 5, 0)}},
+      // IFD 1 is IFD 0 again, then lies outside the data, then is cut off.
+      {"exif_ifd_loop_8x8.jpg", 8, 8, 3, JCS_RGB, 80, false, 0,
+       {exif_orientation(false, 7, 8)}},
+      {"exif_ifd_outside_8x8.jpg", 8, 8, 3, JCS_RGB, 80, false, 0,
+       {exif_orientation(true, 2, 0xFFFFFF00)}},
+      {"exif_cut_8x8.jpg", 8, 8, 3, JCS_RGB, 80, false, 0,
+       {first_bytes(exif_orientation(false, 6, 0), 20)}},
   };
   return seeds;
 }
@@ -238,6 +290,8 @@ static int encode_jpeg(const JpegSeed& seed) {
   if (seed.progressive) jpeg_simple_progression(&codec);
   codec.restart_in_rows = static_cast<int>(seed.restart_rows);
   jpeg_start_compress(&codec, TRUE);
+  for (const Bytes& marker : seed.app1)
+    jpeg_write_marker(&codec, JPEG_APP0 + 1, marker.data(), static_cast<unsigned>(marker.size()));
   Bytes row = ramp(static_cast<std::size_t>(seed.width) * seed.components, 9);
   JSAMPROW rows[1] = {row.data()};
   while (codec.next_scanline < codec.image_height) {

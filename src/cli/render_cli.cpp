@@ -24,7 +24,7 @@
 static const char kUsageFormat[] =
     "usage: embossa-render [--light X,Y] [--damping N] [--glass] [--transparency T]\n"
     "                      [--palette N] [--window-height H] [--quality Q] [--source]\n"
-    "                      INPUT OUTPUT\n"
+    "                      [--fit WxH] [--keep-orientation] INPUT OUTPUT\n"
     "Renders INPUT (JPEG or BMP) as a lit relief into OUTPUT (.bmp, .jpg or .jpeg).\n"
     "  --light X,Y         light position in pixels from the bottom-left (default: centre)\n"
     "  --damping N         damping mode with damping N, %d..%d (default: light-map mode)\n"
@@ -34,6 +34,8 @@ static const char kUsageFormat[] =
     "  --window-height H   shade rows as for a window H pixels high (default: picture height)\n"
     "  --quality Q         JPEG quality %d..%d (default %d)\n"
     "  --source            write the decoded source picture instead of a relief\n"
+    "  --fit WxH           shrink a picture larger than a W x H screen as the viewer does\n"
+    "  --keep-orientation  the stored pixels, not turned upright by the camera's tag\n"
     "  --help, --version   print this help or the version, and stop\n";
 
 static void print_usage() {
@@ -53,6 +55,8 @@ struct RenderOptions {
   int window_height = kUnset;
   int quality = kJpegQualityRange.start;
   int source = 0;
+  int fit_width = 0, fit_height = 0;  // 0: the picture at full size
+  int keep_orientation = 0;
   const char* input = nullptr;
   const char* output = nullptr;
 };
@@ -98,6 +102,18 @@ static int set_quality(const char* v, RenderOptions* o) {
   return parse_setting(v, kJpegQualityRange, &o->quality);
 }
 static int set_source(const char*, RenderOptions* o) { return o->source = 1; }
+static int set_fit(const char* v, RenderOptions* o) {
+  if (!v) return 0;
+  const char* x = std::strchr(v, 'x');
+  if (!x || x - v > 15) return 0;
+  char width[16];
+  std::snprintf(width, sizeof width, "%.*s", static_cast<int>(x - v), v);
+  return parse_int(width, 1, 1000000, &o->fit_width) &&
+         parse_int(x + 1, 1, 1000000, &o->fit_height);
+}
+static int set_keep_orientation(const char*, RenderOptions* o) {
+  return o->keep_orientation = 1;
+}
 
 struct OptionRow {
   const char* name;
@@ -116,6 +132,8 @@ static const OptionRow kOptions[] = {
     {"--window-height", 1, set_window_height, "a whole number, 1 or more", nullptr},
     {"--quality", 1, set_quality, "a whole number from %d to %d", &kJpegQualityRange},
     {"--source", 0, set_source, "", nullptr},
+    {"--fit", 1, set_fit, "a screen size WxH, such as 1920x1080", nullptr},
+    {"--keep-orientation", 0, set_keep_orientation, "", nullptr},
 };
 
 enum OutputKind { kOutputUnknown, kOutputBmp, kOutputJpeg };
@@ -205,6 +223,14 @@ static int write_result(const RenderOptions& o, const std::uint8_t* pixels) {
   return 1;
 }
 
+// The screen of --fit, as the viewer would ask its own.
+static int fit_width, fit_height;
+static int fit_screen(int* width, int* height) {
+  *width = fit_width;
+  *height = fit_height;
+  return 0;
+}
+
 int render_main(int argc, char** argv) {
   RenderOptions options;
   const int parsed = parse_options(argc, argv, &options);
@@ -213,7 +239,10 @@ int render_main(int argc, char** argv) {
   std::atexit(release_buffers);
   char path[kPathMax + 1];
   std::snprintf(path, sizeof path, "%s", options.input);
-  if (prepare_image(path) != 0) return -1;
+  viewer.keep_orientation = options.keep_orientation;
+  fit_width = options.fit_width;
+  fit_height = options.fit_height;
+  if (prepare_image_for_screen(path, fit_width > 0 ? fit_screen : nullptr) != 0) return -1;
   if (options.source) return write_result(options, viewer.source_image);
   apply_settings(options);
   render_relief();

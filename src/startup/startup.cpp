@@ -15,6 +15,7 @@
 #include "imageio/jpeg_io.h"
 #include "render/height_map.h"
 #include "render/palette.h"
+#include "startup/fit.h"
 
 static const char kPrompt[] =
     "You didn't specify an image file. The source image must be in JPEG format.\n"
@@ -36,22 +37,24 @@ void read_picture_path(const char* argument, char* path) {
   if (length > 0 && path[length - 1] == '\n') path[length - 1] = '\0';
 }
 
-static int read_picture(const char* path) {
+// Tries each reader in turn; a JPEG picture is decoded as `how` says, and
+// *shrunk tells how much its decoder shrank it (1 for the other readers).
+static int read_picture(const char* path, const JpegDecoding& how, int* shrunk) {
+  *shrunk = 1;
   if (load_bmp(path, &viewer.source_image, &viewer.image_width, &viewer.image_height,
                &viewer.image_components))
     return 0;
-  if (load_jpeg(path, &viewer.source_image, &viewer.image_width, &viewer.image_height,
-                &viewer.image_components))
+  if (load_jpeg_as(path, how, &viewer.source_image, &viewer.image_width, &viewer.image_height,
+                   &viewer.image_components)) {
+    *shrunk = how.shrink;
     return 0;
+  }
   return -1;
 }
 
-int prepare_image(const char* path) {
-  if (read_picture(path) != 0) return -1;
-  if (viewer.image_components != 3) {
-    std::perror("Sorry embossa currently handles only truecolor images\n");
-    return -1;
-  }
+// The relief and the height map for the picture as it will be shown, the
+// light table and the first palette.
+static int prepare_buffers_and_tables() {
   viewer.row_stride = rgb_row_stride(viewer.image_width);
   const size_t relief_bytes = static_cast<size_t>(viewer.row_stride) * viewer.image_height;
   const size_t map_bytes = static_cast<size_t>(viewer.image_width) * viewer.image_height;
@@ -66,6 +69,24 @@ int prepare_image(const char* path) {
   if (build_light_table() != 0) return -1;
   load_palette(-1);
   return 0;
+}
+
+int prepare_image(const char* path) { return prepare_image_for_screen(path, nullptr); }
+
+int prepare_image_for_screen(const char* path, ScreenQuery ask_screen) {
+  PictureFit fit;
+  fit.ask_screen = viewer.full_size ? nullptr : ask_screen;
+  JpegDecoding how;
+  how.upright = viewer.keep_orientation ? 0 : 1;
+  how.shrink = plan_jpeg_shrink(path, how.upright, &fit);
+  int shrunk = 1;
+  if (read_picture(path, how, &shrunk) != 0) return -1;
+  if (viewer.image_components != 3) {
+    std::perror("Sorry embossa currently handles only truecolor images\n");
+    return -1;
+  }
+  if (fit_picture_to_screen(path, shrunk, &fit) != 0) return -1;
+  return prepare_buffers_and_tables();
 }
 
 void release_buffers() {

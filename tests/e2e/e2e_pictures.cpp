@@ -65,6 +65,15 @@ bool read_bmp_picture(const std::string& path, Picture* picture) {
   return true;
 }
 
+std::string jpeg_bytes(const std::string& dir, const Picture& picture, int quality) {
+  const std::string path = dir + "/reference.jpeg";
+  const std::vector<std::uint8_t> image = rgb_image_from_picture(picture);
+  if (!write_jpeg(path.c_str(), quality, image.data(), picture.width, picture.height)) return "";
+  std::string bytes = read_file(path);
+  std::remove(path.c_str());
+  return bytes;
+}
+
 bool decode_jpeg_picture(const std::string& path, Picture* picture) {
   std::uint8_t* pixels = nullptr;
   int width = 0, height = 0, components = 0;

@@ -21,6 +21,9 @@ Picture picture_from_rgb_image(const std::uint8_t* pixels, int width, int height
 std::vector<std::uint8_t> rgb_image_from_picture(const Picture& picture);
 // Reads what the programs write: uncompressed 24-bit BMP.
 bool read_bmp_picture(const std::string& path, Picture* picture);
+// The bytes the viewer's own JPEG writer makes of the picture at quality,
+// written through a scratch file in dir; empty on failure.
+std::string jpeg_bytes(const std::string& dir, const Picture& picture, int quality);
 // Decodes a colour JPEG with the viewer's own reader.
 bool decode_jpeg_picture(const std::string& path, Picture* picture);
 bool is_all_black(const Picture& picture);

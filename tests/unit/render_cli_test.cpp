@@ -2,6 +2,7 @@
 // which status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "base/viewer_state.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
+#include "startup/fit.h"
+#include "support/exif_jpeg.h"
 #include "support/test_files.h"
 
 namespace {
@@ -66,6 +69,12 @@ TEST_F(RenderCli, RefusesBadCommandLinesWithOneUsageLine) {
       {"--light", ",4", picture_, out},
       {picture_, out, "--quality"},
       {"--shiny", picture_, out},
+      {"--fit", "1920", picture_, out},
+      {"--fit", "0x1080", picture_, out},
+      {"--fit", "1920x", picture_, out},
+      {"--fit", "x1080", picture_, out},
+      {"--fit", "1920x1080x2", picture_, out},
+      {picture_, out, "--fit"},
   };
   for (const auto& args : cases) {
     std::string joined;
@@ -82,6 +91,41 @@ TEST_F(RenderCli, HelpPrintsTheUsage) {
   EXPECT_EQ(run({"--help"}), 0);
   EXPECT_EQ(out_.rfind("usage: embossa-render", 0), 0u);
   EXPECT_NE(out_.find("--window-height H"), std::string::npos);
+  EXPECT_NE(out_.find("--fit WxH"), std::string::npos);
+  EXPECT_NE(out_.find("--keep-orientation"), std::string::npos);
+}
+
+TEST_F(RenderCli, FitAndOrientationOptionsShapeTheSource) {
+  // Stored 6 x 5 with a quarter turn: 5 x 6 upright.
+  const std::string portrait = dir_ + "/portrait.jpg";
+  ASSERT_TRUE(write_exif_jpeg(portrait, std::vector<std::uint8_t>(6 * 5 * 3, 100), 6, 5, 6));
+  const std::string out = dir_ + "/out.bmp";
+  const std::string high = "x" + std::to_string(5 + kTitleBarRoom);
+  struct Case {
+    std::vector<std::string> options;
+    int width, height;
+    std::string note;
+  };
+  const Case cases[] = {
+      {{}, 5, 6, ""},
+      {{"--keep-orientation"}, 6, 5, ""},
+      {{"--fit", "5" + high}, 3, 3, portrait + ": 5 x 6 shown at 1/2, 3 x 3\n"},
+      {{"--fit", "6" + high, "--keep-orientation"}, 6, 5, ""},
+      {{"--fit", "1" + high, "--keep-orientation"}, 1, 1, portrait + ": 6 x 5 shown at 1/6, 1 x 1\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    SCOPED_TRACE(::testing::PrintToString(args));
+    args.insert(args.end(), {"--source", portrait, out});
+    ASSERT_EQ(run(args), 0) << err_;
+    EXPECT_EQ(out_, c.note);
+    std::uint8_t* pixels = nullptr;
+    int width = 0, height = 0, components = 0;
+    ASSERT_EQ(load_bmp(out.c_str(), &pixels, &width, &height, &components), 1);
+    std::free(pixels);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+  }
 }
 
 TEST_F(RenderCli, VersionPrintsTheProjectVersion) {
