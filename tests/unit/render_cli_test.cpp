@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/render_cli.h"
@@ -10,6 +11,7 @@
 #include "base/viewer_state.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
+#include "support/render_run.h"
 #include "support/test_files.h"
 
 namespace {
@@ -29,18 +31,10 @@ class RenderCli : public ::testing::Test {
 
   // Runs the program's entry point with the given arguments; keeps stderr.
   int run(std::vector<std::string> args) {
-    args.insert(args.begin(), "embossa-render");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    ::testing::internal::CaptureStdout();
-    const int status = render_main(static_cast<int>(args.size()), argv.data());
-    out_ = ::testing::internal::GetCapturedStdout();
-    err_ = ::testing::internal::GetCapturedStderr();
-    release_buffers();
-    viewer = ViewerState{};
-    return status;
+    const RenderRun result = run_render(std::move(args));
+    out_ = result.out;
+    err_ = result.err;
+    return result.status;
   }
 
   std::string dir_, picture_, out_, err_;
