@@ -77,8 +77,11 @@ int set_frame_count(const char* value, AnimationOptions* options) {
   return 1;
 }
 
+// Digits with at most one decimal point; strtod alone would also take
+// blanks, signs, exponents and hexadecimal.
 int set_frame_rate(const char* value, AnimationOptions* options) {
-  if (!*value || *value == ' ') return 0;
+  if (!std::isdigit(static_cast<unsigned char>(*value))) return 0;
+  if (std::strspn(value, "0123456789.") != std::strlen(value)) return 0;
   char* end = nullptr;
   const double fps = std::strtod(value, &end);
   if (*end != '\0' || !std::isfinite(fps)) return 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <webp/encode.h>
@@ -57,7 +58,10 @@ static int check_target(const char* path, int width, int height, int replace) {
     report(path, reason);
     return 0;
   }
-  if (!replace && access(path, F_OK) == 0) {
+  // A link counts as taken even when it leads nowhere: the rename would
+  // refuse it at the end.
+  struct stat info;
+  if (!replace && lstat(path, &info) == 0) {
     report(path, std::strerror(EEXIST));
     return 0;
   }

@@ -150,7 +150,7 @@ TEST_F(AnimationCli, WebpFramesEqualSingleRenders) {
   const Args settings = {"--transparency", "20"};
   const std::string out = dir_ + "/light.webp";
   const RenderRun run = run_render(joined(
-      settings, {"--circle", "12,9,30", "--frames", "5", "--fps", "20", picture_, out}));
+      settings, {"--circle", "12,9,30", "--frames", "5", "--fps", "12.5", picture_, out}));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   DecodedAnimation decoded;
@@ -160,7 +160,7 @@ TEST_F(AnimationCli, WebpFramesEqualSingleRenders) {
   ASSERT_EQ(decoded.frames.size(), positions.size());
   for (size_t i = 0; i < positions.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
-    EXPECT_EQ(decoded.frames[i].end_ms, 50 * static_cast<int>(i + 1));
+    EXPECT_EQ(decoded.frames[i].end_ms, 80 * static_cast<int>(i + 1));
     EXPECT_EQ(decoded.frames[i].rgb,
               single_pixels(positions[i].first, positions[i].second, settings));
   }
@@ -241,6 +241,10 @@ TEST_F(AnimationCli, RefusesBadCommandLinesWritingNothing) {
       {{"--fps", "1000.5", dir_ + "/a.webp"}, ""},
       {{"--fps", "nan", dir_ + "/a.webp"}, ""},
       {{"--fps", "30fps", dir_ + "/a.webp"}, ""},
+      {{"--fps", "0x1E", dir_ + "/a.webp"}, ""},
+      {{"--fps", "+30", dir_ + "/a.webp"}, ""},
+      {{"--fps", "1e1", dir_ + "/a.webp"}, ""},
+      {{"--fps", "3.0.0", dir_ + "/a.webp"}, ""},
       {{"--fps", "", dir_ + "/a.webp"}, ""},
       {{"--path", "", f}, "--path takes a file name, not '' (see --help)"},
   };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "base/rgb_image.h"
 #include "imageio/webp_animation.h"
@@ -198,6 +199,14 @@ TEST_F(WebpAnimationTest, RefusesWithoutLeavingAFile) {
     EXPECT_EQ(animation, nullptr);
   }
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"light.webp"});
+
+  // A link that leads nowhere takes the name as well.
+  const std::string link = dir_ + "/link.webp";
+  ASSERT_EQ(symlink("nowhere", link.c_str()), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(open_webp_animation(link.c_str(), 4, 4, WebpAnimationSettings{}, &animation), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), link + ": File exists\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 TEST_F(WebpAnimationTest, ReplacesAnExistingFileOnlyWhenAllowed) {
