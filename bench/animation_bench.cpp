@@ -48,9 +48,8 @@ void encode_frames(benchmark::State& state, int quality, const std::string& fold
   const std::string out = folder + "/bench.webp";
   WebpAnimationSettings settings;
   settings.quality = quality;
-  settings.replace = 1;
   WebpAnimation* animation = nullptr;
-  if (!open_webp_animation(out.c_str(), kWidth, kHeight, settings, &animation)) {
+  if (!open_webp_animation(kWidth, kHeight, settings, &animation)) {
     state.SkipWithError("the encoder could not be set up");
     return;
   }
@@ -63,7 +62,7 @@ void encode_frames(benchmark::State& state, int quality, const std::string& fold
     ++frame;
   }
   struct stat info;
-  if (finish_webp_animation(animation, webp_frame_timestamp(frame, 30)) &&
+  if (finish_webp_animation(animation, out.c_str(), 1, webp_frame_timestamp(frame, 30)) &&
       stat(out.c_str(), &info) == 0)
     state.counters["bytes_per_frame"] = static_cast<double>(info.st_size) / frame;
   std::remove(out.c_str());

@@ -177,6 +177,7 @@ struct FrameSink {
   WebpAnimation* webp;    // the WebP being encoded
   int quality;
   double fps;
+  int replace;            // --overwrite
   int written;            // frames handed over so far
 };
 
@@ -199,15 +200,16 @@ static int open_numbered(const AnimationOptions& options, int count, FrameSink* 
   return 0;
 }
 
+// The file is written when the last frame is encoded; whether it can be is
+// checked before the first.
 static int open_webp(const AnimationOptions& options, FrameSink* sink) {
   struct stat info;
   if (!options.overwrite && lstat(sink->output, &info) == 0) return refuse_taken(sink->output);
   WebpAnimationSettings settings;
   settings.quality = options.lossy ? sink->quality : -1;
-  settings.replace = options.overwrite;
   sink->fps = options.fps != 0 ? options.fps : kFpsRange.start;
-  if (open_webp_animation(sink->output, viewer.image_width, viewer.image_height, settings,
-                          &sink->webp))
+  if (check_webp_destination(sink->output, sink->replace) &&
+      open_webp_animation(viewer.image_width, viewer.image_height, settings, &sink->webp))
     return 0;
   std::fprintf(stderr, "embossa-render: could not write %s\n", sink->output);
   return 1;
@@ -248,7 +250,8 @@ static void drop_sink(FrameSink* sink) {
 
 static int close_sink(FrameSink* sink) {
   if (!sink->webp) return 1;
-  if (finish_webp_animation(sink->webp, webp_frame_timestamp(sink->written, sink->fps)))
+  if (finish_webp_animation(sink->webp, sink->output, sink->replace,
+                            webp_frame_timestamp(sink->written, sink->fps)))
     return 1;
   std::fprintf(stderr, "embossa-render: could not write %s\n", sink->output);
   return 0;
@@ -273,7 +276,7 @@ static int render_frames(const LightPath& path, FrameSink* sink) {
 int render_animation(const AnimationOptions& options, const char* output, int quality) {
   LightPath path;
   int status = make_light_path(options, &path);
-  FrameSink sink{output, nullptr, nullptr, quality, 0, 0};
+  FrameSink sink{output, nullptr, nullptr, quality, 0, options.overwrite, 0};
   if (status == 0) status = open_sink(options, path.count, &sink);
   if (status == 0) status = render_frames(path, &sink);
   free_light_path(&path);

@@ -11,8 +11,9 @@ struct Progress {
 
 void start_progress(Progress* progress);
 
-// Frame `done` of `total` is written to `what`, which the line names. Draws at most every tenth of a second,
-// and always the first and the last frame.
+// Frame `done` of `total` is written to `what`, which the line names.
+// Draws at most every tenth of a second, and always the first and the last
+// frame.
 void show_progress(Progress* progress, const char* what, int done, int total);
 
 // Ends the line, if one was drawn, so later messages start on their own.

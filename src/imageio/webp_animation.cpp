@@ -20,9 +20,6 @@
 #include "base/rgb_image.h"
 
 struct WebpAnimation {
-  char* path;                // the name the file gets when finished
-  int width, height;
-  int replace;               // finishing may replace an existing file
   int frames;                // frames encoded so far
   WebPAnimEncoder* encoder;
   WebPConfig config;         // how each frame is encoded
@@ -32,9 +29,12 @@ struct WebpAnimation {
 // Tries made at a free temporary name before giving up.
 constexpr int kTemporaryTries = 100;
 
-static void report(const char* path, const char* reason) {
-  std::fprintf(stderr, "%s: %s\n", path, reason);
+static void report(const char* what, const char* reason) {
+  std::fprintf(stderr, "%s: %s\n", what, reason);
 }
+
+// Messages about the animation before it has a file name.
+static const char kEncoderName[] = "WebP animation";
 
 // The folder path lies in, for checking it can be written before any frame
 // is encoded: "." for a bare name.
@@ -49,15 +49,7 @@ static int folder_writable(const char* path) {
   return writable;
 }
 
-// Refusals that need no encoder: the size, an existing file, the folder.
-static int check_target(const char* path, int width, int height, int replace) {
-  if (width < 1 || height < 1 || width > kWebpMaxDimension || height > kWebpMaxDimension) {
-    char reason[96];
-    std::snprintf(reason, sizeof reason, "%d x %d pixels: WebP holds 1 to %d each way", width,
-                  height, kWebpMaxDimension);
-    report(path, reason);
-    return 0;
-  }
+int check_webp_destination(const char* path, int replace) {
   // A link counts as taken even when it leads nowhere: the rename would
   // refuse it at the end.
   struct stat info;
@@ -93,13 +85,9 @@ static WebPAnimEncoder* new_encoder(int width, int height) {
 }
 
 // Builds the writer's record; 0 when libwebp or memory fails.
-static int build(WebpAnimation* a, const char* path, int width, int height,
+static int build(WebpAnimation* a, int width, int height,
                  const WebpAnimationSettings& settings) {
-  a->path = strdup(path);
-  a->width = width;
-  a->height = height;
-  a->replace = settings.replace;
-  if (!a->path || !configure(&a->config, settings.quality)) return 0;
+  if (!configure(&a->config, settings.quality)) return 0;
   if (!WebPPictureInit(&a->picture)) return 0;
   a->picture.use_argb = 1;
   a->picture.width = width;
@@ -109,13 +97,19 @@ static int build(WebpAnimation* a, const char* path, int width, int height,
   return a->encoder != nullptr;
 }
 
-int open_webp_animation(const char* path, int width, int height,
-                        const WebpAnimationSettings& settings, WebpAnimation** animation) {
+int open_webp_animation(int width, int height, const WebpAnimationSettings& settings,
+                        WebpAnimation** animation) {
   *animation = nullptr;
-  if (!check_target(path, width, height, settings.replace)) return 0;
+  if (width < 1 || height < 1 || width > kWebpMaxDimension || height > kWebpMaxDimension) {
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "%d x %d pixels, where WebP holds 1 to %d each way",
+                  width, height, kWebpMaxDimension);
+    report(kEncoderName, reason);
+    return 0;
+  }
   WebpAnimation* a = static_cast<WebpAnimation*>(std::calloc(1, sizeof(WebpAnimation)));
-  if (!a || !build(a, path, width, height, settings)) {
-    report(path, "could not set up the WebP encoder (out of memory?)");
+  if (!a || !build(a, width, height, settings)) {
+    report(kEncoderName, "libwebp's encoder could not be set up (out of memory?)");
     abort_webp_animation(a);
     return 0;
   }
@@ -141,7 +135,7 @@ int add_webp_frame(WebpAnimation* animation, const std::uint8_t* pixels, int tim
   copy_frame(&animation->picture, pixels);
   if (!WebPAnimEncoderAdd(animation->encoder, &animation->picture, timestamp_ms,
                           &animation->config)) {
-    report(animation->path, WebPAnimEncoderGetError(animation->encoder));
+    report(kEncoderName, WebPAnimEncoderGetError(animation->encoder));
     return 0;
   }
   ++animation->frames;
@@ -208,14 +202,14 @@ static int write_file(const char* path, int replace, const WebPData& data) {
 
 // Closes the animation and assembles the file's bytes into data; the encoder
 // is released here, so its pictures are gone before the file is written.
-static int assemble(WebpAnimation* a, int end_ms, WebPData* data) {
+static int assemble(WebpAnimation* a, const char* path, int end_ms, WebPData* data) {
   if (a->frames == 0) {
-    report(a->path, "no frames to write");
+    report(path, "no frames to write");
     return 0;
   }
   if (!WebPAnimEncoderAdd(a->encoder, nullptr, end_ms, nullptr) ||
       !WebPAnimEncoderAssemble(a->encoder, data)) {
-    report(a->path, WebPAnimEncoderGetError(a->encoder));
+    report(path, WebPAnimEncoderGetError(a->encoder));
     return 0;
   }
   WebPAnimEncoderDelete(a->encoder);
@@ -224,11 +218,12 @@ static int assemble(WebpAnimation* a, int end_ms, WebPData* data) {
   return 1;
 }
 
-int finish_webp_animation(WebpAnimation* animation, int end_ms) {
+int finish_webp_animation(WebpAnimation* animation, const char* path, int replace,
+                          int end_ms) {
   WebPData data;
   WebPDataInit(&data);
-  int ok = assemble(animation, end_ms, &data);
-  if (ok) ok = write_file(animation->path, animation->replace, data);
+  int ok = assemble(animation, path, end_ms, &data);
+  if (ok) ok = write_file(path, replace, data);
   WebPDataClear(&data);
   abort_webp_animation(animation);
   return ok;
@@ -238,7 +233,6 @@ void abort_webp_animation(WebpAnimation* animation) {
   if (!animation) return;
   if (animation->encoder) WebPAnimEncoderDelete(animation->encoder);
   WebPPictureFree(&animation->picture);
-  std::free(animation->path);
   std::free(animation);
 }
 

@@ -1,6 +1,8 @@
 // Animated WebP files, written through libwebp's animation encoder one frame
 // at a time: open, add each frame as it is rendered, then finish (write the
-// file) or abort (write nothing).
+// file under the name given then) or abort (write nothing). The name is
+// needed only at the end, so a recording can take the next free capture
+// name when it stops.
 #pragma once
 
 #include <cstdint>
@@ -10,18 +12,22 @@ struct WebpAnimation;
 
 struct WebpAnimationSettings {
   int quality = -1;  // -1: lossless; 0..100: lossy at that quality
-  int replace = 0;   // 1: finishing may replace an existing file of the name
 };
 
 // The largest width or height a WebP file holds.
 constexpr int kWebpMaxDimension = 16383;
 
-// Starts an animation of width x height frames to be written to path.
-// Refuses (reporting on stderr, returning 0) a size WebP can't hold, a path
-// whose file exists unless settings.replace is set, and a folder that can't
-// be written. Returns 1 with *animation set.
-int open_webp_animation(const char* path, int width, int height,
-                        const WebpAnimationSettings& settings, WebpAnimation** animation);
+// Starts an animation of width x height frames. Returns 1 with *animation
+// set, or 0 after reporting on stderr (a size WebP can't hold, or libwebp
+// could not be set up).
+int open_webp_animation(int width, int height, const WebpAnimationSettings& settings,
+                        WebpAnimation** animation);
+
+// Whether an animation can be finished into path, as far as can be told
+// before its frames are encoded: the folder can be written and, unless
+// replace is set, no file or link has the name. Returns 1, or 0 after
+// reporting on stderr.
+int check_webp_destination(const char* path, int replace);
 
 // Encodes one frame: an RgbImage of the animation's size, shown from
 // timestamp_ms (no earlier than the previous frame's) until the next frame.
@@ -32,10 +38,11 @@ int add_webp_frame(WebpAnimation* animation, const std::uint8_t* pixels, int tim
 
 // Ends the last frame at end_ms and writes the file: into a new file beside
 // path, renamed to path once complete, so that a failure leaves nothing
-// behind and an existing file is never replaced unless settings.replace.
+// behind and an existing file is never replaced unless replace is set.
 // Returns 1 when the file is in place; 0 after reporting on stderr (also for
 // an animation without frames). Releases the animation either way.
-int finish_webp_animation(WebpAnimation* animation, int end_ms);
+int finish_webp_animation(WebpAnimation* animation, const char* path, int replace,
+                          int end_ms);
 
 // Releases the animation without writing anything. Null is allowed.
 void abort_webp_animation(WebpAnimation* animation);

@@ -348,6 +348,25 @@ TEST_F(AnimationCli, AFailedFrameTakesBackTheFramesBeforeIt) {
   EXPECT_EQ(names_in(dir_), Args{"in.jpg"});
 }
 
+TEST_F(AnimationCli, OutputsInAMissingFolderAreReported) {
+  const std::string none = dir_ + "/none";
+  const struct {
+    std::string output;
+    std::string err;
+  } cases[] = {
+      {none + "/f%d.bmp", "embossa-render: could not write " + none + "/f0.bmp\n"},
+      {none + "/a.webp", none + "/a.webp: No such file or directory\n"
+                         "embossa-render: could not write " + none + "/a.webp\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const RenderRun run = run_render({"--line", "0,0:23,17", "--frames", "2", picture_, c.output});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(names_in(dir_), Args{"in.jpg"});
+  }
+}
+
 // On a terminal the frame count is redrawn in place on one line, which ends
 // with the run.
 TEST_F(AnimationCli, ShowsProgressOnATerminal) {

@@ -85,12 +85,12 @@ class WebpAnimationTest : public ::testing::Test {
   }
   void TearDown() override { remove_tree(dir_); }
 
-  // Writes `frames` frames of the picture at `fps`; returns what finish
-  // returned.
+  // Writes `frames` frames of the picture at `fps` to path_; returns what
+  // finish returned.
   int write(const WebpAnimationSettings& settings, int width, int height, int frames,
-            double fps, Bytes (*picture)(int, int, int) = frame_picture) {
+            double fps, Bytes (*picture)(int, int, int) = frame_picture, int replace = 0) {
     WebpAnimation* animation = nullptr;
-    if (!open_webp_animation(path_.c_str(), width, height, settings, &animation)) return 0;
+    if (!open_webp_animation(width, height, settings, &animation)) return 0;
     for (int i = 0; i < frames; ++i) {
       const Bytes image = picture(width, height, i);
       if (!add_webp_frame(animation, image.data(), webp_frame_timestamp(i, fps))) {
@@ -98,7 +98,8 @@ class WebpAnimationTest : public ::testing::Test {
         return 0;
       }
     }
-    return finish_webp_animation(animation, webp_frame_timestamp(frames, fps));
+    return finish_webp_animation(animation, path_.c_str(), replace,
+                                 webp_frame_timestamp(frames, fps));
   }
 
   std::string dir_, path_;
@@ -168,52 +169,68 @@ TEST_F(WebpAnimationTest, TimestampsRoundToTheNearestMillisecond) {
   }
 }
 
-TEST_F(WebpAnimationTest, RefusesWithoutLeavingAFile) {
-  const Bytes old_file = {'o', 'l', 'd'};
-  write_file(path_, old_file);
-  WebpAnimation* animation = nullptr;
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(open_webp_animation(path_.c_str(), 4, 4, WebpAnimationSettings{}, &animation), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), path_ + ": File exists\n");
-  EXPECT_EQ(read_file(path_), old_file);
-
+TEST_F(WebpAnimationTest, RefusesSizesWebpCantHold) {
   const struct {
-    std::string path;
     int width, height;
-    std::string message;
+    const char* message;
   } cases[] = {
-      {dir_ + "/no-folder/a.webp", 4, 4, ": No such file or directory\n"},
-      {dir_ + "/wide.webp", kWebpMaxDimension + 1, 1,
-       ": 16384 x 1 pixels: WebP holds 1 to 16383 each way\n"},
-      {dir_ + "/tall.webp", 1, kWebpMaxDimension + 1,
-       ": 1 x 16384 pixels: WebP holds 1 to 16383 each way\n"},
-      {dir_ + "/empty.webp", 0, 4, ": 0 x 4 pixels: WebP holds 1 to 16383 each way\n"},
+      {kWebpMaxDimension + 1, 1, "16384 x 1 pixels, where WebP holds 1 to 16383 each way"},
+      {1, kWebpMaxDimension + 1, "1 x 16384 pixels, where WebP holds 1 to 16383 each way"},
+      {0, 4, "0 x 4 pixels, where WebP holds 1 to 16383 each way"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
+    SCOPED_TRACE(c.message);
+    WebpAnimation* animation = nullptr;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(open_webp_animation(c.path.c_str(), c.width, c.height, WebpAnimationSettings{},
-                                  &animation),
-              0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.path + c.message);
+    EXPECT_EQ(open_webp_animation(c.width, c.height, WebpAnimationSettings{}, &animation), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string("WebP animation: ") + c.message + "\n");
     EXPECT_EQ(animation, nullptr);
   }
-  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"light.webp"});
+  WebpAnimation* largest = nullptr;
+  ASSERT_EQ(open_webp_animation(kWebpMaxDimension, 1, WebpAnimationSettings{}, &largest), 1);
+  abort_webp_animation(largest);
+}
 
-  // A link that leads nowhere takes the name as well.
+// Before any frame is encoded: a name that is taken (by a file, or by a link
+// that leads nowhere) unless it may be replaced, and a missing folder.
+TEST_F(WebpAnimationTest, ChecksTheDestinationBeforeTheFrames) {
+  write_file(path_, {'o', 'l', 'd'});
   const std::string link = dir_ + "/link.webp";
   ASSERT_EQ(symlink("nowhere", link.c_str()), 0);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(open_webp_animation(link.c_str(), 4, 4, WebpAnimationSettings{}, &animation), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), link + ": File exists\n");
+  const struct {
+    std::string path;
+    int replace;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {path_, 0, ": File exists\n"},
+      {path_, 1, ""},
+      {link, 0, ": File exists\n"},
+      {dir_ + "/new.webp", 0, ""},
+      {dir_ + "/no-folder/a.webp", 1, ": No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + (c.replace ? " (replace)" : ""));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(check_webp_destination(c.path.c_str(), c.replace), c.message.empty() ? 1 : 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, c.message.empty() ? "" : c.path + c.message);
+  }
+  EXPECT_EQ(read_file(path_), Bytes({'o', 'l', 'd'}));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(names_in(dir_).size(), 2u);
 }
 
 TEST_F(WebpAnimationTest, ReplacesAnExistingFileOnlyWhenAllowed) {
-  write_file(path_, {'o', 'l', 'd'});
-  WebpAnimationSettings settings;
-  settings.replace = 1;
-  ASSERT_EQ(write(settings, 6, 4, 2, 30), 1);
+  const Bytes old_file = {'o', 'l', 'd'};
+  write_file(path_, old_file);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(write(WebpAnimationSettings{}, 6, 4, 2, 30), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), path_ + ": File exists\n");
+  EXPECT_EQ(read_file(path_), old_file);
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"light.webp"});
+
+  ASSERT_EQ(write(WebpAnimationSettings{}, 6, 4, 2, 30, frame_picture, 1), 1);
   DecodedAnimation decoded;
   ASSERT_TRUE(decode_webp_animation(path_, &decoded));
   EXPECT_EQ(decoded.frames.size(), 2u);
@@ -223,14 +240,15 @@ TEST_F(WebpAnimationTest, ReplacesAnExistingFileOnlyWhenAllowed) {
 // Another program takes the name while the frames are encoded: finishing
 // fails and leaves that file as it is, with no temporary file beside it.
 TEST_F(WebpAnimationTest, NeverReplacesAFileThatAppearsMeanwhile) {
+  ASSERT_EQ(check_webp_destination(path_.c_str(), 0), 1);
   WebpAnimation* animation = nullptr;
-  ASSERT_EQ(open_webp_animation(path_.c_str(), 4, 4, WebpAnimationSettings{}, &animation), 1);
+  ASSERT_EQ(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation), 1);
   const Bytes image = frame_picture(4, 4, 0);
   ASSERT_EQ(add_webp_frame(animation, image.data(), 0), 1);
   const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
   write_file(path_, theirs);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(finish_webp_animation(animation, 100), 0);
+  EXPECT_EQ(finish_webp_animation(animation, path_.c_str(), 0, 100), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), path_ + ": File exists\n");
   EXPECT_EQ(read_file(path_), theirs);
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"light.webp"});
@@ -238,15 +256,15 @@ TEST_F(WebpAnimationTest, NeverReplacesAFileThatAppearsMeanwhile) {
 
 TEST_F(WebpAnimationTest, AbortAndEmptyAnimationsWriteNothing) {
   WebpAnimation* animation = nullptr;
-  ASSERT_EQ(open_webp_animation(path_.c_str(), 4, 4, WebpAnimationSettings{}, &animation), 1);
+  ASSERT_EQ(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation), 1);
   const Bytes image = frame_picture(4, 4, 0);
   ASSERT_EQ(add_webp_frame(animation, image.data(), 0), 1);
   abort_webp_animation(animation);
   EXPECT_TRUE(names_in(dir_).empty());
 
-  ASSERT_EQ(open_webp_animation(path_.c_str(), 4, 4, WebpAnimationSettings{}, &animation), 1);
+  ASSERT_EQ(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation), 1);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(finish_webp_animation(animation, 0), 0);
+  EXPECT_EQ(finish_webp_animation(animation, path_.c_str(), 0, 0), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), path_ + ": no frames to write\n");
   EXPECT_TRUE(names_in(dir_).empty());
   abort_webp_animation(nullptr);
@@ -256,12 +274,12 @@ TEST_F(WebpAnimationTest, AbortAndEmptyAnimationsWriteNothing) {
 // can then only be aborted.
 TEST_F(WebpAnimationTest, ReportsAFrameThatGoesBackInTime) {
   WebpAnimation* animation = nullptr;
-  ASSERT_EQ(open_webp_animation(path_.c_str(), 4, 4, WebpAnimationSettings{}, &animation), 1);
+  ASSERT_EQ(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation), 1);
   const Bytes image = frame_picture(4, 4, 0);
   ASSERT_EQ(add_webp_frame(animation, image.data(), 100), 1);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(add_webp_frame(animation, image.data(), 50), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind(path_ + ": ", 0), 0u);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("WebP animation: ", 0), 0u);
   abort_webp_animation(animation);
   EXPECT_TRUE(names_in(dir_).empty());
 }
@@ -273,12 +291,12 @@ int finish_under_file_size_limit(const std::string& path) {
   const rlimit limit{1000, 1000};
   setrlimit(RLIMIT_FSIZE, &limit);
   WebpAnimation* animation = nullptr;
-  if (!open_webp_animation(path.c_str(), 64, 64, WebpAnimationSettings{}, &animation)) return 2;
+  if (!open_webp_animation(64, 64, WebpAnimationSettings{}, &animation)) return 2;
   for (int i = 0; i < 4; ++i) {
     const Bytes image = noise_picture(64, 64, i);
     if (!add_webp_frame(animation, image.data(), 100 * i)) return 3;
   }
-  if (finish_webp_animation(animation, 400)) return 4;
+  if (finish_webp_animation(animation, path.c_str(), 0, 400)) return 4;
   const std::string folder = std::filesystem::path(path).parent_path().string();
   return std::filesystem::is_empty(folder) ? 0 : 5;
 }
