@@ -188,13 +188,13 @@ static int refuse_taken(const char* name) {
 
 // Every name free (or --overwrite) and every name short enough, before any
 // frame is rendered, so that a refusal leaves nothing half-written.
-static int open_numbered(const AnimationOptions& options, int count, FrameSink* sink) {
+static int open_numbered(int count, FrameSink* sink) {
   char name[kFrameNameMax];
   if (!numbered_name(sink->output, count - 1, name, sizeof name)) {
     std::fprintf(stderr, "embossa-render: OUTPUT gives names too long: %s\n", sink->output);
     return 2;
   }
-  if (!options.overwrite && first_taken_frame(sink->output, count, name, sizeof name) >= 0)
+  if (!sink->replace && first_taken_frame(sink->output, count, name, sizeof name) >= 0)
     return refuse_taken(name);
   sink->write = frame_writer_for(sink->output);
   return 0;
@@ -204,7 +204,7 @@ static int open_numbered(const AnimationOptions& options, int count, FrameSink* 
 // checked before the first.
 static int open_webp(const AnimationOptions& options, FrameSink* sink) {
   struct stat info;
-  if (!options.overwrite && lstat(sink->output, &info) == 0) return refuse_taken(sink->output);
+  if (!sink->replace && lstat(sink->output, &info) == 0) return refuse_taken(sink->output);
   WebpAnimationSettings settings;
   settings.quality = options.lossy ? sink->quality : -1;
   sink->fps = options.fps != 0 ? options.fps : kFpsRange.start;
@@ -217,7 +217,7 @@ static int open_webp(const AnimationOptions& options, FrameSink* sink) {
 
 static int open_sink(const AnimationOptions& options, int count, FrameSink* sink) {
   return is_webp_name(sink->output) ? open_webp(options, sink)
-                                    : open_numbered(options, count, sink);
+                                    : open_numbered(count, sink);
 }
 
 static int put_frame(FrameSink* sink, const std::uint8_t* pixels) {

@@ -1,6 +1,6 @@
 // embossa-render prepares a picture exactly as the viewer's start-up does,
 // renders one relief frame with the settings given on the command line and
-// writes it with the viewer's own writers.
+// writes it with the viewer's own writers; animations are cli/animation's.
 #include "cli/render_cli.h"
 
 #include <cctype>
