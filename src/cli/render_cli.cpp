@@ -10,6 +10,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/build_info.h"
 #include "base/settings.h"
 #include "base/viewer_state.h"
 #include "cli/animation.h"
@@ -35,6 +36,7 @@ static const char kUsageFormat[] =
     "  --window-height H   shade rows as for a window H pixels high (default: picture height)\n"
     "  --quality Q         JPEG quality %d..%d (default %d)\n"
     "  --source            write the decoded source picture instead of a relief\n"
+    "  --help, --version   print this help or the version, and stop\n"
     "Animations: the light moves along a path and every frame is written, to numbered\n"
     "files when OUTPUT holds a number field (out%%04d.bmp: out0000.bmp, out0001.bmp, ...)\n"
     "or to one animated WebP when OUTPUT ends in .webp (lossless; lossy with --quality).\n"
@@ -192,11 +194,16 @@ static int apply_option(int argc, char** argv, int* i, RenderOptions* o) {
   return usage_error("unknown option ", argv[*i]);
 }
 
-// Returns 0 when the command line is sound, 1 after --help, 2 after an error.
+// Returns 0 when the command line is sound, 1 after --help or --version, 2
+// after an error.
 static int parse_options(int argc, char** argv, RenderOptions* o) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       print_usage();
+      return 1;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("embossa-render %s\n", kEmbossaVersion);
       return 1;
     }
     if (argv[i][0] == '-' && argv[i][1] == '-') {
