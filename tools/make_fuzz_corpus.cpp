@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -332,6 +333,27 @@ static int write_jpeg_seeds() {
   return ok;
 }
 
+// Light path files: sound ones in every accepted form, and each kind of
+// refusal.
+static int write_path_seeds() {
+  static const struct {
+    const char* name;
+    const char* text;
+  } seeds[] = {
+      {"drag.path", "400,300\n401,302\n405,310\n"},
+      {"blanks.path", " -5 ,\t6\r\n\n7,8"},
+      {"limits.path", "-1000000,1000000\n1000000,-1000000\n"},
+      {"bad_line.path", "1,2\n3;4\n"},
+      {"out_of_range.path", "1000001,0\n"},
+      {"long_line.path", "1,                                                                 2\n"},
+      {"empty.path", ""},
+  };
+  int ok = 1;
+  for (const auto& seed : seeds)
+    ok &= write_file(seed.name, Bytes(seed.text, seed.text + std::strlen(seed.text)));
+  return ok;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
@@ -341,6 +363,7 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(root + "/bmp", error);
   std::filesystem::create_directories(root + "/jpeg", error);
+  std::filesystem::create_directories(root + "/path", error);
   int ok = 1;
   out_dir = root + "/bmp";
   for (const BmpSeed& seed : bmp_seeds()) ok &= write_file(seed.name, bmp_file(seed));
@@ -349,5 +372,7 @@ int main(int argc, char** argv) {
   out_dir = root + "/jpeg";
   for (const JpegSeed& seed : jpeg_seeds()) ok &= encode_jpeg(seed);
   ok &= write_jpeg_seeds();
+  out_dir = root + "/path";
+  ok &= write_path_seeds();
   return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/build_info.h"
@@ -14,6 +15,7 @@
 #include "imageio/jpeg_io.h"
 #include "startup/fit.h"
 #include "support/exif_jpeg.h"
+#include "support/render_run.h"
 #include "support/test_files.h"
 
 namespace {
@@ -33,18 +35,10 @@ class RenderCli : public ::testing::Test {
 
   // Runs the program's entry point with the given arguments; keeps stderr.
   int run(std::vector<std::string> args) {
-    args.insert(args.begin(), "embossa-render");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    ::testing::internal::CaptureStdout();
-    const int status = render_main(static_cast<int>(args.size()), argv.data());
-    out_ = ::testing::internal::GetCapturedStdout();
-    err_ = ::testing::internal::GetCapturedStderr();
-    release_buffers();
-    viewer = ViewerState{};
-    return status;
+    const RenderRun result = run_render(std::move(args));
+    out_ = result.out;
+    err_ = result.err;
+    return result.status;
   }
 
   std::string dir_, picture_, out_, err_;
