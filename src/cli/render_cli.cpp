@@ -14,6 +14,7 @@
 #include "base/viewer_state.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
+#include "imageio/png_io.h"
 #include "render/palette.h"
 #include "render/renderer.h"
 #include "startup/startup.h"
@@ -24,7 +25,8 @@ static const char kUsageFormat[] =
     "usage: embossa-render [--light X,Y] [--damping N] [--glass] [--transparency T]\n"
     "                      [--palette N] [--window-height H] [--quality Q] [--source]\n"
     "                      INPUT OUTPUT\n"
-    "Renders INPUT (JPEG or BMP) as a lit relief into OUTPUT (.bmp, .jpg or .jpeg).\n"
+    "Renders INPUT (JPEG, PNG or BMP) as a lit relief into OUTPUT (.bmp, .jpg,\n"
+    ".jpeg or .png).\n"
     "  --light X,Y         light position in pixels from the bottom-left (default: centre)\n"
     "  --damping N         damping mode with damping N, %d..%d (default: light-map mode)\n"
     "  --glass             glass mode\n"
@@ -116,14 +118,35 @@ static const OptionRow kOptions[] = {
     {"--source", 0, set_source, "", nullptr},
 };
 
-enum OutputKind { kOutputUnknown, kOutputBmp, kOutputJpeg };
+static int write_bmp_output(const RenderOptions& o, const std::uint8_t* pixels) {
+  return write_bmp(o.output, pixels, viewer.image_width, viewer.image_height);
+}
+static int write_jpeg_output(const RenderOptions& o, const std::uint8_t* pixels) {
+  return write_jpeg(o.output, o.quality, pixels, viewer.image_width, viewer.image_height);
+}
+static int write_png_output(const RenderOptions& o, const std::uint8_t* pixels) {
+  return write_png(o.output, pixels, viewer.image_width, viewer.image_height);
+}
 
-static OutputKind output_kind(const char* path) {
+// The output's format by its extension, in any case.
+struct OutputKind {
+  const char* extension;
+  int (*write)(const RenderOptions& options, const std::uint8_t* pixels);  // 1 when written
+};
+
+static const OutputKind kOutputKinds[] = {
+    {".bmp", write_bmp_output},
+    {".jpg", write_jpeg_output},
+    {".jpeg", write_jpeg_output},
+    {".png", write_png_output},
+};
+
+static const OutputKind* output_kind(const char* path) {
   const char* dot = std::strrchr(path, '.');
-  if (!dot) return kOutputUnknown;
-  if (strcasecmp(dot, ".bmp") == 0) return kOutputBmp;
-  if (strcasecmp(dot, ".jpg") == 0 || strcasecmp(dot, ".jpeg") == 0) return kOutputJpeg;
-  return kOutputUnknown;
+  if (!dot) return nullptr;
+  for (const OutputKind& kind : kOutputKinds)
+    if (strcasecmp(dot, kind.extension) == 0) return &kind;
+  return nullptr;
 }
 
 static int usage_error(const char* what, const char* detail) {
@@ -171,8 +194,8 @@ static int parse_options(int argc, char** argv, RenderOptions* o) {
     }
   }
   if (!o->output) return usage_error("needs INPUT and OUTPUT", "");
-  if (output_kind(o->output) == kOutputUnknown)
-    return usage_error("OUTPUT must end in .bmp, .jpg or .jpeg: ", o->output);
+  if (!output_kind(o->output))
+    return usage_error("OUTPUT must end in .bmp, .jpg, .jpeg or .png: ", o->output);
   return 0;
 }
 
@@ -189,11 +212,7 @@ static void apply_settings(const RenderOptions& o) {
 }
 
 static int write_result(const RenderOptions& o, const std::uint8_t* pixels) {
-  const int ok = output_kind(o.output) == kOutputBmp
-                     ? write_bmp(o.output, pixels, viewer.image_width, viewer.image_height)
-                     : write_jpeg(o.output, o.quality, pixels, viewer.image_width,
-                                  viewer.image_height);
-  if (ok) return 0;
+  if (output_kind(o.output)->write(o, pixels)) return 0;
   std::fprintf(stderr, "embossa-render: could not write %s\n", o.output);
   return 1;
 }

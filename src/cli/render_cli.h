@@ -1,5 +1,5 @@
 // embossa-render: the viewer's start-up and one relief frame, without a
-// window, written to a BMP or JPEG file.
+// window, written to a BMP, JPEG or PNG file.
 #pragma once
 
 int render_main(int argc, char** argv);

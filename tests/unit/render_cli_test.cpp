@@ -51,7 +51,7 @@ TEST_F(RenderCli, RefusesBadCommandLinesWithOneUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {picture_},
-      {picture_, dir_ + "/out.png"},
+      {picture_, dir_ + "/out.gif"},
       {picture_, out, "extra"},
       {"--damping", "513", picture_, out},
       {"--damping", "-1", picture_, out},
