@@ -39,6 +39,14 @@ struct PngErrorContext {
 // colour profile it does not trust); the picture itself is fine.
 static void on_png_warning(png_structp, png_const_charp) {}
 
+// libpng's own stdio reading says only "Read Error", also when the file is
+// merely cut short, which is the usual damage.
+static void read_from_file(png_structp png, png_bytep data, png_size_t length) {
+  std::FILE* file = static_cast<std::FILE*>(png_get_io_ptr(png));
+  if (std::fread(data, 1, length, file) == length) return;
+  png_error(png, std::ferror(file) ? std::strerror(errno) : "the file ends too early");
+}
+
 // Everything the decoding needs that must outlive a jump back: kept in
 // memory the setjmp frame does not own, never in its locals.
 struct PngDecoding {
@@ -112,7 +120,7 @@ static void composite_over_black(PngDecoding* d) {
 // after a reported failure. Holds no local that matters after the jump.
 static int decode_png(PngDecoding* d, std::FILE* file) {
   if (setjmp(png_jmpbuf(d->png))) return 0;
-  png_init_io(d->png, file);
+  png_set_read_fn(d->png, file, read_from_file);
   // Any size the format allows gets past the header, so that every picture
   // too large meets the one refusal below rather than libpng's own limits.
   png_set_user_limits(d->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
