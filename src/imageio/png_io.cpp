@@ -116,6 +116,15 @@ static void composite_over_black(PngDecoding* d) {
   }
 }
 
+// The padding at the end of each row carries nothing, but writers copy whole
+// rows: zeros, rather than whatever the allocator left there.
+static void clear_padding(PngDecoding* d) {
+  const std::size_t used = static_cast<std::size_t>(d->width) * d->components;
+  const std::size_t stride = padded_row_bytes(static_cast<long long>(used));
+  for (int row = 0; row < d->height; ++row)
+    std::memset(d->pixels + stride * row + used, 0, stride - used);
+}
+
 // Reads the header, checks the size, decodes every row. Returns 1, or 0
 // after a reported failure. Holds no local that matters after the jump.
 static int decode_png(PngDecoding* d, std::FILE* file) {
@@ -137,6 +146,7 @@ static int decode_png(PngDecoding* d, std::FILE* file) {
   png_read_image(d->png, d->rows);
   png_read_end(d->png, nullptr);
   if (d->channels == 4) composite_over_black(d);
+  clear_padding(d);
   return 1;
 }
 

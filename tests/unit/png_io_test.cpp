@@ -120,6 +120,16 @@ int pixels_differing(const PngFixture& f, const Decoded& d) {
   return differing;
 }
 
+// Writers copy whole rows, so the padding must not carry stray bytes.
+int padding_bytes_set(const Decoded& d) {
+  const long long used = static_cast<long long>(d.width) * d.components;
+  const long long stride = padded_row_bytes(used);
+  int set = 0;
+  for (int row = 0; row < d.height; ++row)
+    for (long long i = used; i < stride; ++i) set += d.pixels[row * stride + i] != 0;
+  return set;
+}
+
 TEST_F(PngIo, ReadsEveryColourTypeAndDepth) {
   struct Case {
     const char* name;
@@ -166,6 +176,7 @@ TEST_F(PngIo, ReadsEveryColourTypeAndDepth) {
     EXPECT_EQ(d.height, c.picture.height);
     ASSERT_EQ(d.components, c.components);
     EXPECT_EQ(pixels_differing(c.picture, d), 0);
+    EXPECT_EQ(padding_bytes_set(d), 0);
   }
 }
 
