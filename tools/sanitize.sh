@@ -6,8 +6,8 @@
 #
 # Builds embossa-tests and the readers' replay programs in build-asan/ (with
 # clang++ when it is installed, else g++; CXX chooses another), runs the unit
-# tests, then replays the fuzz seed corpus and tests/fixtures through both
-# readers. Any sanitizer report, failed test or failed build ends it with a
+# tests, then replays the fuzz seed corpus and tests/fixtures through every
+# reader. Any sanitizer report, failed test or failed build ends it with a
 # non-zero status.
 set -eu
 
@@ -23,7 +23,8 @@ sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fra
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBOSSA_BENCH=OFF \
   -DEMBOSSA_TESTS=ON -DEMBOSSA_FUZZ=ON -DCMAKE_CXX_FLAGS="$sanitizers" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
-cmake --build build-asan -j2 --target embossa-tests replay_load_bmp replay_load_jpeg fuzz_corpus
+cmake --build build-asan -j2 --target embossa-tests replay_load_bmp replay_load_jpeg \
+  replay_load_png fuzz_corpus
 
 # Reports go to files, so that none is lost inside a test that captures
 # stderr; they are shown when a step fails.
@@ -44,9 +45,9 @@ fail() {
 echo "unit tests under the sanitizers"
 build-asan/tests/embossa-tests --gtest_brief=1 || fail "unit tests failed"
 
-inputs="build-asan/fuzz-corpus/bmp build-asan/fuzz-corpus/jpeg"
+inputs="build-asan/fuzz-corpus/bmp build-asan/fuzz-corpus/jpeg build-asan/fuzz-corpus/png"
 if [ -d tests/fixtures ]; then inputs="$inputs tests/fixtures"; fi
-for reader in load_bmp load_jpeg; do
+for reader in load_bmp load_jpeg load_png; do
   # The readers report damaged pictures on stderr; the log is shown only
   # when the replay fails.
   log=build-asan/replay_$reader.log

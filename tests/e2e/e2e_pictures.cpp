@@ -9,6 +9,7 @@
 #include "e2e_process.h"
 #include "base/rgb_image.h"
 #include "imageio/jpeg_io.h"
+#include "imageio/png_io.h"
 
 static int padded_row(int width) { return rgb_row_stride(width); }
 
@@ -65,13 +66,24 @@ bool read_bmp_picture(const std::string& path, Picture* picture) {
   return true;
 }
 
-bool decode_jpeg_picture(const std::string& path, Picture* picture) {
+using PictureReader = int (*)(const char* path, std::uint8_t** pixels, int* width, int* height,
+                              int* components);
+
+static bool decode_picture(PictureReader reader, const std::string& path, Picture* picture) {
   std::uint8_t* pixels = nullptr;
   int width = 0, height = 0, components = 0;
-  const int ok = load_jpeg(path.c_str(), &pixels, &width, &height, &components);
+  const int ok = reader(path.c_str(), &pixels, &width, &height, &components);
   if (ok && components == 3) *picture = picture_from_rgb_image(pixels, width, height);
   std::free(pixels);
   return ok && components == 3;
+}
+
+bool decode_jpeg_picture(const std::string& path, Picture* picture) {
+  return decode_picture(load_jpeg, path, picture);
+}
+
+bool decode_png_picture(const std::string& path, Picture* picture) {
+  return decode_picture(load_png, path, picture);
 }
 
 bool is_all_black(const Picture& picture) {
