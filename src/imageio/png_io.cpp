@@ -1,4 +1,4 @@
-// PNG reading and writing through libpng's stdio input and output, with
+// PNG reading and writing through libpng, from and to stdio files, with
 // libpng's transformations doing the expanding and narrowing. Library errors
 // jump back to the frame that set the jump buffer, so neither a damaged
 // picture nor a failed capture ends the process.
@@ -54,9 +54,9 @@ struct PngDecoding {
   png_infop info;
   const char* path;
   std::uint8_t* pixels;  // the RgbImage being filled, bottom row first
-  std::uint8_t* rgba;    // alpha pictures only: the decoded rows, top first
-  png_bytep* rows;       // where libpng puts each row, top first
-  int width, height, components, channels;
+  std::uint8_t* rgba;    // alpha pictures: decoded rows, one reused unless interlaced
+  png_bytep* rows;       // interlaced pictures: where libpng puts each row, top first
+  int width, height, components, channels, interlaced;
 };
 
 // The transformations that bring every colour picture to 8-bit RGB, with
@@ -83,36 +83,51 @@ static int size_acceptable(const PngDecoding* d, png_uint_32 width, png_uint_32 
   return 0;
 }
 
-// The picture's buffer, and the rows libpng writes: straight into the
-// buffer, bottom row last, or for alpha pictures into a buffer of their own
-// that is composited afterwards. 0 when memory ran out (said).
-static int allocate_rows(PngDecoding* d) {
-  const std::size_t stride = padded_row_bytes(static_cast<long long>(d->width) * d->components);
-  const std::size_t rgba_stride = 4 * static_cast<std::size_t>(d->width);
-  d->pixels = static_cast<std::uint8_t*>(allocate_large(stride * d->height));
-  d->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * d->height));
+static std::size_t picture_stride(const PngDecoding* d) {
+  return padded_row_bytes(static_cast<long long>(d->width) * d->components);
+}
+
+// Where libpng puts the row from_top rows below the top: straight into the
+// picture, or for alpha pictures into RGBA rows of their own.
+static png_bytep decoded_row(const PngDecoding* d, int from_top) {
   if (d->channels == 4)
-    d->rgba = static_cast<std::uint8_t*>(allocate_large(rgba_stride * d->height));
-  if (!d->pixels || !d->rows || (d->channels == 4 && !d->rgba)) {
+    return d->rgba + 4 * static_cast<std::size_t>(d->width) * (d->interlaced ? from_top : 0);
+  return d->pixels + picture_stride(d) * (d->height - 1 - from_top);
+}
+
+// The picture's buffer and what the decoding needs besides. 0 when memory
+// ran out (said).
+static int allocate_buffers(PngDecoding* d) {
+  const std::size_t rgba_rows = d->channels != 4 ? 0 : d->interlaced ? d->height : 1;
+  d->pixels = static_cast<std::uint8_t*>(allocate_large(picture_stride(d) * d->height));
+  if (rgba_rows)
+    d->rgba = static_cast<std::uint8_t*>(allocate_large(4 * rgba_rows * d->width));
+  if (d->interlaced) d->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * d->height));
+  if (!d->pixels || (rgba_rows && !d->rgba) || (d->interlaced && !d->rows)) {
     std::fprintf(stderr, "%s: out of memory for a %d x %d picture\n", d->path, d->width,
                  d->height);
     return 0;
   }
-  for (int from_top = 0; from_top < d->height; ++from_top)
-    d->rows[from_top] = d->channels == 4
-                            ? d->rgba + rgba_stride * from_top
-                            : d->pixels + stride * (d->height - 1 - from_top);
+  for (int from_top = 0; d->interlaced && from_top < d->height; ++from_top)
+    d->rows[from_top] = decoded_row(d, from_top);
   return 1;
 }
 
 // Alpha over black: each colour channel weighted by alpha, rounded.
-static void composite_over_black(PngDecoding* d) {
-  const std::size_t stride = rgb_row_stride(d->width);
+static void composite_row(const PngDecoding* d, int from_top) {
+  const std::uint8_t* in = decoded_row(d, from_top);
+  std::uint8_t* out = d->pixels + picture_stride(d) * (d->height - 1 - from_top);
+  for (int x = 0; x < d->width; ++x, in += 4, out += 3)
+    for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>((in[c] * in[3] + 127) / 255);
+}
+
+// An interlaced picture arrives in passes over the whole of it; any other a
+// row at a time, so that an alpha picture needs just one row of its own.
+static void read_rows(PngDecoding* d) {
+  if (d->interlaced) png_read_image(d->png, d->rows);
   for (int from_top = 0; from_top < d->height; ++from_top) {
-    const std::uint8_t* in = d->rows[from_top];
-    std::uint8_t* out = d->pixels + stride * (d->height - 1 - from_top);
-    for (int x = 0; x < d->width; ++x, in += 4, out += 3)
-      for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>((in[c] * in[3] + 127) / 255);
+    if (!d->interlaced) png_read_row(d->png, decoded_row(d, from_top), nullptr);
+    if (d->channels == 4) composite_row(d, from_top);
   }
 }
 
@@ -120,7 +135,7 @@ static void composite_over_black(PngDecoding* d) {
 // rows: zeros, rather than whatever the allocator left there.
 static void clear_padding(PngDecoding* d) {
   const std::size_t used = static_cast<std::size_t>(d->width) * d->components;
-  const std::size_t stride = padded_row_bytes(static_cast<long long>(used));
+  const std::size_t stride = picture_stride(d);
   for (int row = 0; row < d->height; ++row)
     std::memset(d->pixels + stride * row + used, 0, stride - used);
 }
@@ -142,10 +157,10 @@ static int decode_png(PngDecoding* d, std::FILE* file) {
   d->height = static_cast<int>(png_get_image_height(d->png, d->info));
   d->channels = png_get_channels(d->png, d->info);
   d->components = d->channels >= 3 ? 3 : d->channels;
-  if (!allocate_rows(d)) return 0;
-  png_read_image(d->png, d->rows);
+  d->interlaced = png_get_interlace_type(d->png, d->info) != PNG_INTERLACE_NONE;
+  if (!allocate_buffers(d)) return 0;
+  read_rows(d);
   png_read_end(d->png, nullptr);
-  if (d->channels == 4) composite_over_black(d);
   clear_padding(d);
   return 1;
 }
