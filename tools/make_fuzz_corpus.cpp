@@ -1,10 +1,12 @@
 // Writes the seed files for the readers' fuzz targets: BMP pictures of every
 // bit depth, colour masks, top-down rows, OS/2 headers, both run-length
-// forms, short colour tables, odd header sizes and truncations, and a few
-// small JPEG pictures (colour, greyscale, progressive, CMYK, damaged, and
-// with EXIF orientations in either byte order, sound and broken).
+// forms, short colour tables, odd header sizes and truncations; a few small
+// JPEG pictures (colour, greyscale, progressive, CMYK, damaged, and with EXIF
+// orientations in either byte order, sound and broken); PNG pictures of every
+// colour type and bit depth, interlaced, transparent, damaged and oversized;
+// and light path files.
 //
-//   make_fuzz_corpus DIRECTORY    (creates DIRECTORY/bmp and DIRECTORY/jpeg)
+//   make_fuzz_corpus DIRECTORY    (creates DIRECTORY/bmp, /jpeg and /png)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,8 @@
 #include "base/rgb_image.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
+#include "imageio/png_io.h"
+#include "png_fixture.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -354,6 +358,88 @@ static int write_path_seeds() {
   return ok;
 }
 
+// What a PNG seed encodes, through the fixture generator.
+struct PngSeed {
+  const char* name;
+  int colour_type;
+  int bit_depth;
+  int width;
+  int height;
+  int interlaced;
+  bool transparent;  // alpha for palette entries, or one transparent colour
+};
+
+static const std::vector<PngSeed>& png_seeds() {
+  static const std::vector<PngSeed> seeds = {
+      {"grey1_9x3.png", kPngGrey, 1, 9, 3, 0, false},
+      {"grey2_5x3.png", kPngGrey, 2, 5, 3, 0, false},
+      {"grey4_5x3_interlaced.png", kPngGrey, 4, 5, 3, 1, false},
+      {"grey8_4x4_transparent.png", kPngGrey, 8, 4, 4, 0, true},
+      {"grey16_3x3.png", kPngGrey, 16, 3, 3, 0, false},
+      {"grey_alpha8_4x3.png", kPngGreyAlpha, 8, 4, 3, 0, false},
+      {"grey_alpha16_3x2.png", kPngGreyAlpha, 16, 3, 2, 1, false},
+      {"rgb8_8x8.png", kPngRgb, 8, 8, 8, 0, false},
+      {"rgb8_9x9_interlaced.png", kPngRgb, 8, 9, 9, 1, false},
+      {"rgb8_5x4_transparent.png", kPngRgb, 8, 5, 4, 0, true},
+      {"rgb16_4x3.png", kPngRgb, 16, 4, 3, 0, false},
+      {"rgb16_3x5_transparent.png", kPngRgb, 16, 3, 5, 1, true},
+      {"rgba8_6x5.png", kPngRgba, 8, 6, 5, 0, false},
+      {"rgba8_7x7_interlaced.png", kPngRgba, 8, 7, 7, 1, false},
+      {"rgba16_3x3.png", kPngRgba, 16, 3, 3, 0, false},
+      {"palette1_17x2.png", kPngPalette, 1, 17, 2, 0, false},
+      {"palette2_6x6_interlaced.png", kPngPalette, 2, 6, 6, 1, true},
+      {"palette4_5x5_transparent.png", kPngPalette, 4, 5, 5, 0, true},
+      {"palette8_16x16.png", kPngPalette, 8, 16, 16, 0, false},
+  };
+  return seeds;
+}
+
+static Bytes encode_png_seed(const PngSeed& seed) {
+  PngFixture f;
+  f.width = seed.width;
+  f.height = seed.height;
+  f.colour_type = seed.colour_type;
+  f.bit_depth = seed.bit_depth;
+  f.interlaced = seed.interlaced;
+  const int channels = png_fixture_channels(seed.colour_type);
+  f.samples = png_fixture_pattern(seed.width, seed.height, channels, seed.bit_depth);
+  if (seed.colour_type == kPngPalette) f.palette = ramp(3u << seed.bit_depth, 23);
+  if (seed.transparent && seed.colour_type == kPngPalette) f.palette_alpha = {0, 90, 255};
+  if (seed.transparent && seed.colour_type != kPngPalette)
+    f.transparent.assign(f.samples.begin(), f.samples.begin() + std::min(channels, 3));
+  return encode_png_fixture(f);
+}
+
+// Every seed, then damaged forms of one: cut short, a wrong checksum, a
+// damaged compressed stream behind a right checksum, no end chunk, and
+// headers claiming sizes the reader refuses.
+static int write_png_seeds() {
+  int ok = 1;
+  for (const PngSeed& seed : png_seeds()) ok &= write_file(seed.name, encode_png_seed(seed));
+  const Bytes image = ramp(rgb_image_bytes(7, 5), 31);
+  ok &= write_png((out_dir + "/writer_7x5.png").c_str(), image.data(), 7, 5);
+  const Bytes whole = encode_png_seed({"", kPngRgb, 8, 8, 8, 0, false});
+  const std::size_t data = find_png_chunk(whole, "IDAT");
+  ok &= write_file("rgb8_cut.png", Bytes(whole.begin(), whole.begin() + data + 30));
+  ok &= write_file("rgb8_no_end.png", Bytes(whole.begin(), whole.end() - 12));
+  Bytes bad_crc = whole;
+  bad_crc[data + 4] ^= 0x20;  // the chunk type's case changes, its checksum does not
+  ok &= write_file("rgb8_bad_crc.png", bad_crc);
+  Bytes bad_stream = whole;
+  for (std::size_t i = data + 12; i < bad_stream.size() - 16; i += 5) bad_stream[i] ^= 0x3C;
+  fix_png_chunk_crc(&bad_stream, data);
+  ok &= write_file("rgb8_bad_stream.png", bad_stream);
+  const std::uint32_t sizes[][2] = {{32768, 1}, {1, 40000}, {32767, 32767}, {0, 8}};
+  for (const auto& size : sizes) {
+    Bytes claim = whole;
+    set_png_size(&claim, size[0], size[1]);
+    const std::string name =
+        "claims_" + std::to_string(size[0]) + "x" + std::to_string(size[1]) + ".png";
+    ok &= write_file(name, claim);
+  }
+  return ok;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
@@ -364,6 +450,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root + "/bmp", error);
   std::filesystem::create_directories(root + "/jpeg", error);
   std::filesystem::create_directories(root + "/path", error);
+  std::filesystem::create_directories(root + "/png", error);
   int ok = 1;
   out_dir = root + "/bmp";
   for (const BmpSeed& seed : bmp_seeds()) ok &= write_file(seed.name, bmp_file(seed));
@@ -374,5 +461,7 @@ int main(int argc, char** argv) {
   ok &= write_jpeg_seeds();
   out_dir = root + "/path";
   ok &= write_path_seeds();
+  out_dir = root + "/png";
+  ok &= write_png_seeds();
   return ok ? 0 : 1;
 }

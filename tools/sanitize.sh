@@ -6,8 +6,8 @@
 #
 # Builds embossa-tests and the readers' replay programs in build-asan/ (with
 # clang++ when it is installed, else g++; CXX chooses another), runs the unit
-# tests, then replays the fuzz seed corpus and tests/fixtures through both
-# picture readers, and the light path seeds through the path reader. Any
+# tests, then replays the fuzz seed corpus and tests/fixtures through every
+# picture reader, and the light path seeds through the path reader. Any
 # sanitizer report, failed test or failed build ends it with a non-zero
 # status.
 set -eu
@@ -25,7 +25,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBOSSA_BENCH=OFF \
   -DEMBOSSA_TESTS=ON -DEMBOSSA_FUZZ=ON -DCMAKE_CXX_FLAGS="$sanitizers" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
 cmake --build build-asan -j2 --target embossa-tests replay_load_bmp replay_load_jpeg \
-  replay_read_light_path fuzz_corpus
+  replay_load_png replay_read_light_path fuzz_corpus
 
 # Reports go to files, so that none is lost inside a test that captures
 # stderr; they are shown when a step fails.
@@ -59,9 +59,9 @@ replay() {
   tail -n 1 "$log"
 }
 
-inputs="build-asan/fuzz-corpus/bmp build-asan/fuzz-corpus/jpeg"
+inputs="build-asan/fuzz-corpus/bmp build-asan/fuzz-corpus/jpeg build-asan/fuzz-corpus/png"
 if [ -d tests/fixtures ]; then inputs="$inputs tests/fixtures"; fi
-for reader in load_bmp load_jpeg; do
+for reader in load_bmp load_jpeg load_png; do
   # shellcheck disable=SC2086
   replay $reader $inputs
 done

@@ -35,3 +35,7 @@ constexpr int rgb_row_stride(int width) {
 constexpr std::size_t rgb_image_bytes(int width, int height) {
   return static_cast<std::size_t>(rgb_row_stride(width)) * static_cast<std::size_t>(height);
 }
+
+// The longest side of a picture the viewer takes: the most an X11 window can
+// show. Readers refuse a longer side before allocating anything.
+constexpr int kPictureSideMax = 32767;

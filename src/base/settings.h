@@ -28,6 +28,9 @@ constexpr int kLightCoordinateLimit = 1000000;
 constexpr int kGlassOff = 1;
 constexpr int kGlassOn = 2;
 
+// capture_format: the file format captures are written in.
+enum CaptureFormat { kCaptureJpeg, kCaptureBmp, kCapturePng, kCaptureFormatCount };
+
 constexpr bool within_range(const SettingRange& range, int value) {
   return value >= range.low && value <= range.high;
 }

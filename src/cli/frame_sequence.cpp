@@ -11,6 +11,7 @@
 
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
+#include "imageio/png_io.h"
 
 // The widest number field accepted: %20d. An int has at most 11 characters.
 constexpr int kMaxFieldDigits = 2;
@@ -82,6 +83,12 @@ static int write_bmp_frame(const char* path, int, const std::uint8_t* pixels, in
   return write_bmp(path, pixels, width, height);
 }
 
+static int write_png_frame(const char* path, int, const std::uint8_t* pixels, int width,
+                           int height) {
+  return write_png(path, pixels, width, height);
+}
+
+// The writer of each output format, for single frames and sequences alike.
 struct FrameFormat {
   const char* extension;  // compared without regard to case
   FrameWriter write;
@@ -91,6 +98,7 @@ static const FrameFormat kFrameFormats[] = {
     {".bmp", write_bmp_frame},
     {".jpg", write_jpeg},
     {".jpeg", write_jpeg},
+    {".png", write_png_frame},
 };
 
 FrameWriter frame_writer_for(const char* name) {

@@ -26,7 +26,7 @@ using FrameWriter = int (*)(const char* path, int quality, const std::uint8_t* p
 // The writer for a name's extension (any case), or null when none has it.
 FrameWriter frame_writer_for(const char* name);
 
-// The extensions frame_writer_for knows, for messages: ".bmp, .jpg, .jpeg".
+// The extensions frame_writer_for knows, for messages: ".bmp, .jpg, .jpeg, .png".
 const char* frame_writer_extensions();
 
 // The first of frames 0..count-1 of output whose name is taken by a file

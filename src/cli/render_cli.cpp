@@ -14,8 +14,7 @@
 #include "base/settings.h"
 #include "base/viewer_state.h"
 #include "cli/animation.h"
-#include "imageio/bmp.h"
-#include "imageio/jpeg_io.h"
+#include "cli/frame_sequence.h"
 #include "render/palette.h"
 #include "render/renderer.h"
 #include "startup/startup.h"
@@ -28,7 +27,8 @@ static const char kUsageFormat[] =
     "                      [--fit WxH] [--keep-orientation]\n"
     "                      [--path FILE | --line X1,Y1:X2,Y2 | --circle CX,CY,R]\n"
     "                      [--frames N] [--fps F] [--overwrite] INPUT OUTPUT\n"
-    "Renders INPUT (JPEG or BMP) as a lit relief into OUTPUT (.bmp, .jpg or .jpeg).\n"
+    "Renders INPUT (JPEG, PNG or BMP) as a lit relief into OUTPUT (.bmp, .jpg,\n"
+    ".jpeg or .png).\n"
     "  --light X,Y         light position in pixels from the bottom-left (default: centre)\n"
     "  --damping N         damping mode with damping N, %d..%d (default: light-map mode)\n"
     "  --glass             glass mode\n"
@@ -177,16 +177,6 @@ static const OptionRow kOptions[] = {
     {"--overwrite", 0, set_overwrite, "", nullptr},
 };
 
-enum OutputKind { kOutputUnknown, kOutputBmp, kOutputJpeg };
-
-static OutputKind output_kind(const char* path) {
-  const char* dot = std::strrchr(path, '.');
-  if (!dot) return kOutputUnknown;
-  if (strcasecmp(dot, ".bmp") == 0) return kOutputBmp;
-  if (strcasecmp(dot, ".jpg") == 0 || strcasecmp(dot, ".jpeg") == 0) return kOutputJpeg;
-  return kOutputUnknown;
-}
-
 static int usage_error(const char* what, const char* detail) {
   std::fprintf(stderr, "embossa-render: %s%s (see --help)\n", what, detail);
   return 2;
@@ -237,8 +227,8 @@ static int parse_options(int argc, char** argv, RenderOptions* o) {
     }
   }
   if (!o->output) return usage_error("needs INPUT and OUTPUT", "");
-  if (output_kind(o->output) == kOutputUnknown && !is_animation_output(o->output))
-    return usage_error("OUTPUT must end in .bmp, .jpg or .jpeg: ", o->output);
+  if (!frame_writer_for(o->output) && !is_animation_output(o->output))
+    return usage_error("OUTPUT must end in .bmp, .jpg, .jpeg or .png: ", o->output);
   return check_animation(o->animation, o->output, o->source, o->light_x != kUnset);
 }
 
@@ -255,11 +245,8 @@ static void apply_settings(const RenderOptions& o) {
 }
 
 static int write_result(const RenderOptions& o, const std::uint8_t* pixels) {
-  const int ok = output_kind(o.output) == kOutputBmp
-                     ? write_bmp(o.output, pixels, viewer.image_width, viewer.image_height)
-                     : write_jpeg(o.output, o.quality, pixels, viewer.image_width,
-                                  viewer.image_height);
-  if (ok) return 0;
+  const FrameWriter write = frame_writer_for(o.output);
+  if (write(o.output, o.quality, pixels, viewer.image_width, viewer.image_height)) return 0;
   std::fprintf(stderr, "embossa-render: could not write %s\n", o.output);
   return 1;
 }

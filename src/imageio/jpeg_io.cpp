@@ -73,6 +73,15 @@ static void copy_scanlines(jpeg_decompress_struct* codec, const UprightPlacement
   }
 }
 
+// The bytes that pad each row to 4 are cleared, so that a writer that copies
+// whole rows never writes what the allocator left there.
+static void clear_row_padding(const UprightPlacement& place, std::uint8_t* pixels) {
+  const int used = place.width * place.components;
+  for (int y = 0; y < place.height; ++y)
+    std::memset(pixels + static_cast<size_t>(y) * place.row_bytes + used, 0,
+                static_cast<size_t>(place.row_bytes - used));
+}
+
 // Everything between the decompressor's creation and the end of decoding;
 // the library's errors jump out of it to load_jpeg_as. Returns 1, or 0 after
 // a failure it has reported.
@@ -105,6 +114,7 @@ static int decode_picture(jpeg_decompress_struct* codec, std::FILE* file, const 
     std::fprintf(stderr, "%s: out of memory for a %d x %d picture\n", path, *width, *height);
     return 0;
   }
+  clear_row_padding(place, *pixels);
   copy_scanlines(codec, place, *pixels);
   jpeg_finish_decompress(codec);
   return 1;

@@ -205,7 +205,7 @@ TEST_F(AnimationCli, RefusesBadCommandLinesWritingNothing) {
        "a .webp OUTPUT holds the whole animation and takes no number field: " + dir_ +
            "/a%d.webp (see --help)"},
       {{"--circle", circle, dir_ + "/a%d.gif"},
-       "numbered OUTPUT must end in .bmp, .jpg, .jpeg: " + dir_ + "/a%d.gif (see --help)"},
+       "numbered OUTPUT must end in .bmp, .jpg, .jpeg, .png: " + dir_ + "/a%d.gif (see --help)"},
       {{"--circle", circle, dir_ + "/a.bmp"},
        "a light path needs OUTPUT with a number field (out%04d.bmp) or .webp: " + dir_ +
            "/a.bmp (see --help)"},

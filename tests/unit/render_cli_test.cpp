@@ -49,7 +49,7 @@ TEST_F(RenderCli, RefusesBadCommandLinesWithOneUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {picture_},
-      {picture_, dir_ + "/out.png"},
+      {picture_, dir_ + "/out.gif"},
       {picture_, out, "extra"},
       {"--damping", "513", picture_, out},
       {"--damping", "-1", picture_, out},
@@ -138,22 +138,39 @@ TEST_F(RenderCli, StartUpFailureEndsLikeTheViewer) {
 }
 
 TEST_F(RenderCli, FailedWriteIsStatusOneWithAMessage) {
-  const std::string out = dir_ + "/no-such-dir/out.jpeg";
-  EXPECT_EQ(run({"--source", picture_, out}), 1);
-  EXPECT_NE(err_.find("embossa-render: could not write " + out), std::string::npos) << err_;
+  for (const char* name : {"out.jpeg", "out.png"}) {
+    SCOPED_TRACE(name);
+    const std::string out = dir_ + "/no-such-dir/" + name;
+    EXPECT_EQ(run({"--source", picture_, out}), 1);
+    EXPECT_NE(err_.find("embossa-render: could not write " + out), std::string::npos) << err_;
+  }
 }
 
-TEST_F(RenderCli, WritesTheSourceInEitherFormatByExtension) {
-  const std::string names[] = {"a.bmp", "b.JPG", "c.Jpeg"};
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    const std::string out = dir_ + "/" + name;
+TEST_F(RenderCli, WritesTheSourceInEachFormatByExtension) {
+  struct Case {
+    std::string name, starts_with;
+  };
+  const Case cases[] = {
+      {"a.bmp", "BM"},        {"b.JPG", "\xFF\xD8"},    {"c.Jpeg", "\xFF\xD8"},
+      {"d.png", "\x89PNG"},   {"e.PNG", "\x89PNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir_ + "/" + c.name;
     ASSERT_EQ(run({"--source", picture_, out}), 0) << err_;
     const std::vector<std::uint8_t> bytes = read_file(out);
-    ASSERT_GT(bytes.size(), 2u);
-    const bool bmp = bytes[0] == 'B' && bytes[1] == 'M';
-    EXPECT_EQ(bmp, name == "a.bmp");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).substr(0, c.starts_with.size()),
+              c.starts_with);
   }
+}
+
+// A relief written as PNG holds exactly the pixels written as BMP.
+TEST_F(RenderCli, PngOutputHoldsTheReliefExactly) {
+  const std::string bmp = dir_ + "/relief.bmp", png = dir_ + "/relief.png";
+  ASSERT_EQ(run({"--light", "2,3", picture_, bmp}), 0) << err_;
+  ASSERT_EQ(run({"--light", "2,3", picture_, png}), 0) << err_;
+  ASSERT_EQ(run({"--source", png, dir_ + "/again.bmp"}), 0) << err_;
+  EXPECT_EQ(read_file(dir_ + "/again.bmp"), read_file(bmp));
 }
 
 }  // namespace
