@@ -115,12 +115,16 @@ static int last_shaded_row() {
 
 static void split_palette(ReliefFrame& f) {
   const std::uint8_t* p = viewer.palette.data();
+  f.paired = 1;
   for (int m = 0; m < kRenderEntries; ++m) {
     f.planes[0][m] = p[3 * m];
     f.planes[1][m] = p[3 * m + 1];
     f.planes[2][m] = p[3 * m + 2];
     f.packed[m] = p[3 * m] | p[3 * m + 1] << 8 | static_cast<std::uint32_t>(p[3 * m + 2]) << 16;
+    if (m % 2 == 1 && f.packed[m] != f.packed[m - 1]) f.paired = 0;
   }
+  for (int c = 0; c < 3; ++c)
+    for (int m = 0; m < kRenderEntries / 2; ++m) f.pair_planes[c][m] = f.planes[c][2 * m];
 }
 
 // Whether table entry (y, x) may show another colour than the dark one.

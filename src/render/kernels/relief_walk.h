@@ -22,7 +22,8 @@
 //   lanes_within(v, low, span)  lanes with low <= v <= low + span, unsigned
 //   first_lanes, second_lanes   of a LaneMask, the lanes unpacklo16 and
 //                               unpackhi16 take
-//   gather32(table, index)      32-bit table entries at 32-bit indices
+//   gather16(table, index)      16-bit table entries at 32-bit indices, widened
+//   narrow32(a, b)              32-bit lanes of a, then b, as 16-bit lanes in order
 //   PaletteKit, make_palette_kit(frame)
 //                               the frame's palette in the form colours reads
 //   colours(kit, even, odd, out)
@@ -66,6 +67,31 @@ inline Kit make_kit(const ReliefFrame& f) {
   k.lit_y0 = set1_16(f.lit_y0);
   k.lit_y_span = set1_16(f.lit_y1 - f.lit_y0);
   return k;
+}
+
+// The light table as 16-bit entries: half the memory of the table, so that a
+// frame's lookups stay in the processor's cache. Filled for each light-map
+// frame, in the rows that the box's pixels can read; a block more than the
+// table, for the 32-bit loads that read the last entries.
+alignas(64) std::uint16_t entry_table[kRenderEntries * kRenderEntries + kBlock];
+
+// Entries outside 0..511, which the table builder never makes, are read
+// modulo 512, so that no lookup leaves the palette.
+inline void copy_entry_row(const ReliefFrame& f, int y) {
+  const std::int32_t* from = f.light_table + y * kRenderEntries;
+  std::uint16_t* to = entry_table + y * kRenderEntries;
+  const Vec index_max = set1_32(kRenderIndexMax);
+  constexpr int kWords = kBlock / 4;  // 32-bit lanes in a register
+  for (int x = 0; x < kRenderEntries; x += 2 * kWords)
+    store(to + x, narrow32(and_bits(load(from + x), index_max),
+                           and_bits(load(from + x + kWords), index_max)));
+}
+
+inline void fill_light_entries(const ReliefFrame& f) {
+  int low, high;
+  readable_rows(f, &low, &high);
+  for (int y = low; y <= high; ++y) copy_entry_row(f, y);
+  if (high < kRenderIndexMax) copy_entry_row(f, kRenderIndexMax);
 }
 
 // Where a block goes: its first pixel's height, source and output bytes.
@@ -174,26 +200,25 @@ inline LightIndices light_indices(const Kit& k, Vec sx, Vec sy, Vec lane_columns
 
 // Table entries of lanes at 32-bit indices, or the dark entry when none of
 // them is in the lit box: a gather costs the same however few lanes it loads.
-inline Vec table_entries(const Kit& k, const ReliefFrame& f, Vec index, LaneMask lit) {
+inline Vec table_entries(const Kit& k, Vec index, LaneMask lit) {
   if (!lit) return k.dark_entry;
-  return gather32(f.light_table, index);
+  return gather16(entry_table, index);
 }
 
 // The entries of half a block's pixels as 16-bit lanes: the unpacks pair
 // each column index with its row index for a multiply-add to iy * 512 + ix,
 // the pack puts the lanes back in order.
-inline Vec light_entries(const Kit& k, const ReliefFrame& f, const LightIndices& i) {
+inline Vec light_entries(const Kit& k, const LightIndices& i) {
   const Vec low = madd16(unpacklo16(i.ix, i.iy), k.row_column_weights);
   const Vec high = madd16(unpackhi16(i.ix, i.iy), k.row_column_weights);
-  return packus32(table_entries(k, f, low, first_lanes(i.lit)),
-                  table_entries(k, f, high, second_lanes(i.lit)));
+  return packus32(table_entries(k, low, first_lanes(i.lit)),
+                  table_entries(k, high, second_lanes(i.lit)));
 }
 
 // Light-map block; column_base is the clamped light offset of its first
 // column and row_base that of the row.
 template <int kGlass, bool kBlend>
-inline void light_block(const Kit& k, const ReliefFrame& f, const Place& at, int column_base,
-                        Vec row_base) {
+inline void light_block(const Kit& k, const Place& at, int column_base, Vec row_base) {
   Pair sx, sy;
   slopes<kGlass>(k, at, sx, sy);
   const Vec columns = set1_16(column_base);
@@ -204,7 +229,7 @@ inline void light_block(const Kit& k, const ReliefFrame& f, const Place& at, int
     return;
   }
   Vec out[3];
-  colours(k.palette, light_entries(k, f, even), light_entries(k, f, odd), out);
+  colours(k.palette, light_entries(k, even), light_entries(k, odd), out);
   store_block<kBlend>(k, at, out);
 }
 
@@ -220,7 +245,7 @@ inline void shade_block(const Kit& k, const ReliefFrame& f, int row, int first, 
     store_dark<kBlend>(k, at);
     return;
   }
-  light_block<kGlass, kBlend>(k, f, at, clamped_offset(first + f.column_offset), row_base);
+  light_block<kGlass, kBlend>(k, at, clamped_offset(first + f.column_offset), row_base);
 }
 
 // The blocks of one row of the box. When the box's width is not a multiple
@@ -242,6 +267,7 @@ struct Kernel {
   template <bool kLight, int kGlass, bool kBlend>
   static void rows(const ReliefFrame& f) {
     const Kit k = make_kit(f);
+    if (kLight) fill_light_entries(f);
     for (int row = f.first_row; row <= f.last_row; ++row)
       shade_row<kLight, kGlass, kBlend>(k, f, row);
   }

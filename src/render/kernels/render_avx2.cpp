@@ -34,6 +34,7 @@ inline Vec madd16(Vec a, Vec b) { return _mm256_madd_epi16(a, b); }
 inline Vec mulhi_u16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
 inline Vec packus16(Vec a, Vec b) { return _mm256_packus_epi16(a, b); }
 inline Vec packus32(Vec a, Vec b) { return _mm256_packus_epi32(a, b); }
+inline Vec narrow32(Vec a, Vec b) { return _mm256_permute4x64_epi64(packus32(a, b), 0xD8); }
 
 // Unsigned compare through the minimum: AVX2 has no unsigned 16-bit compare.
 inline LaneMask lanes_within(Vec v, Vec low, Vec span) {
@@ -50,10 +51,25 @@ inline Vec gather32(const void* table, Vec index) {
   return _mm256_i32gather_epi32(static_cast<const int*>(table), index, 4);
 }
 
+// Loads 32 bits at each entry and keeps the low half.
+inline Vec gather16(const std::uint16_t* table, Vec index) {
+  return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2),
+                          _mm256_set1_epi32(0xFFFF));
+}
+
+// Photos mostly have gentle slopes, so a block's palette keys often lie
+// within 32 of each other: then byte shuffles of that stretch of each
+// palette plane replace the gathers, which cost far more.
+constexpr int kWindow = 32;
+
 // The palette as bytes per channel for the shuffles, and packed for the
-// gathers, with the shuffle controls that interleave the channels.
+// gathers, with the shuffle controls that interleave the channels. The
+// shuffles look colours up by key: the entry, or for a paired palette the
+// entry / 2, so that a window of 32 keys spans 64 entries.
 struct PaletteKit {
-  const std::uint8_t* planes[3];
+  const std::uint8_t* planes[3];  // by key
+  __m128i key_shift;              // 1 for a paired palette, else 0
+  int base_max;                   // the last key a window can start at
   const std::uint32_t* packed;
   Vec squeeze;  // per 128-bit lane: four R, G, B, 0 words to 12 bytes
   // [output third][channel]: per 128-bit lane, 16 pixels' channel bytes to
@@ -63,7 +79,9 @@ struct PaletteKit {
 
 inline PaletteKit make_palette_kit(const ReliefFrame& f) {
   PaletteKit k;
-  for (int c = 0; c < 3; ++c) k.planes[c] = f.planes[c];
+  for (int c = 0; c < 3; ++c) k.planes[c] = f.paired ? f.pair_planes[c] : f.planes[c];
+  k.key_shift = _mm_cvtsi32_si128(f.paired);
+  k.base_max = (f.paired ? kRenderEntries / 2 : kRenderEntries) - kWindow;
   k.packed = f.packed;
   k.squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
@@ -117,11 +135,6 @@ inline int smallest(Vec v) {
   return _mm_cvtsi128_si32(_mm_minpos_epu16(m)) & 0xFFFF;
 }
 
-// Photos mostly have gentle slopes, so a block's entries often lie within
-// 32 of each other: then byte shuffles of that stretch of each palette plane
-// replace the gathers, which cost far more.
-constexpr int kWindow = 32;
-
 // One channel of 32 pixels from the stretch of its plane at base: each
 // shuffle covers 16 entries, bit 4 of the offset (moved to the top of its
 // byte) picks which.
@@ -141,8 +154,8 @@ inline Vec interleaved(const PaletteKit& k, int q, Vec red, Vec green, Vec blue)
                          _mm256_shuffle_epi8(blue, k.interleave[q][2]));
 }
 
-// The colours of 32 pixels from the stretch of 32 palette entries at base,
-// given their offsets from base as bytes in pixel order, to 96 output bytes.
+// The colours of 32 pixels from the stretch of 32 keys at base, given their
+// offsets from base as bytes in pixel order, to 96 output bytes.
 inline void window_colours(const PaletteKit& k, int base, Vec offsets, Vec out[3]) {
   const Vec upper = _mm256_slli_epi16(offsets, 3);
   const Vec red = window_plane(k.planes[0] + base, offsets, upper);
@@ -157,11 +170,13 @@ inline void window_colours(const PaletteKit& k, int base, Vec offsets, Vec out[3
 }
 
 inline void colours(const PaletteKit& k, Vec even, Vec odd, Vec out[3]) {
-  const int low = smallest(_mm256_min_epu16(even, odd));
-  const int base = low < kRenderEntries - kWindow ? low : kRenderEntries - kWindow;
+  const Vec even_keys = _mm256_srl_epi16(even, k.key_shift);
+  const Vec odd_keys = _mm256_srl_epi16(odd, k.key_shift);
+  const int low = smallest(_mm256_min_epu16(even_keys, odd_keys));
+  const int base = low < k.base_max ? low : k.base_max;
   const Vec origin = set1_16(base);
-  const Vec even_offsets = _mm256_sub_epi16(even, origin);
-  const Vec odd_offsets = _mm256_sub_epi16(odd, origin);
+  const Vec even_offsets = _mm256_sub_epi16(even_keys, origin);
+  const Vec odd_offsets = _mm256_sub_epi16(odd_keys, origin);
   if (_mm256_testz_si256(_mm256_or_si256(even_offsets, odd_offsets), set1_16(-kWindow))) {
     window_colours(k, base, _mm256_or_si256(even_offsets, _mm256_slli_epi16(odd_offsets, 8)), out);
     return;

@@ -34,6 +34,12 @@ inline Vec madd16(Vec a, Vec b) { return _mm512_madd_epi16(a, b); }
 inline Vec mulhi_u16(Vec a, Vec b) { return _mm512_mulhi_epu16(a, b); }
 inline Vec packus16(Vec a, Vec b) { return _mm512_packus_epi16(a, b); }
 inline Vec packus32(Vec a, Vec b) { return _mm512_packus_epi32(a, b); }
+// The zero-masking form, because the plain one starts from an undefined
+// register.
+inline Vec narrow32(Vec a, Vec b) {
+  return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7),
+                                        packus32(a, b));
+}
 
 inline LaneMask lanes_within(Vec v, Vec low, Vec span) {
   return _mm512_cmple_epu16_mask(_mm512_sub_epi16(v, low), span);
@@ -43,10 +49,11 @@ inline LaneMask lanes_within(Vec v, Vec low, Vec span) {
 inline LaneMask first_lanes(LaneMask m) { return m & 0x0F0F0F0Fu; }
 inline LaneMask second_lanes(LaneMask m) { return m & 0xF0F0F0F0u; }
 
-// The merging form with a zero source, because the plain one starts from an
-// undefined register.
-inline Vec gather32(const void* table, Vec index) {
-  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index, table, 4);
+// Loads 32 bits at each entry and keeps the low half. The merging form with
+// a zero source, because the plain one starts from an undefined register.
+inline Vec gather16(const std::uint16_t* table, Vec index) {
+  const Vec words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index, table, 2);
+  return _mm512_and_si512(words, _mm512_set1_epi32(0xFFFF));
 }
 
 // Byte tables for the permutes that interleave the channels, filled at

@@ -39,11 +39,13 @@ struct ReliefFrame {
 
   int dark_entry;  // the corner entry (511, 511), whose colour is dark_colour
   std::uint8_t dark_colour[3];
-  // 1 when every even palette entry has the colour of the odd one after it,
-  // as the loader's doubling makes them: colours then depend on entry / 2.
-  int paired;
   alignas(64) std::uint8_t planes[3][kRenderEntries];    // the palette, one plane per channel
   alignas(64) std::uint32_t packed[kRenderEntries];      // R | G << 8 | B << 16
+  // 1 when every even palette entry has the colour of the odd one after it,
+  // as the loader's doubling and the grey ramp make them: a colour then
+  // depends on entry / 2 only, and pair_planes holds each pair's colour.
+  int paired;
+  alignas(64) std::uint8_t pair_planes[3][kRenderEntries / 2];
 };
 
 // Exact integer division by 100 for 0..25500, the range of a blended channel
@@ -72,6 +74,16 @@ static inline int columns_may_be_lit(const ReliefFrame& f, int first, int count)
   const long long base = first + f.column_offset;
   return reaches_lit_range(base + f.slope_min, base + count - 1 + f.slope_max, f.lit_x0,
                            f.lit_x1);
+}
+
+// The light-table rows that the box's pixels can read: their rows plus the
+// row offset plus any slope, clamped; empty (low > high) when every index is
+// off the table. Row 511, which those read, is not counted.
+static inline void readable_rows(const ReliefFrame& f, int* low, int* high) {
+  const long long from = f.first_row + f.row_offset + f.slope_min;
+  const long long to = f.last_row + f.row_offset + f.slope_max;
+  *low = from < 0 ? 0 : from > kRenderIndexMax ? kRenderEntries : static_cast<int>(from);
+  *high = to > kRenderIndexMax ? kRenderIndexMax : to < 0 ? -1 : static_cast<int>(to);
 }
 
 // The light offset of a block's first column or of a row, clamped to
