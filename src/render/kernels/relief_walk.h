@@ -172,14 +172,12 @@ inline Vec damping_entries(const Kit& k, Vec sx, Vec sy) {
   return srli16<1>(add16(e, l));
 }
 
-template <int kGlass, bool kBlend>
-inline void damping_block(const Kit& k, const Place& at) {
+template <int kGlass>
+inline void damping_colours(const Kit& k, const Place& at, Vec out[3]) {
   Pair sx, sy;
   slopes<kGlass>(k, at, sx, sy);
-  Vec out[3];
   colours(k.palette, damping_entries(k, sx.even, sy.even), damping_entries(k, sx.odd, sy.odd),
           out);
-  store_block<kBlend>(k, at, out);
 }
 
 // Clamped light-table indices of half a block's pixels, and which of them
@@ -233,14 +231,10 @@ inline void light_block(const Kit& k, const Place& at, int column_base, Vec row_
   store_block<kBlend>(k, at, out);
 }
 
-template <bool kLight, int kGlass, bool kBlend>
-inline void shade_block(const Kit& k, const ReliefFrame& f, int row, int first, int row_lit,
+template <int kGlass, bool kBlend>
+inline void light_block(const Kit& k, const ReliefFrame& f, int row, int first, int row_lit,
                         Vec row_base) {
   const Place at = place(f, row, first);
-  if (!kLight) {
-    damping_block<kGlass, kBlend>(k, at);
-    return;
-  }
   if (!row_lit || !columns_may_be_lit(f, first, kBlock)) {
     store_dark<kBlend>(k, at);
     return;
@@ -248,18 +242,41 @@ inline void shade_block(const Kit& k, const ReliefFrame& f, int row, int first, 
   light_block<kGlass, kBlend>(k, at, clamped_offset(first + f.column_offset), row_base);
 }
 
-// The blocks of one row of the box. When the box's width is not a multiple
-// of the block, the last block overlaps the one before it, so that no block
-// reaches outside the box; the box is at least one block wide.
-template <bool kLight, int kGlass, bool kBlend>
-inline void shade_row(const Kit& k, const ReliefFrame& f, int row) {
-  const int row_lit = kLight ? row_may_be_lit(f, row) : 1;
+// The blocks of one row of the box in light-map mode. When the box's width
+// is not a multiple of the block, the last block overlaps the one before it,
+// so that no block reaches outside the box; the box is at least one block
+// wide.
+template <int kGlass, bool kBlend>
+inline void light_row(const Kit& k, const ReliefFrame& f, int row) {
+  const int row_lit = row_may_be_lit(f, row);
   const Vec row_base = set1_16(clamped_offset(row + f.row_offset));
   int first = f.first_column;
   for (; first + kBlock <= f.end_column; first += kBlock)
-    shade_block<kLight, kGlass, kBlend>(k, f, row, first, row_lit, row_base);
+    light_block<kGlass, kBlend>(k, f, row, first, row_lit, row_base);
   if (first < f.end_column)
-    shade_block<kLight, kGlass, kBlend>(k, f, row, f.end_column - kBlock, row_lit, row_base);
+    light_block<kGlass, kBlend>(k, f, row, f.end_column - kBlock, row_lit, row_base);
+}
+
+// The same in damping mode, where every block looks its colours up: each
+// block's colours are worked out before the block before it is blended and
+// stored, so that the processor overlaps the two.
+template <int kGlass, bool kBlend>
+inline void damping_row(const Kit& k, const ReliefFrame& f, int row) {
+  const int last = f.end_column - kBlock;
+  Place pending_at = place(f, row, f.first_column);
+  Vec pending[3];
+  damping_colours<kGlass>(k, pending_at, pending);
+  for (int first = f.first_column + kBlock; first < f.end_column; first += kBlock) {
+    const Place at = place(f, row, first < last ? first : last);
+    Vec out[3];
+    damping_colours<kGlass>(k, at, out);
+    store_block<kBlend>(k, pending_at, pending);
+    pending_at = at;
+    pending[0] = out[0];
+    pending[1] = out[1];
+    pending[2] = out[2];
+  }
+  store_block<kBlend>(k, pending_at, pending);
 }
 
 // The row shaders of the including file, for shade_frame_rows.
@@ -268,7 +285,11 @@ struct Kernel {
   static void rows(const ReliefFrame& f) {
     const Kit k = make_kit(f);
     if (kLight) fill_light_entries(f);
-    for (int row = f.first_row; row <= f.last_row; ++row)
-      shade_row<kLight, kGlass, kBlend>(k, f, row);
+    for (int row = f.first_row; row <= f.last_row; ++row) {
+      if (kLight)
+        light_row<kGlass, kBlend>(k, f, row);
+      else
+        damping_row<kGlass, kBlend>(k, f, row);
+    }
   }
 };
