@@ -22,8 +22,11 @@
 //   lanes_within(v, low, span)  lanes with low <= v <= low + span, unsigned
 //   first_lanes, second_lanes   of a LaneMask, the lanes unpacklo16 and
 //                               unpackhi16 take
-//   gather16(table, index)      16-bit table entries at 32-bit indices, widened
+//   gather8, gather16(table, index)
+//                               8- or 16-bit table entries at 32-bit indices, widened
 //   narrow32(a, b)              32-bit lanes of a, then b, as 16-bit lanes in order
+//   narrow32_to_bytes(a, b, c, d)
+//                               32-bit lanes of a, b, c, d as bytes in order
 //   PaletteKit, make_palette_kit(frame)
 //                               the frame's palette in the form colours reads
 //   colours(kit, even, odd, out)
@@ -40,6 +43,7 @@ struct Kit {
   Vec lane_columns[2];  // column of each lane within the block: even pixels, odd pixels
   Vec damping, index_max, low_bytes, row_column_weights;
   Vec lit_x0, lit_x_span, lit_y0, lit_y_span;
+  int paired;  // the frame's palette is paired: the light table is read as keys
 };
 
 inline Kit make_kit(const ReliefFrame& f) {
@@ -66,32 +70,44 @@ inline Kit make_kit(const ReliefFrame& f) {
   k.lit_x_span = set1_16(f.lit_x1 - f.lit_x0);
   k.lit_y0 = set1_16(f.lit_y0);
   k.lit_y_span = set1_16(f.lit_y1 - f.lit_y0);
+  k.paired = f.paired;
   return k;
 }
 
-// The light table as 16-bit entries: half the memory of the table, so that a
-// frame's lookups stay in the processor's cache. Filled for each light-map
-// frame, in the rows that the box's pixels can read; a block more than the
-// table, for the 32-bit loads that read the last entries.
+// The light table in the form the lookups read, filled for each light-map
+// frame in the rows that the box's pixels can read: for a paired palette
+// each entry / 2 as a byte, a quarter of the table's memory, else each entry
+// in 16 bits, half of it. So a frame's lookups stay in the processor's
+// cache. A block longer than the table, for the 32-bit loads that read the
+// last entries.
+alignas(64) std::uint8_t key_table[kRenderEntries * kRenderEntries + kBlock];
 alignas(64) std::uint16_t entry_table[kRenderEntries * kRenderEntries + kBlock];
 
 // Entries outside 0..511, which the table builder never makes, are read
 // modulo 512, so that no lookup leaves the palette.
-inline void copy_entry_row(const ReliefFrame& f, int y) {
+inline void copy_table_row(const ReliefFrame& f, int y) {
   const std::int32_t* from = f.light_table + y * kRenderEntries;
-  std::uint16_t* to = entry_table + y * kRenderEntries;
   const Vec index_max = set1_32(kRenderIndexMax);
   constexpr int kWords = kBlock / 4;  // 32-bit lanes in a register
+  const auto entries = [&](int x) { return and_bits(load(from + x), index_max); };
+  if (f.paired) {
+    std::uint8_t* to = key_table + y * kRenderEntries;
+    for (int x = 0; x < kRenderEntries; x += 4 * kWords)
+      store(to + x, narrow32_to_bytes(srli16<1>(entries(x)), srli16<1>(entries(x + kWords)),
+                                      srli16<1>(entries(x + 2 * kWords)),
+                                      srli16<1>(entries(x + 3 * kWords))));
+    return;
+  }
+  std::uint16_t* to = entry_table + y * kRenderEntries;
   for (int x = 0; x < kRenderEntries; x += 2 * kWords)
-    store(to + x, narrow32(and_bits(load(from + x), index_max),
-                           and_bits(load(from + x + kWords), index_max)));
+    store(to + x, narrow32(entries(x), entries(x + kWords)));
 }
 
-inline void fill_light_entries(const ReliefFrame& f) {
+inline void fill_light_table(const ReliefFrame& f) {
   int low, high;
   readable_rows(f, &low, &high);
-  for (int y = low; y <= high; ++y) copy_entry_row(f, y);
-  if (high < kRenderIndexMax) copy_entry_row(f, kRenderIndexMax);
+  for (int y = low; y <= high; ++y) copy_table_row(f, y);
+  if (high < kRenderIndexMax) copy_table_row(f, kRenderIndexMax);
 }
 
 // Where a block goes: its first pixel's height, source and output bytes.
@@ -200,6 +216,8 @@ inline LightIndices light_indices(const Kit& k, Vec sx, Vec sy, Vec lane_columns
 // them is in the lit box: a gather costs the same however few lanes it loads.
 inline Vec table_entries(const Kit& k, Vec index, LaneMask lit) {
   if (!lit) return k.dark_entry;
+  // Twice the key is an entry of the same colour.
+  if (k.paired) return slli16<1>(gather8(key_table, index));
   return gather16(entry_table, index);
 }
 
@@ -284,7 +302,7 @@ struct Kernel {
   template <bool kLight, int kGlass, bool kBlend>
   static void rows(const ReliefFrame& f) {
     const Kit k = make_kit(f);
-    if (kLight) fill_light_entries(f);
+    if (kLight) fill_light_table(f);
     for (int row = f.first_row; row <= f.last_row; ++row) {
       if (kLight)
         light_row<kGlass, kBlend>(k, f, row);

@@ -35,6 +35,11 @@ inline Vec mulhi_u16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
 inline Vec packus16(Vec a, Vec b) { return _mm256_packus_epi16(a, b); }
 inline Vec packus32(Vec a, Vec b) { return _mm256_packus_epi32(a, b); }
 inline Vec narrow32(Vec a, Vec b) { return _mm256_permute4x64_epi64(packus32(a, b), 0xD8); }
+inline Vec narrow32_to_bytes(Vec a, Vec b, Vec c, Vec d) {
+  // The packs give, per 128-bit lane, four bytes of each of a, b, c, d.
+  return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(packus32(a, b), packus32(c, d)),
+                                     _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
 
 // Unsigned compare through the minimum: AVX2 has no unsigned 16-bit compare.
 inline LaneMask lanes_within(Vec v, Vec low, Vec span) {
@@ -51,7 +56,12 @@ inline Vec gather32(const void* table, Vec index) {
   return _mm256_i32gather_epi32(static_cast<const int*>(table), index, 4);
 }
 
-// Loads 32 bits at each entry and keeps the low half.
+// Load 32 bits at each entry and keep the low byte or half.
+inline Vec gather8(const std::uint8_t* table, Vec index) {
+  return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 1),
+                          _mm256_set1_epi32(0xFF));
+}
+
 inline Vec gather16(const std::uint16_t* table, Vec index) {
   return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2),
                           _mm256_set1_epi32(0xFFFF));

@@ -40,6 +40,12 @@ inline Vec narrow32(Vec a, Vec b) {
   return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7),
                                         packus32(a, b));
 }
+inline Vec narrow32_to_bytes(Vec a, Vec b, Vec c, Vec d) {
+  // The packs give, per 128-bit lane, four bytes of each of a, b, c, d.
+  const Vec order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  return _mm512_maskz_permutexvar_epi32(0xFFFF, order,
+                                        _mm512_packus_epi16(packus32(a, b), packus32(c, d)));
+}
 
 inline LaneMask lanes_within(Vec v, Vec low, Vec span) {
   return _mm512_cmple_epu16_mask(_mm512_sub_epi16(v, low), span);
@@ -49,8 +55,14 @@ inline LaneMask lanes_within(Vec v, Vec low, Vec span) {
 inline LaneMask first_lanes(LaneMask m) { return m & 0x0F0F0F0Fu; }
 inline LaneMask second_lanes(LaneMask m) { return m & 0xF0F0F0F0u; }
 
-// Loads 32 bits at each entry and keeps the low half. The merging form with
-// a zero source, because the plain one starts from an undefined register.
+// Load 32 bits at each entry and keep the low byte or half. The merging
+// form with a zero source, because the plain one starts from an undefined
+// register.
+inline Vec gather8(const std::uint8_t* table, Vec index) {
+  const Vec words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index, table, 1);
+  return _mm512_and_si512(words, _mm512_set1_epi32(0xFF));
+}
+
 inline Vec gather16(const std::uint16_t* table, Vec index) {
   const Vec words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index, table, 2);
   return _mm512_and_si512(words, _mm512_set1_epi32(0xFFFF));
