@@ -40,6 +40,7 @@ struct Kit {
   Vec dark[3];          // a block of the dark colour, as its three output registers
   Vec dark_entry;       // the corner entry in 32-bit lanes, read for unlit lanes
   Vec weights;          // bytes 100 - t, t for the blend
+  Vec divide_by_100;    // the multiplier, in 16-bit lanes
   Vec lane_columns[2];  // column of each lane within the block: even pixels, odd pixels
   Vec damping, index_max, low_bytes, row_column_weights;
   Vec lit_x0, lit_x_span, lit_y0, lit_y_span;
@@ -55,6 +56,7 @@ inline Kit make_kit(const ReliefFrame& f) {
   k.dark_entry = set1_32(f.dark_entry);
   const int t = f.transparency;
   k.weights = set1_16((100 - t) | t << 8);
+  k.divide_by_100 = set1_16(kDivideBy100Multiplier);
   alignas(64) std::int16_t columns[2][kBlock / 2];
   for (int i = 0; i < kBlock / 2; ++i) {
     columns[0][i] = static_cast<std::int16_t>(2 * i);
@@ -126,11 +128,10 @@ inline Place place(const ReliefFrame& f, int row, int first) {
 
 // (colour * (100 - t) + source * t) / 100 for a register of bytes.
 inline Vec blend(const Kit& k, Vec colour, Vec source) {
-  const Vec multiplier = set1_16(kDivideBy100Multiplier);
   Vec low = maddubs16(unpacklo8(colour, source), k.weights);
   Vec high = maddubs16(unpackhi8(colour, source), k.weights);
-  low = srli16<kDivideBy100Shift - 16>(mulhi_u16(low, multiplier));
-  high = srli16<kDivideBy100Shift - 16>(mulhi_u16(high, multiplier));
+  low = srli16<kDivideBy100Shift - 16>(mulhi_u16(low, k.divide_by_100));
+  high = srli16<kDivideBy100Shift - 16>(mulhi_u16(high, k.divide_by_100));
   return packus16(low, high);
 }
 
