@@ -29,7 +29,8 @@
 //                               32-bit lanes of a, b, c, d as bytes in order
 //   PaletteKit, make_palette_kit(frame)
 //                               the frame's palette in the form colours reads
-//   colours(kit, even, odd, out)
+//   LookupState                 what colours keeps from block to block of a row
+//   colours(kit, state, even, odd, out)
 //                               a block's palette entries (16-bit lanes: even
 //                               pixels, odd pixels) to its 3 * kBlock output
 //                               bytes, interleaved R, G, B
@@ -190,11 +191,11 @@ inline Vec damping_entries(const Kit& k, Vec sx, Vec sy) {
 }
 
 template <int kGlass>
-inline void damping_colours(const Kit& k, const Place& at, Vec out[3]) {
+inline void damping_colours(const Kit& k, LookupState& state, const Place& at, Vec out[3]) {
   Pair sx, sy;
   slopes<kGlass>(k, at, sx, sy);
-  colours(k.palette, damping_entries(k, sx.even, sy.even), damping_entries(k, sx.odd, sy.odd),
-          out);
+  colours(k.palette, state, damping_entries(k, sx.even, sy.even),
+          damping_entries(k, sx.odd, sy.odd), out);
 }
 
 // Clamped light-table indices of half a block's pixels, and which of them
@@ -232,10 +233,11 @@ inline Vec light_entries(const Kit& k, const LightIndices& i) {
                   table_entries(k, high, second_lanes(i.lit)));
 }
 
-// Light-map block; column_base is the clamped light offset of its first
-// column and row_base that of the row.
+// Light-map block that may be lit; column_base is the clamped light offset
+// of its first column and row_base that of the row.
 template <int kGlass, bool kBlend>
-inline void light_block(const Kit& k, const Place& at, int column_base, Vec row_base) {
+inline void lit_block(const Kit& k, LookupState& state, const Place& at, int column_base,
+                      Vec row_base) {
   Pair sx, sy;
   slopes<kGlass>(k, at, sx, sy);
   const Vec columns = set1_16(column_base);
@@ -246,19 +248,19 @@ inline void light_block(const Kit& k, const Place& at, int column_base, Vec row_
     return;
   }
   Vec out[3];
-  colours(k.palette, light_entries(k, even), light_entries(k, odd), out);
+  colours(k.palette, state, light_entries(k, even), light_entries(k, odd), out);
   store_block<kBlend>(k, at, out);
 }
 
 template <int kGlass, bool kBlend>
-inline void light_block(const Kit& k, const ReliefFrame& f, int row, int first, int row_lit,
-                        Vec row_base) {
+inline void light_block(const Kit& k, LookupState& state, const ReliefFrame& f, int row,
+                        int first, int row_lit, Vec row_base) {
   const Place at = place(f, row, first);
   if (!row_lit || !columns_may_be_lit(f, first, kBlock)) {
     store_dark<kBlend>(k, at);
     return;
   }
-  light_block<kGlass, kBlend>(k, at, clamped_offset(first + f.column_offset), row_base);
+  lit_block<kGlass, kBlend>(k, state, at, clamped_offset(first + f.column_offset), row_base);
 }
 
 // The blocks of one row of the box in light-map mode. When the box's width
@@ -269,11 +271,12 @@ template <int kGlass, bool kBlend>
 inline void light_row(const Kit& k, const ReliefFrame& f, int row) {
   const int row_lit = row_may_be_lit(f, row);
   const Vec row_base = set1_16(clamped_offset(row + f.row_offset));
+  LookupState state;
   int first = f.first_column;
   for (; first + kBlock <= f.end_column; first += kBlock)
-    light_block<kGlass, kBlend>(k, f, row, first, row_lit, row_base);
+    light_block<kGlass, kBlend>(k, state, f, row, first, row_lit, row_base);
   if (first < f.end_column)
-    light_block<kGlass, kBlend>(k, f, row, f.end_column - kBlock, row_lit, row_base);
+    light_block<kGlass, kBlend>(k, state, f, row, f.end_column - kBlock, row_lit, row_base);
 }
 
 // The same in damping mode, where every block looks its colours up: each
@@ -282,13 +285,14 @@ inline void light_row(const Kit& k, const ReliefFrame& f, int row) {
 template <int kGlass, bool kBlend>
 inline void damping_row(const Kit& k, const ReliefFrame& f, int row) {
   const int last = f.end_column - kBlock;
+  LookupState state;
   Place pending_at = place(f, row, f.first_column);
   Vec pending[3];
-  damping_colours<kGlass>(k, pending_at, pending);
+  damping_colours<kGlass>(k, state, pending_at, pending);
   for (int first = f.first_column + kBlock; first < f.end_column; first += kBlock) {
     const Place at = place(f, row, first < last ? first : last);
     Vec out[3];
-    damping_colours<kGlass>(k, at, out);
+    damping_colours<kGlass>(k, state, at, out);
     store_block<kBlend>(k, pending_at, pending);
     pending_at = at;
     pending[0] = out[0];

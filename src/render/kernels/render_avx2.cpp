@@ -179,20 +179,38 @@ inline void window_colours(const PaletteKit& k, int base, Vec offsets, Vec out[3
   out[2] = _mm256_permute2x128_si256(second_third, last_third, 0x31);
 }
 
-inline void colours(const PaletteKit& k, Vec even, Vec odd, Vec out[3]) {
-  const Vec even_keys = _mm256_srl_epi16(even, k.key_shift);
-  const Vec odd_keys = _mm256_srl_epi16(odd, k.key_shift);
-  const int low = smallest(_mm256_min_epu16(even_keys, odd_keys));
-  const int base = low < k.base_max ? low : k.base_max;
+// Where along a row the last block's keys began. The next block's window
+// starts a little below, so that its shuffles need not wait for the block's
+// own smallest key, which takes a long chain of instructions to find; blocks
+// of a photo's row mostly follow on from each other.
+struct LookupState {
+  int next_base = 0;
+};
+
+constexpr int kWindowSlack = 6;
+
+// Colours through the window at base when every key of the block lies in it.
+inline bool window_fits(const PaletteKit& k, int base, Vec even_keys, Vec odd_keys, Vec out[3]) {
   const Vec origin = set1_16(base);
   const Vec even_offsets = _mm256_sub_epi16(even_keys, origin);
   const Vec odd_offsets = _mm256_sub_epi16(odd_keys, origin);
-  if (_mm256_testz_si256(_mm256_or_si256(even_offsets, odd_offsets), set1_16(-kWindow))) {
-    window_colours(k, base, _mm256_or_si256(even_offsets, _mm256_slli_epi16(odd_offsets, 8)), out);
-    return;
-  }
-  // Entries too far apart: gathered, from the entries back in pixel order
-  // (the unpacks give pixels 0..7 and 16..23, 8..15 and 24..31).
+  if (!_mm256_testz_si256(_mm256_or_si256(even_offsets, odd_offsets), set1_16(-kWindow)))
+    return false;
+  window_colours(k, base, _mm256_or_si256(even_offsets, _mm256_slli_epi16(odd_offsets, 8)), out);
+  return true;
+}
+
+inline void colours(const PaletteKit& k, LookupState& state, Vec even, Vec odd, Vec out[3]) {
+  const Vec even_keys = _mm256_srl_epi16(even, k.key_shift);
+  const Vec odd_keys = _mm256_srl_epi16(odd, k.key_shift);
+  const int low = smallest(_mm256_min_epu16(even_keys, odd_keys));
+  const int guess = state.next_base;
+  const int slack_below = low > kWindowSlack ? low - kWindowSlack : 0;
+  state.next_base = slack_below < k.base_max ? slack_below : k.base_max;
+  if (window_fits(k, guess, even_keys, odd_keys, out)) return;
+  if (window_fits(k, low < k.base_max ? low : k.base_max, even_keys, odd_keys, out)) return;
+  // Keys too far apart: the colours are gathered, from the entries back in
+  // pixel order (the unpacks give pixels 0..7 and 16..23, 8..15 and 24..31).
   const Vec front = _mm256_unpacklo_epi16(even, odd);
   const Vec back = _mm256_unpackhi_epi16(even, odd);
   Vec a, b, c, d;

@@ -124,9 +124,12 @@ inline Vec channel(const Vec* plane, Vec low, __mmask64 bit7, __mmask64 bit8) {
                                 _mm512_mask_blend_epi8(bit7, c, d));
 }
 
+// The lookup keeps nothing from block to block.
+struct LookupState {};
+
 // The low and the high bytes of the entries come out in pixel order from
 // the even and odd lanes by masks and shifts.
-inline void colours(const PaletteKit& k, Vec even, Vec odd, Vec out[3]) {
+inline void colours(const PaletteKit& k, LookupState&, Vec even, Vec odd, Vec out[3]) {
   const Vec low_bytes = set1_16(0xFF);
   const Vec low = or_bits(and_bits(even, low_bytes), slli16<8>(odd));
   const Vec high = or_bits(srli16<8>(even), and_bits(odd, set1_16(0xFF00)));
