@@ -82,9 +82,12 @@ struct PaletteKit {
   int base_max;                   // the last key a window can start at
   const std::uint32_t* packed;
   Vec squeeze;  // per 128-bit lane: four R, G, B, 0 words to 12 bytes
-  // [output third][channel]: per 128-bit lane, 16 pixels' channel bytes to
-  // their places among that lane's 48 output bytes
-  Vec interleave[3][3];
+  // Per 128-bit lane, [channel]: the 16 pixels' bytes of the channel moved so
+  // that each lies where one third of the lane's 48 output bytes wants it
+  // (byte i goes to the third q with (q + i) % 3 == channel).
+  Vec rotate[3];
+  // [output third q]: the bytes of that third that take green, and blue.
+  Vec green_bytes[3], blue_bytes[3];
 };
 
 inline PaletteKit make_palette_kit(const ReliefFrame& f) {
@@ -95,15 +98,19 @@ inline PaletteKit make_palette_kit(const ReliefFrame& f) {
   k.packed = f.packed;
   k.squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  for (int q = 0; q < 3; ++q)
-    for (int c = 0; c < 3; ++c) {
-      alignas(32) std::uint8_t pick[32];
-      for (int i = 0; i < 32; ++i) {
-        const int byte = 16 * q + i % 16;
-        pick[i] = static_cast<std::uint8_t>(byte % 3 == c ? byte / 3 : 0x80);
-      }
-      k.interleave[q][c] = load(pick);
+  for (int c = 0; c < 3; ++c) {
+    alignas(32) std::uint8_t rotate[32], green[32], blue[32];
+    for (int i = 0; i < 32; ++i) {
+      const int q = (c - i % 16 % 3 + 3) % 3;
+      rotate[i] = static_cast<std::uint8_t>((16 * q + i % 16) / 3);
+      // Here c stands for the output third.
+      green[i] = (c + i % 16) % 3 == 1 ? 0x80 : 0;
+      blue[i] = (c + i % 16) % 3 == 2 ? 0x80 : 0;
     }
+    k.rotate[c] = load(rotate);
+    k.green_bytes[c] = load(green);
+    k.blue_bytes[c] = load(blue);
+  }
   return k;
 }
 
@@ -157,20 +164,20 @@ inline Vec window_plane(const std::uint8_t* stretch, Vec offsets, Vec upper) {
 }
 
 // Per 128-bit lane, the third q of the 48 output bytes of that lane's 16
-// pixels, from their red, green and blue bytes.
+// pixels, from their red, green and blue bytes moved by rotate.
 inline Vec interleaved(const PaletteKit& k, int q, Vec red, Vec green, Vec blue) {
-  return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(red, k.interleave[q][0]),
-                                         _mm256_shuffle_epi8(green, k.interleave[q][1])),
-                         _mm256_shuffle_epi8(blue, k.interleave[q][2]));
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(red, green, k.green_bytes[q]), blue,
+                            k.blue_bytes[q]);
 }
 
 // The colours of 32 pixels from the stretch of 32 keys at base, given their
 // offsets from base as bytes in pixel order, to 96 output bytes.
 inline void window_colours(const PaletteKit& k, int base, Vec offsets, Vec out[3]) {
   const Vec upper = _mm256_slli_epi16(offsets, 3);
-  const Vec red = window_plane(k.planes[0] + base, offsets, upper);
-  const Vec green = window_plane(k.planes[1] + base, offsets, upper);
-  const Vec blue = window_plane(k.planes[2] + base, offsets, upper);
+  const Vec red = _mm256_shuffle_epi8(window_plane(k.planes[0] + base, offsets, upper), k.rotate[0]);
+  const Vec green =
+      _mm256_shuffle_epi8(window_plane(k.planes[1] + base, offsets, upper), k.rotate[1]);
+  const Vec blue = _mm256_shuffle_epi8(window_plane(k.planes[2] + base, offsets, upper), k.rotate[2]);
   const Vec first_third = interleaved(k, 0, red, green, blue);
   const Vec second_third = interleaved(k, 1, red, green, blue);
   const Vec last_third = interleaved(k, 2, red, green, blue);
