@@ -15,7 +15,7 @@
 // The primitives a kernel file defines before including it:
 //   Vec, kBlock                 a register and its size in bytes
 //   LaneMask                    bits for the 16-bit lanes of a register, 0 for none
-//   load, store, set1_16, set1_32, add16, sub16, min_u16, and_bits, or_bits,
+//   load, store, set1_16, set1_32, add16, sub16, min_u16, and_bits,
 //   srli16<n>, slli16<n>, unpacklo8, unpackhi8, unpacklo16, unpackhi16,
 //   maddubs16, madd16, mulhi_u16, packus16, packus32
 //                               the instructions of those names, per 128-bit lane

@@ -20,7 +20,6 @@ inline Vec add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
 inline Vec sub16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
 inline Vec min_u16(Vec a, Vec b) { return _mm256_min_epu16(a, b); }
 inline Vec and_bits(Vec a, Vec b) { return _mm256_and_si256(a, b); }
-inline Vec or_bits(Vec a, Vec b) { return _mm256_or_si256(a, b); }
 template <int kShift>
 inline Vec srli16(Vec v) { return _mm256_srli_epi16(v, kShift); }
 template <int kShift>
