@@ -1,7 +1,7 @@
 // The renderer used for every frame of a drag. It works out once per frame
 // what the reference loop would redo per pixel (the mode, the palette as
 // vectors, which part of the light table can show anything but one colour)
-// and hands the rows to the fastest kernel the processor runs.
+// and hands the box to the kernel that code_for_frame picks.
 #include "render/renderer.h"
 
 #include <array>
@@ -61,6 +61,8 @@ static std::array<int, kRenderKernelCount> ask_processor() {
 
 static const std::array<int, kRenderKernelCount> runs_here = ask_processor();
 
+static int usable(int row) { return kRenderKernels[row].built && runs_here[row]; }
+
 // Where frames start looking in the table: the top unless a kernel was selected.
 static int selected_row = 0;
 
@@ -78,11 +80,9 @@ static const RenderKernel* code_for_frame(int box_width) {
                        within_range(kTransparencyRange, viewer.transparency) &&
                        within_range(kDampingRange, viewer.damping);
   if (!in_range) return nullptr;
-  for (int i = selected_row; i < kRenderKernelCount; ++i) {
-    const RenderKernel& kernel = kRenderKernels[i];
-    if (kernel.built && runs_here[i] && box_width >= kernel.block) return &kernel;
-  }
-  return nullptr;
+  for (int i = selected_row; i < kRenderKernelCount; ++i)
+    if (usable(i) && box_width >= kRenderKernels[i].block) return &kRenderKernels[i];
+  return nullptr;  // not reached: the portable kernel takes any box
 }
 
 int select_render_kernel(int kernel) {
@@ -91,7 +91,7 @@ int select_render_kernel(int kernel) {
     return 1;
   }
   for (int i = 0; i < kRenderKernelCount; ++i)
-    if (kRenderKernels[i].id == kernel && kRenderKernels[i].built && runs_here[i]) {
+    if (kRenderKernels[i].id == kernel && usable(i)) {
       selected_row = i;
       return 1;
     }
@@ -100,7 +100,7 @@ int select_render_kernel(int kernel) {
 
 int render_kernel_in_use() {
   for (int i = selected_row; i < kRenderKernelCount; ++i)
-    if (kRenderKernels[i].built && runs_here[i]) return kRenderKernels[i].id;
+    if (usable(i)) return kRenderKernels[i].id;
   return kRenderKernelPortable;
 }
 

@@ -78,7 +78,8 @@ static inline int columns_may_be_lit(const ReliefFrame& f, int first, int count)
 
 // The light-table rows that the box's pixels can read: their rows plus the
 // row offset plus any slope, clamped; empty (low > high) when every index is
-// off the table. Row 511, which those read, is not counted.
+// off the table. Row 511, which every index off the table reads, comes on
+// top.
 static inline void readable_rows(const ReliefFrame& f, int* low, int* high) {
   const long long from = f.first_row + f.row_offset + f.slope_min;
   const long long to = f.last_row + f.row_offset + f.slope_max;
