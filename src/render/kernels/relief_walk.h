@@ -279,9 +279,10 @@ inline void light_row(const Kit& k, const ReliefFrame& f, int row) {
     light_block<kGlass, kBlend>(k, state, f, row, f.end_column - kBlock, row_lit, row_base);
 }
 
-// The same in damping mode, where every block looks its colours up: each
-// block's colours are worked out before the block before it is blended and
-// stored, so that the processor overlaps the two.
+// The same in damping mode, where every block looks its colours up. With a
+// blend, each block's colours are worked out before the block before it is
+// blended and stored, so that the processor overlaps the two; without one,
+// holding a block back only takes registers.
 template <int kGlass, bool kBlend>
 inline void damping_row(const Kit& k, const ReliefFrame& f, int row) {
   const int last = f.end_column - kBlock;
@@ -291,9 +292,10 @@ inline void damping_row(const Kit& k, const ReliefFrame& f, int row) {
   damping_colours<kGlass>(k, state, pending_at, pending);
   for (int first = f.first_column + kBlock; first < f.end_column; first += kBlock) {
     const Place at = place(f, row, first < last ? first : last);
+    if (!kBlend) store_block<kBlend>(k, pending_at, pending);
     Vec out[3];
     damping_colours<kGlass>(k, state, at, out);
-    store_block<kBlend>(k, pending_at, pending);
+    if (kBlend) store_block<kBlend>(k, pending_at, pending);
     pending_at = at;
     pending[0] = out[0];
     pending[1] = out[1];
