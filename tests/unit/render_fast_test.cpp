@@ -1,7 +1,8 @@
 // Every kernel behind render_relief against the plain reference loop, byte
 // for byte over the whole relief image: random pictures of awkward widths,
-// lights near and far, both modes, glass, blends, short windows, and palettes
-// and light tables that break the shortcuts the kernels take.
+// lights near and far, both modes, glass, blends, short windows, palettes
+// and light tables that break the shortcuts the kernels take, and boxes of
+// every shape; and the light's reach against what a full render shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,17 +227,21 @@ TEST_P(RenderFast, WindowHeightsThatCutThePictureMatchReference) {
 }
 
 // A palette whose every entry differs (so entries 0 and 1 of the dark rim
-// differ) and one whose entry 0 has no zero channel, over the real table.
+// differ, and no entry shares its colour with its pair) and one whose entry 0
+// has no zero channel, over the real table and in damping mode.
 TEST_P(RenderFast, PalettesWithDistinctEntriesMatchReference) {
   for (PaletteKind kind : {kRawRandom, kGreyRamp}) {
     fill_palette(kind, 6);
     for (int width : {33, 129, 700}) {
       Scene s = make_scene(width, 20, 0, 500 + width);
       build_table(s);
-      for (int glass : {1, 2})
+      for (int glass : {1, 2}) {
         for (const auto& light : {std::pair<int, int>{width / 2, 10}, {width + 240, -240},
                                   {-100000, 10}, {width / 2, 100000}})
           EXPECT_TRUE(same_as_reference(s, {light.first, light.second, 1, glass, 256, 30, 20}));
+        for (int damping : {0, 256, 512})
+          EXPECT_TRUE(same_as_reference(s, {0, 0, 0, glass, damping, 30, 20}));
+      }
     }
   }
 }
