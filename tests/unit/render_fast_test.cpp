@@ -170,7 +170,8 @@ TEST_P(RenderFast, LightMapMatchesReference) {
     build_table(s);
     const int lights[][2] = {{width / 2, 4},    {0, 0},         {-200, 4},     {width + 260, 8},
                              {width / 2, -250}, {width / 2, 266}, {-100000, 4}, {100000, 100000},
-                             {4, -100000},      {-300, 300}};
+                             {4, -100000},      {-300, 300},    {INT_MIN, INT_MAX},
+                             {INT_MAX, INT_MIN}};
     for (const auto& light : lights)
       for (int glass : {1, 2})
         for (int t : {0, 1, 30, 99, 100}) {
