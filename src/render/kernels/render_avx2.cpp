@@ -185,15 +185,16 @@ inline void window_colours(const PaletteKit& k, int base, Vec offsets, Vec out[3
   out[2] = _mm256_permute2x128_si256(second_third, last_third, 0x31);
 }
 
-// Where along a row the last block's keys began. The next block's window
-// starts a little below, so that its shuffles need not wait for the block's
-// own smallest key, which takes a long chain of instructions to find; blocks
-// of a photo's row mostly follow on from each other.
+// Where the next block's window starts: a little below the key of the last
+// block's last pixel, its neighbour. Blocks along a photo's row mostly follow
+// on from each other, so the shuffles can start at once instead of waiting
+// for the block's own smallest key, which takes a long chain of instructions
+// to find.
 struct LookupState {
   int next_base = 0;
 };
 
-constexpr int kWindowSlack = 6;
+constexpr int kWindowSlack = 15;
 
 // Colours through the window at base when every key of the block lies in it.
 inline bool window_fits(const PaletteKit& k, int base, Vec even_keys, Vec odd_keys, Vec out[3]) {
@@ -209,11 +210,11 @@ inline bool window_fits(const PaletteKit& k, int base, Vec even_keys, Vec odd_ke
 inline void colours(const PaletteKit& k, LookupState& state, Vec even, Vec odd, Vec out[3]) {
   const Vec even_keys = _mm256_srl_epi16(even, k.key_shift);
   const Vec odd_keys = _mm256_srl_epi16(odd, k.key_shift);
-  const int low = smallest(_mm256_min_epu16(even_keys, odd_keys));
   const int guess = state.next_base;
-  const int slack_below = low > kWindowSlack ? low - kWindowSlack : 0;
-  state.next_base = slack_below < k.base_max ? slack_below : k.base_max;
+  const int below_last = _mm256_extract_epi16(odd_keys, 15) - kWindowSlack;
+  state.next_base = below_last < 0 ? 0 : below_last < k.base_max ? below_last : k.base_max;
   if (window_fits(k, guess, even_keys, odd_keys, out)) return;
+  const int low = smallest(_mm256_min_epu16(even_keys, odd_keys));
   if (window_fits(k, low < k.base_max ? low : k.base_max, even_keys, odd_keys, out)) return;
   // Keys too far apart: the colours are gathered, from the entries back in
   // pixel order (the unpacks give pixels 0..7 and 16..23, 8..15 and 24..31).
