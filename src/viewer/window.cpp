@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 
 #include "base/viewer_state.h"
 #include "render/renderer.h"
@@ -17,7 +18,7 @@
 // The shorter window side spans this many projection units.
 constexpr double kShortSideUnits = 250.0;
 
-[[noreturn]] void open_viewer_window(const char* path) {
+void create_viewer_window(const char* path) {
   // The toolkit gets only the program name: the picture path must never be
   // taken for one of its options.
   char program[] = "embossa";
@@ -36,8 +37,21 @@ constexpr double kShortSideUnits = 250.0;
   glutSpecialFunc(on_special_key);
   build_menus();
   init_view();
+}
+
+[[noreturn]] void open_viewer_window(const char* path) {
+  create_viewer_window(path);
   glutMainLoop();
   std::exit(0);
+}
+
+void process_window_events() { glutMainLoopEvent(); }
+
+// GL finishes the frame; the round trip to the X server then makes sure the
+// server has put it in the window.
+void wait_for_frame() {
+  glFinish();
+  XSync(glXGetCurrentDisplay(), False);
 }
 
 void init_view() {

@@ -1,7 +1,14 @@
 // The viewer window: creation, callbacks, the projection and drawing.
 #pragma once
 
+// Creates the window titled after path, with its callbacks and menus, and
+// asks for the picture's size; open_viewer_window then runs the toolkit's
+// loop for good. The frame benchmark runs the loop itself, a pass at a time.
+// The toolkit can be set up once per process only.
+void create_viewer_window(const char* path);
 [[noreturn]] void open_viewer_window(const char* path);
+void process_window_events();  // one pass of the toolkit's loop
+void wait_for_frame();         // until the last frame drawn is in the window
 void init_view();
 void on_display();
 void on_reshape(int width, int height);
