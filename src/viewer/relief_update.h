@@ -1,0 +1,29 @@
+// Keeps relief_image as render_relief would leave it for the current light
+// and settings, frame after frame, shading only what can have changed since
+// the last frame and telling the display which bytes did change. No GL here.
+#pragma once
+
+#include "render/renderer.h"
+
+// At most one box for the light's reach now and four for what is left of its
+// reach in the last frame.
+constexpr int kMaxReliefChanges = 5;
+
+// Boxes of picture pixels whose bytes in relief_image one update changed;
+// the bytes outside them are as they were. The boxes may overlap.
+struct ReliefChanges {
+  int count = 0;
+  PixelBox boxes[kMaxReliefChanges];
+};
+
+// Brings relief_image to exactly the bytes render_relief would write over it
+// for the current light and settings, and lists where they changed. The
+// first update, and the first after anything but the light changed (a
+// setting, the palette, the window's height, the picture), renders the whole
+// relief and reports the whole picture. After that, in light-map mode only
+// the light's reach of the last and of this frame is shaded, and in damping
+// mode, or with the light where it was, nothing is.
+void update_relief(ReliefChanges* changes);
+
+// Makes the next update render the whole relief.
+void forget_relief_updates();
