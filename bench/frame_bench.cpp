@@ -27,6 +27,8 @@
 #include "render/renderer.h"
 #include "sample_scene.h"
 #include "startup/startup.h"
+#include "viewer/display.h"
+#include "viewer/relief_update.h"
 #include "viewer/window.h"
 
 namespace {
@@ -119,6 +121,23 @@ double renderer_alone(const Options& o) {
   return median(times);
 }
 
+// The shading part of the same sweep: what the display path's relief
+// updates take without drawing.
+double shading_alone(const Options& o) {
+  forget_relief_updates();
+  ReliefChanges changes;
+  place_light(o, 0);
+  update_relief(&changes);
+  std::vector<double> times;
+  for (int i = 1; i <= o.frames; ++i) {
+    place_light(o, i);
+    const Clock::time_point start = Clock::now();
+    update_relief(&changes);
+    times.push_back(ms_since(start));
+  }
+  return median(times);
+}
+
 int measure(const Options& o, const Size& size) {
   if (prepare_picture(size) != 0) {
     std::fprintf(stderr, "embossa-frame-bench: no memory for %d x %d\n", size.width, size.height);
@@ -138,9 +157,12 @@ int measure(const Options& o, const Size& size) {
   std::vector<double> frames;
   for (int i = 1; i <= o.frames; ++i) frames.push_back(timed_frame(o, i));
   const double frame_ms = median(frames);
+  const double shading_ms = shading_alone(o);
   const double render_ms = renderer_alone(o);
-  std::printf("%5d x %-5d  frame %8.2f ms  (%6.1f frames/s)   renderer alone, whole frame %6.2f ms\n",
-              size.width, size.height, frame_ms, 1000.0 / frame_ms, render_ms);
+  std::printf("%5d x %-5d  %-15s  frame %8.2f ms  (%6.1f frames/s)  shading %6.2f ms  "
+              "whole relief %6.2f ms\n",
+              size.width, size.height, display_path_name(display_path_in_use()), frame_ms,
+              1000.0 / frame_ms, shading_ms, render_ms);
   std::fflush(stdout);
   release_buffers();
   return 0;

@@ -4,7 +4,7 @@
 // where the light is, so the pixels outside both the last and the current
 // reach hold the right bytes already. Most of a reach is that dark colour
 // in both frames as well, so each box is compared with what it held before
-// to tell the display the smallest box that really changed.
+// to tell the display which pixels really changed.
 #include "viewer/relief_update.h"
 
 #include <array>
@@ -68,19 +68,22 @@ static int same_inputs(const ReliefInputs& a, const ReliefInputs& b) {
 
 static int box_empty(const PixelBox& b) { return b.x0 > b.x1 || b.y0 > b.y1; }
 
-static void add_change(ReliefChanges* changes, const PixelBox& box) {
-  if (!box_empty(box) && changes->count < kMaxReliefChanges) changes->boxes[changes->count++] = box;
+static PixelBox bounding(const PixelBox& a, const PixelBox& b) {
+  if (box_empty(a)) return b;
+  if (box_empty(b)) return a;
+  return {a.x0 < b.x0 ? a.x0 : b.x0, a.y0 < b.y0 ? a.y0 : b.y0, a.x1 > b.x1 ? a.x1 : b.x1,
+          a.y1 > b.y1 ? a.y1 : b.y1};
 }
 
-static void grow(PixelBox* box, int x0, int x1, int y) {
-  if (box_empty(*box)) {
-    *box = {x0, y, x1, y};
+// When the list is full the last box grows to take in the new one.
+static void add_change(ReliefChanges* changes, const PixelBox& box) {
+  if (box_empty(box)) return;
+  if (changes->count < kMaxReliefChanges) {
+    changes->boxes[changes->count++] = box;
     return;
   }
-  if (x0 < box->x0) box->x0 = x0;
-  if (x1 > box->x1) box->x1 = x1;
-  if (y < box->y0) box->y0 = y;
-  if (y > box->y1) box->y1 = y;
+  PixelBox& last_box = changes->boxes[kMaxReliefChanges - 1];
+  last_box = bounding(last_box, box);
 }
 
 // The first and last byte at which two rows of n bytes differ, compared
@@ -108,39 +111,43 @@ static int differing_span(const std::uint8_t* a, const std::uint8_t* b, int n, i
 }
 
 // Shades one band of rows (x0..x1, y0..y1, whose bytes fit in band_before)
-// and grows changed by the pixels whose bytes it changed.
-static void shade_band(const PixelBox& band, PixelBox* changed) {
+// and reports, per band of kChangeBandRows rows of the picture, the columns
+// whose bytes it changed.
+static void shade_band(const PixelBox& band, ReliefChanges* changes) {
   const int row_bytes = 3 * (band.x1 - band.x0 + 1);
   for (int y = band.y0; y <= band.y1; ++y)
     std::memcpy(band_before + static_cast<std::size_t>(y - band.y0) * row_bytes,
                 viewer.relief_image + static_cast<std::size_t>(y) * viewer.row_stride + 3 * band.x0,
                 static_cast<std::size_t>(row_bytes));
   render_relief_box(band);
+  PixelBox changed = {1, 1, 0, 0};
   for (int y = band.y0; y <= band.y1; ++y) {
+    if (y % kChangeBandRows == 0) {
+      add_change(changes, changed);
+      changed = {1, 1, 0, 0};
+    }
     int first = 0, last_byte = 0;
     const std::uint8_t* now =
         viewer.relief_image + static_cast<std::size_t>(y) * viewer.row_stride + 3 * band.x0;
     if (differing_span(band_before + static_cast<std::size_t>(y - band.y0) * row_bytes, now,
                        row_bytes, &first, &last_byte))
-      grow(changed, band.x0 + first / 3, band.x0 + last_byte / 3, y);
+      changed = bounding(changed, {band.x0 + first / 3, y, band.x0 + last_byte / 3, y});
   }
+  add_change(changes, changed);
 }
 
-// Shades box band by band and reports the smallest box holding every pixel
-// whose bytes changed.
+// Shades box band by band.
 static void shade_box(const PixelBox& box, ReliefChanges* changes) {
   if (box_empty(box)) return;
   constexpr int kBandPixels = kBandBytes / 3;
-  PixelBox changed = {1, 1, 0, 0};
   for (int x0 = box.x0; x0 <= box.x1; x0 += kBandPixels) {
     const int x1 = box.x1 - x0 >= kBandPixels ? x0 + kBandPixels - 1 : box.x1;
     const int rows = kBandPixels / (x1 - x0 + 1);
     for (int y0 = box.y0; y0 <= box.y1; y0 += rows) {
       const int y1 = box.y1 - y0 >= rows ? y0 + rows - 1 : box.y1;
-      shade_band({x0, y0, x1, y1}, &changed);
+      shade_band({x0, y0, x1, y1}, changes);
     }
   }
-  add_change(changes, changed);
 }
 
 // Shades what lies in before but not in now, as up to four boxes: the rows

@@ -5,9 +5,13 @@
 
 #include "render/renderer.h"
 
-// At most one box for the light's reach now and four for what is left of its
-// reach in the last frame.
-constexpr int kMaxReliefChanges = 5;
+// Changes are found in bands of this many rows: one box per band that holds
+// a changed pixel, from its first to its last changed column, so that the
+// boxes follow the round lit spot rather than enclose it.
+constexpr int kChangeBandRows = 16;
+// Room for the bands of a lit spot many times over; should more come, the
+// last box grows to take them in.
+constexpr int kMaxReliefChanges = 256;
 
 // Boxes of picture pixels whose bytes in relief_image one update changed;
 // the bytes outside them are as they were. The boxes may overlap.

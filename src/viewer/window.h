@@ -14,3 +14,4 @@ void on_display();
 void on_reshape(int width, int height);
 void on_mouse(int button, int state, int x, int y);
 void on_motion(int x, int y);
+void on_window_status(int state);  // covered or uncovered by another window
