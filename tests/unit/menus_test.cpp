@@ -34,10 +34,6 @@ void choose(const std::vector<std::string>& path) {
   ASSERT_EQ(choose_menu_entry(path), 1) << path.back();
 }
 
-void press(const std::string& keys) {
-  for (char key : keys) on_key(static_cast<unsigned char>(key), 0, 0);
-}
-
 }  // namespace
 
 TEST_F(MenuTree, TreeAtStart) {
@@ -221,14 +217,11 @@ TEST_F(MenuTree, TransparencyEntriesStepByFive) {
 }
 
 TEST_F(MenuTree, BackToDefaultsKeepsFullScreenAndShowsResetLabels) {
-  viewer.fullscreen = 1;
-  viewer.persist_image = 1;
-  viewer.glass_factor = 2;
-  viewer.light_map_on = 0;
-  viewer.capture_as_bmp = 1;
+  change_every_setting();
   build_menus();
   choose({"Back to defaults\tD"});
   EXPECT_EQ(overlay_text(), "Defaults Loaded.");
+  expect_defaults_restored();
   EXPECT_EQ(labels_under("Toggle Parameters"),
             (Labels{"Window Mode\tF", "Image Persistance On\tP", "Glass Mode On\tG",
                     "Light Map Disable\tL"}));
@@ -245,7 +238,7 @@ TEST_F(MenuTree, CaptureAndCyclePaletteEntries) {
 
 TEST_F(MenuTree, CyclePaletteStepsOnFromTheLastLoad) {
   std::filesystem::copy(EMBOSSA_SOURCE_DIR "/palette", "palette");
-  press("7");
+  press_keys("7");
   choose({"Cycle Palette\t<0-9>"});
   EXPECT_EQ(overlay_text(), "Palette loaded 8");
   choose({"Cycle Palette\t<0-9>"});
@@ -256,7 +249,7 @@ TEST_F(MenuTree, CyclePaletteStepsOnFromTheLastLoad) {
 }
 
 TEST_F(MenuTree, HiddenMessageAfterItsKeys) {
-  press("embo");
+  press_keys("embo");
   choose({"Help...", "General Info On\tI"});
   EXPECT_EQ(viewer.ticker_mode, kTickerInfo);
   const std::string text = viewer.ticker_text.data();
@@ -282,7 +275,7 @@ TEST_F(MenuTree, TriggerLooksAtTheFourMostRecentKeysOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    press(c.keys);
+    press_keys(c.keys);
     choose({"Help...", "General Info On\tI"});
     const std::string text = viewer.ticker_text.data();
     if (c.hidden)
@@ -310,7 +303,7 @@ TEST_F(MenuTree, TimersNeverTouchTheMenus) {
   // freeglut ends the program when a menu changes while one is open, which a
   // timer can't know: messages and tickers must leave the tree alone.
   const int created = recorded.menus_created;
-  press("i");
+  press_keys("i");
   choose({"Help...", "About Embossa On\t<space>"});
   choose({"Toggle Parameters", "Glass Mode On\tG"});
   const int after_commands = recorded.menus_created;

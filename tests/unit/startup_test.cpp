@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "startup/startup.h"
-#include "ui/commands.h"
 #include "base/viewer_state.h"
 #include "render/height_map.h"
 #include "support/test_files.h"
@@ -129,31 +128,6 @@ TEST_F(Startup, ReleasingTwiceFreesOnce) {
   EXPECT_EQ(viewer.light_table, nullptr);
   release_buffers();
   EXPECT_EQ(viewer.relief_image, nullptr);
-}
-
-TEST_F(Startup, RestoringDefaultsKeepsQualityAndFullScreen) {
-  viewer.persist_image = 1;
-  viewer.transparency = 35;
-  viewer.damping = 64;
-  viewer.light_map_on = 0;
-  viewer.glass_factor = 2;
-  viewer.capture_as_bmp = 1;
-  viewer.jpeg_quality = 50;
-  viewer.fullscreen = 1;
-  viewer.palette_cursor = 5;
-  ::testing::internal::CaptureStderr();  // no palette/ here: the grey ramp's report
-  restore_defaults();
-  ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(viewer.persist_image, 0);
-  EXPECT_EQ(viewer.transparency, 0);
-  EXPECT_EQ(viewer.damping, 256);
-  EXPECT_EQ(viewer.light_map_on, 1);
-  EXPECT_EQ(viewer.glass_factor, 1);
-  EXPECT_EQ(viewer.capture_as_bmp, 0);
-  EXPECT_EQ(viewer.jpeg_quality, 50);
-  EXPECT_EQ(viewer.fullscreen, 1);
-  EXPECT_EQ(viewer.palette_cursor, 1);
-  EXPECT_STREQ(viewer.message_text.data(), "Defaults Loaded.");
 }
 
 TEST(StartupDeathTest, InterruptEndsWithStatusZero) {
