@@ -10,7 +10,6 @@
 
 #include "e2e_harness.h"
 #include "base/rgb_image.h"
-#include "imageio/jpeg_io.h"
 
 using Capture = E2eTest;
 
@@ -21,16 +20,6 @@ constexpr int kQualityEntry = 0;        // while captures are JPEG
 constexpr int kChangeToBmpEntry = 1;    // while captures are JPEG
 constexpr int kChangeToJpegEntry = 0;   // while captures are BMP
 constexpr int kDecreaseQualityEntry = 1;
-
-// The bytes the viewer's own JPEG writer makes of this relief.
-static std::string jpeg_bytes(const std::string& dir, const Picture& relief, int quality) {
-  const std::string path = dir + "/reference.jpeg";
-  const std::vector<std::uint8_t> image = rgb_image_from_picture(relief);
-  if (!write_jpeg(path.c_str(), quality, image.data(), relief.width, relief.height)) return "";
-  std::string bytes = read_file(path);
-  std::remove(path.c_str());
-  return bytes;
-}
 
 // The start of an uncompressed 24-bit BMP file's headers, up to the
 // compression field.

@@ -74,6 +74,29 @@ bool decode_jpeg_picture(const std::string& path, Picture* picture) {
   return ok && components == 3;
 }
 
+Picture window_view(const Picture& picture, int width, int height) {
+  Picture view;
+  view.width = width;
+  view.height = height;
+  view.rgb.assign(static_cast<size_t>(3) * width * height, 0);
+  const int columns = picture.width < width ? picture.width : width;
+  for (int from_bottom = 0; from_bottom < height && from_bottom < picture.height; ++from_bottom)
+    std::memcpy(&view.rgb[static_cast<size_t>(3) * width * (height - 1 - from_bottom)],
+                &picture.rgb[static_cast<size_t>(3) * picture.width *
+                             (picture.height - 1 - from_bottom)],
+                static_cast<size_t>(3) * columns);
+  return view;
+}
+
+std::string jpeg_bytes(const std::string& dir, const Picture& picture, int quality) {
+  const std::string path = dir + "/reference.jpeg";
+  const std::vector<std::uint8_t> image = rgb_image_from_picture(picture);
+  if (!write_jpeg(path.c_str(), quality, image.data(), picture.width, picture.height)) return "";
+  std::string bytes = read_file(path);
+  std::remove(path.c_str());
+  return bytes;
+}
+
 bool is_all_black(const Picture& picture) {
   for (std::uint8_t byte : picture.rgb)
     if (byte != 0) return false;
