@@ -19,13 +19,10 @@
 #include <cstring>
 #include <vector>
 
-#include "base/large_buffer.h"
 #include "base/rgb_image.h"
 #include "base/viewer_state.h"
-#include "render/height_map.h"
-#include "render/palette.h"
 #include "render/renderer.h"
-#include "sample_scene.h"
+#include "sample_picture.h"
 #include "startup/startup.h"
 #include "viewer/display.h"
 #include "viewer/relief_update.h"
@@ -52,26 +49,6 @@ double ms_since(Clock::time_point start) {
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
-}
-
-// The picture, its tables and the first palette, as start-up leaves them.
-int prepare_picture(const Size& size) {
-  viewer.image_width = size.width;
-  viewer.image_height = size.height;
-  viewer.image_components = 3;
-  viewer.row_stride = rgb_row_stride(size.width);
-  const std::size_t bytes = rgb_image_bytes(size.width, size.height);
-  viewer.source_image = static_cast<std::uint8_t*>(allocate_large(bytes));
-  viewer.relief_image = static_cast<std::uint8_t*>(allocate_large(bytes));
-  viewer.height_map = static_cast<std::uint8_t*>(
-      allocate_large(static_cast<std::size_t>(size.width) * size.height));
-  if (!viewer.source_image || !viewer.relief_image || !viewer.height_map) return -1;
-  std::memset(viewer.relief_image, 0, bytes);
-  draw_sample_scene(size.width, size.height, viewer.source_image);
-  build_height_map();
-  if (build_light_table() != 0) return -1;
-  load_palette(-1);
-  return 0;
 }
 
 // Runs the toolkit's loop until the window has the picture's size and has
@@ -139,7 +116,7 @@ double shading_alone(const Options& o) {
 }
 
 int measure(const Options& o, const Size& size) {
-  if (prepare_picture(size) != 0) {
+  if (prepare_sample_picture(size.width, size.height) != 0) {
     std::fprintf(stderr, "embossa-frame-bench: no memory for %d x %d\n", size.width, size.height);
     return 1;
   }
@@ -164,6 +141,7 @@ int measure(const Options& o, const Size& size) {
               size.width, size.height, display_path_name(display_path_in_use()), frame_ms,
               1000.0 / frame_ms, shading_ms, render_ms);
   std::fflush(stdout);
+  close_viewer_window();
   release_buffers();
   return 0;
 }

@@ -48,6 +48,8 @@ void create_viewer_window(const char* path) {
 
 void process_window_events() { glutMainLoopEvent(); }
 
+void close_viewer_window() { glutExit(); }
+
 // GL finishes the frame; the round trip to the X server then makes sure the
 // server has put it in the window.
 void wait_for_frame() {

@@ -8,6 +8,9 @@
 void create_viewer_window(const char* path);
 [[noreturn]] void open_viewer_window(const char* path);
 void process_window_events();  // one pass of the toolkit's loop
+// Closes the window and lets go of the toolkit and its X connection, which
+// may then be set up again.
+void close_viewer_window();
 void wait_for_frame();         // until the last frame drawn is in the window
 void init_view();
 void on_display();

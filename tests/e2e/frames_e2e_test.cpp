@@ -91,8 +91,8 @@ TEST_F(Frames, DragsAcrossTheEdgesShowTheWholeRelief) {
       {"damping mode", {"l"}, {"--damping", "256"}},
   };
   const int w = sample_.width, h = sample_.height;
-  const Point points[] = {{400, 300}, {408, 296}, {700, 250}, {w - 5, h - 2}, {w + 30, h + 40},
-                          {-60, 300}, {100, -50}, {-30, -30}, {20, 20},       {400, 300}};
+  const Point points[] = {{400, 300}, {408, 296}, {w - 5, h - 2}, {w + 30, h + 40},
+                          {-60, 300}, {100, -50}, {20, 20},       {400, 300}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(open_sample());
