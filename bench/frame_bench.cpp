@@ -98,21 +98,32 @@ double renderer_alone(const Options& o) {
   return median(times);
 }
 
-// The shading part of the same sweep: what the display path's relief
-// updates take without drawing.
-double shading_alone(const Options& o) {
+// The shading part of the same sweep, without drawing: what the display
+// path's relief updates take, and how many pixels their changes cover.
+struct Shading {
+  double ms;
+  double changed_pixels;
+};
+
+Shading shading_alone(const Options& o) {
   forget_relief_updates();
   ReliefChanges changes;
   place_light(o, 0);
   update_relief(&changes);
-  std::vector<double> times;
+  std::vector<double> times, pixels;
   for (int i = 1; i <= o.frames; ++i) {
     place_light(o, i);
     const Clock::time_point start = Clock::now();
     update_relief(&changes);
     times.push_back(ms_since(start));
+    double area = 0;
+    for (int b = 0; b < changes.count; ++b) {
+      const PixelBox& box = changes.boxes[b];
+      area += static_cast<double>(box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
+    }
+    pixels.push_back(area);
   }
-  return median(times);
+  return {median(times), median(pixels)};
 }
 
 int measure(const Options& o, const Size& size) {
@@ -134,12 +145,12 @@ int measure(const Options& o, const Size& size) {
   std::vector<double> frames;
   for (int i = 1; i <= o.frames; ++i) frames.push_back(timed_frame(o, i));
   const double frame_ms = median(frames);
-  const double shading_ms = shading_alone(o);
+  const Shading shading = shading_alone(o);
   const double render_ms = renderer_alone(o);
-  std::printf("%5d x %-5d  %-15s  frame %8.2f ms  (%6.1f frames/s)  shading %6.2f ms  "
-              "whole relief %6.2f ms\n",
+  std::printf("%5d x %-5d  %-15s  %8.2f ms  %7.1f  %8.2f ms  %8.2f ms  %8.0f  %8.2f ms\n",
               size.width, size.height, display_path_name(display_path_in_use()), frame_ms,
-              1000.0 / frame_ms, shading_ms, render_ms);
+              1000.0 / frame_ms, shading.ms, frame_ms - shading.ms, shading.changed_pixels,
+              render_ms);
   std::fflush(stdout);
   close_viewer_window();
   release_buffers();
@@ -192,7 +203,9 @@ int main(int argc, char** argv) {
                  "[--step PIXELS]\n");
     return 2;
   }
-  std::printf("median of %d frames, the light moving %d pixels a frame\n", o.frames, o.step);
+  std::printf("medians of %d frames, the light moving %d pixels a frame\n", o.frames, o.step);
+  std::printf("picture        path              frame      frames/s  shading     the rest   "
+              "changed px  whole relief\n");
   int failed = 0;
   for (const Size& size : o.sizes) failed |= run_in_child(o, size);
   return failed;

@@ -28,7 +28,8 @@ const char kTitle[] = "display paths - Embossa";
 // share the window, each starting the display afresh on it.
 unsigned long shared_window = 0;
 
-class DisplayPath : public ::testing::TestWithParam<int> {
+// The shared window, and frames on it compared with the picture in memory.
+class ViewerWindowTest : public ::testing::Test {
  protected:
   // The window goes before the X server does, which would otherwise take
   // the toolkit's connection from under it.
@@ -38,24 +39,26 @@ class DisplayPath : public ::testing::TestWithParam<int> {
     shared_window = 0;
   }
 
-  void SetUp() override {
+  // Opens the window if this process has none, and starts the display on
+  // it afresh with the source picture showing. False when the driver does
+  // not allow the path.
+  bool start_path(int path) {
     if (!shared_window) {
-      ASSERT_TRUE(prepare_in_source_dir());
+      EXPECT_TRUE(prepare_in_source_dir());
       create_viewer_window("display paths");
       std::string why;
       shared_window = wait_for_window(kTitle, nullptr, &why);
-      ASSERT_NE(shared_window, 0UL) << why;
-      ASSERT_TRUE(xdotool({"windowmove", "--sync", std::to_string(shared_window), "0", "0"}));
+      EXPECT_NE(shared_window, 0UL) << why;
+      EXPECT_TRUE(xdotool({"windowmove", "--sync", std::to_string(shared_window), "0", "0"}));
     }
     viewer.dragging = 0;
     viewer.persist_image = 0;
     viewer.message_count = 0;
-    request_display_path(GetParam());
+    request_display_path(path);
     start_display();
-    if (display_path_in_use() != GetParam())
-      GTEST_SKIP() << "this driver does not allow the " << display_path_name(GetParam())
-                   << " path";
-    ASSERT_TRUE(reshape(kWidth, kHeight));
+    if (display_path_in_use() != path) return false;
+    EXPECT_TRUE(reshape(kWidth, kHeight));
+    return true;
   }
 
   // The sample picture, with the first palette file from the project's
@@ -67,18 +70,22 @@ class DisplayPath : public ::testing::TestWithParam<int> {
     return chdir(here) == 0 && prepared == 0;
   }
 
-  // Lets the toolkit's loop run until the window is width x height.
-  ::testing::AssertionResult reshape(int width, int height) {
+  // Lets the toolkit's loop run until the window is width x height, both as
+  // the X server and as the viewer see it.
+  static ::testing::AssertionResult reshape(int width, int height) {
     tk_reshape_window(width, height);
     const Clock::time_point deadline = deadline_after(kWaitSeconds);
-    while (viewer.window_width != width || viewer.window_height != height) {
+    int x = 0, y = 0, w = 0, h = 0;
+    for (;;) {
+      process_window_events();
+      if (viewer.window_width == width && viewer.window_height == height &&
+          window_geometry(shared_window, &x, &y, &w, &h) && w == width && h == height)
+        return ::testing::AssertionSuccess();
       if (Clock::now() > deadline)
         return ::testing::AssertionFailure() << "the window never became " << width << " x "
                                              << height;
-      process_window_events();
       pause_ms(5);
     }
-    return wait_for_size(shared_window, width, height);
   }
 
   // The toolkit's loop runs whatever it has pending, then a frame is drawn
@@ -115,6 +122,15 @@ class DisplayPath : public ::testing::TestWithParam<int> {
     ASSERT_EQ(shown.height, want.height);
     *inside = count_differences(shown, want, 0, shown.height - 60, shown.width, shown.height);
     *outside = count_differences(shown, want, 0, 0, shown.width, shown.height) - *inside;
+  }
+};
+
+class DisplayPath : public ViewerWindowTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    if (!start_path(GetParam()))
+      GTEST_SKIP() << "this driver does not allow the " << display_path_name(GetParam())
+                   << " path";
   }
 };
 
@@ -231,6 +247,31 @@ TEST_P(DisplayPath, UncoveredPartsAreDrawnAgain) {
     EXPECT_TRUE(shown);
   }
   viewer.dragging = 0;
+}
+
+// The overlay is drawn within a box that later frames erase; every glyph of
+// the font must fall inside it, so each path shows the text exactly as
+// drawing the whole window does.
+TEST_F(ViewerWindowTest, OverlayLooksTheSameOnEveryPath) {
+  std::string text;
+  for (int c = 32; c < 127; ++c) text += static_cast<char>(c);
+  Picture reference;
+  for (int path : {kDisplayPathDrawPixels, kDisplayPathSwap, kDisplayPathCopySubBuffer}) {
+    SCOPED_TRACE(display_path_name(path));
+    if (!start_path(path)) continue;
+    // A shorter text first, which the whole one then replaces.
+    overlay(text.c_str() + 50);
+    frame();
+    overlay(text.c_str());
+    frame();
+    Picture shown;
+    ASSERT_TRUE(take_screenshot(shared_window, &shown));
+    if (reference.rgb.empty())
+      reference = shown;
+    else
+      EXPECT_TRUE(pictures_equal(shown, reference));
+  }
+  viewer.message_count = 0;
 }
 
 std::string path_name(const ::testing::TestParamInfo<int>& info) {
