@@ -345,7 +345,12 @@ static void present_swapped(int shows_relief) {
   glutSwapBuffers();
 }
 
+// A window larger than the picture is cleared first: the overlay may have
+// reached past the picture in an earlier frame, and nothing else would erase
+// it there.
 static void present_drawn_pixels(int shows_relief) {
+  if (viewer.window_width > viewer.image_width || viewer.window_height > viewer.image_height)
+    glClear(GL_COLOR_BUFFER_BIT);
   glRasterPos2i(0, 0);
   glDrawPixels(viewer.image_width, viewer.image_height, GL_RGB, GL_UNSIGNED_BYTE,
                shows_relief ? viewer.relief_image : viewer.source_image);

@@ -206,6 +206,32 @@ TEST_P(DisplayPath, OverlayLeavesNothingBehind) {
   viewer.dragging = 0;
 }
 
+// In a window larger than the picture a long overlay reaches over the black
+// beside it, and goes from there too.
+TEST_P(DisplayPath, OverlayBesideThePictureGoesToo) {
+  ASSERT_TRUE(reshape(kWidth + 300, kHeight + 40));
+  const std::string text(120, 'W');
+  for (int held : {0, 1}) {
+    SCOPED_TRACE(held ? "during a drag" : "the source");
+    viewer.dragging = held;
+    light_at(300, 200);
+    overlay(text.c_str());
+    frame();
+    Picture shown;
+    ASSERT_TRUE(take_screenshot(shared_window, &shown));
+    ASSERT_GT(count_differences(shown, expected(), kWidth, shown.height - 60, shown.width,
+                                shown.height),
+              0)
+        << "the text does not reach past the picture";
+    viewer.message_count = 0;
+    frame();
+    // Both buffers, where frames are swapped.
+    frame();
+    EXPECT_TRUE(shows_expected());
+  }
+  viewer.dragging = 0;
+}
+
 // Shorter and taller windows than the picture, and one larger both ways.
 TEST_P(DisplayPath, ReshapedWindowsShowThePictureFromTheBottomLeft) {
   viewer.dragging = 1;
