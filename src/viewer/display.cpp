@@ -261,47 +261,62 @@ static void end_pixel_drawing() {
   glMatrixMode(GL_MODELVIEW);
 }
 
-// The picture's pixels inside box (window pixels), one quad per tile, each
-// texture coordinate on a texel's edge so that every pixel centre samples
-// its own texel.
-static void draw_tiles(const std::vector<Tile>& tiles, const PixelBox& box) {
-  for (const Tile& tile : tiles) {
-    const PixelBox part =
-        intersect(box, {tile.x0, tile.y0, tile.x0 + tile.width - 1, tile.y0 + tile.height - 1});
-    if (box_empty(part)) continue;
-    const float u0 = static_cast<float>(part.x0 - tile.x0) / tile.width;
-    const float u1 = static_cast<float>(part.x1 + 1 - tile.x0) / tile.width;
-    const float v0 = static_cast<float>(part.y0 - tile.y0) / tile.height;
-    const float v1 = static_cast<float>(part.y1 + 1 - tile.y0) / tile.height;
-    glBindTexture(GL_TEXTURE_2D, tile.texture);
-    glBegin(GL_QUADS);
-    glTexCoord2f(u0, v0);
-    glVertex2i(part.x0, part.y0);
-    glTexCoord2f(u1, v0);
-    glVertex2i(part.x1 + 1, part.y0);
-    glTexCoord2f(u1, v1);
-    glVertex2i(part.x1 + 1, part.y1 + 1);
-    glTexCoord2f(u0, v1);
-    glVertex2i(part.x0, part.y1 + 1);
-    glEnd();
-  }
+// Boxes of window pixels that a frame redraws from the textures.
+struct Redraw {
+  int count = 0;
+  PixelBox boxes[kMaxReliefChanges + 1];
+};
+
+static void add_redraw(Redraw* redraw, const PixelBox& box) {
+  const PixelBox visible = intersect(box, window_box());
+  if (!box_empty(visible)) redraw->boxes[redraw->count++] = visible;
 }
 
-// Redraws box (window pixels) from the tiles: black where the picture does
-// not reach, the picture elsewhere. Returns box as drawn, within the window.
-static PixelBox redraw(const std::vector<Tile>& tiles, const PixelBox& box) {
-  const PixelBox visible = intersect(box, window_box());
-  if (box_empty(visible)) return visible;
-  const PixelBox on_picture = intersect(visible, picture_box());
-  if (on_picture.x0 != visible.x0 || on_picture.x1 != visible.x1 ||
-      on_picture.y0 != visible.y0 || on_picture.y1 != visible.y1) {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(visible.x0, visible.y0, visible.x1 - visible.x0 + 1, visible.y1 - visible.y0 + 1);
+static void quad(const Tile& tile, const PixelBox& part) {
+  const float u0 = static_cast<float>(part.x0 - tile.x0) / tile.width;
+  const float u1 = static_cast<float>(part.x1 + 1 - tile.x0) / tile.width;
+  const float v0 = static_cast<float>(part.y0 - tile.y0) / tile.height;
+  const float v1 = static_cast<float>(part.y1 + 1 - tile.y0) / tile.height;
+  glTexCoord2f(u0, v0);
+  glVertex2i(part.x0, part.y0);
+  glTexCoord2f(u1, v0);
+  glVertex2i(part.x1 + 1, part.y0);
+  glTexCoord2f(u1, v1);
+  glVertex2i(part.x1 + 1, part.y1 + 1);
+  glTexCoord2f(u0, v1);
+  glVertex2i(part.x0, part.y1 + 1);
+}
+
+// The boxes, black where they leave the picture and the picture elsewhere:
+// per tile one batch of quads, each texture coordinate on a texel's edge so
+// that every pixel centre samples its own texel.
+static void draw_boxes(const std::vector<Tile>& tiles, const Redraw& redraw) {
+  glEnable(GL_SCISSOR_TEST);
+  for (int i = 0; i < redraw.count; ++i) {
+    const PixelBox& b = redraw.boxes[i];
+    const PixelBox on_picture = intersect(b, picture_box());
+    if (on_picture.x0 == b.x0 && on_picture.x1 == b.x1 && on_picture.y0 == b.y0 &&
+        on_picture.y1 == b.y1)
+      continue;
+    glScissor(b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
   }
-  draw_tiles(tiles, on_picture);
-  return visible;
+  glDisable(GL_SCISSOR_TEST);
+  for (const Tile& tile : tiles) {
+    const PixelBox area = {tile.x0, tile.y0, tile.x0 + tile.width - 1, tile.y0 + tile.height - 1};
+    int begun = 0;
+    for (int i = 0; i < redraw.count; ++i) {
+      const PixelBox part = intersect(redraw.boxes[i], area);
+      if (box_empty(part)) continue;
+      if (!begun) {
+        glBindTexture(GL_TEXTURE_2D, tile.texture);
+        glBegin(GL_QUADS);
+        begun = 1;
+      }
+      quad(tile, part);
+    }
+    if (begun) glEnd();
+  }
 }
 
 static void copy_to_window(const PixelBox& box) {
@@ -315,19 +330,20 @@ static void copy_to_window(const PixelBox& box) {
 // been uncovered), copies the whole window from the back buffer, which holds
 // all of it.
 static void present_parts(const ReliefChanges& changes, int shows_relief) {
-  const std::vector<Tile>& tiles = shows_relief ? display.relief_tiles : display.source_tiles;
   const PixelBox text = overlay_box();
-  PixelBox drawn = {1, 1, 0, 0};
-  begin_pixel_drawing();
+  Redraw redraw;
   if (!display.back_whole || display.back_shows_relief != shows_relief) {
-    drawn = redraw(tiles, window_box());
+    add_redraw(&redraw, window_box());
   } else {
-    for (int i = 0; shows_relief && i < changes.count; ++i)
-      drawn = bounding(drawn, redraw(tiles, changes.boxes[i]));
-    drawn = bounding(drawn, redraw(tiles, bounding(display.back_text, text)));
+    for (int i = 0; shows_relief && i < changes.count; ++i) add_redraw(&redraw, changes.boxes[i]);
+    add_redraw(&redraw, bounding(display.back_text, text));
   }
+  begin_pixel_drawing();
+  draw_boxes(shows_relief ? display.relief_tiles : display.source_tiles, redraw);
   end_pixel_drawing();
   draw_overlay(text);
+  PixelBox drawn = {1, 1, 0, 0};
+  for (int i = 0; i < redraw.count; ++i) drawn = bounding(drawn, redraw.boxes[i]);
   const int whole = !viewer.dragging || display.uncovered || box_empty(drawn);
   copy_to_window(whole ? window_box() : drawn);
   display.back_whole = 1;
@@ -337,9 +353,10 @@ static void present_parts(const ReliefChanges& changes, int shows_relief) {
 }
 
 static void present_swapped(int shows_relief) {
-  glClear(GL_COLOR_BUFFER_BIT);
+  Redraw redraw;
+  add_redraw(&redraw, window_box());
   begin_pixel_drawing();
-  draw_tiles(shows_relief ? display.relief_tiles : display.source_tiles, window_box());
+  draw_boxes(shows_relief ? display.relief_tiles : display.source_tiles, redraw);
   end_pixel_drawing();
   draw_overlay(overlay_box());
   glutSwapBuffers();
