@@ -10,6 +10,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/build_info.h"
 #include "base/settings.h"
 #include "base/viewer_state.h"
 #include "imageio/bmp.h"
@@ -32,7 +33,8 @@ static const char kUsageFormat[] =
     "  --palette N         palette file N, 0 or more, taken modulo %d (default 0)\n"
     "  --window-height H   shade rows as for a window H pixels high (default: picture height)\n"
     "  --quality Q         JPEG quality %d..%d (default %d)\n"
-    "  --source            write the decoded source picture instead of a relief\n";
+    "  --source            write the decoded source picture instead of a relief\n"
+    "  --help, --version   print this help or the version, and stop\n";
 
 static void print_usage() {
   std::printf(kUsageFormat, kDampingRange.low, kDampingRange.high, kTransparencyRange.low,
@@ -152,11 +154,16 @@ static int apply_option(int argc, char** argv, int* i, RenderOptions* o) {
   return usage_error("unknown option ", argv[*i]);
 }
 
-// Returns 0 when the command line is sound, 1 after --help, 2 after an error.
+// Returns 0 when the command line is sound, 1 after --help or --version, 2
+// after an error.
 static int parse_options(int argc, char** argv, RenderOptions* o) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       print_usage();
+      return 1;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("embossa-render %s\n", kEmbossaVersion);
       return 1;
     }
     if (argv[i][0] == '-' && argv[i][1] == '-') {

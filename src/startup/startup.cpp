@@ -20,10 +20,10 @@ static const char kPrompt[] =
     "You didn't specify an image file. The source image must be in JPEG format.\n"
     "Please enter the filename: ";
 
-void read_picture_path(int argc, char** argv, char* path) {
+void read_picture_path(const char* argument, char* path) {
   path[0] = '\0';
-  if (argc > 1) {
-    std::snprintf(path, kPathMax + 1, "%s", argv[1]);
+  if (argument) {
+    std::snprintf(path, kPathMax + 1, "%s", argument);
     return;
   }
   std::fputs(kPrompt, stdout);

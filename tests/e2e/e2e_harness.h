@@ -15,6 +15,8 @@
 #include "e2e_x11.h"
 
 struct ViewerWindow {
+  std::string program = EMBOSSA_BIN;  // the viewer to start
+  double start_seconds = kWaitSeconds;  // how long its window may take to appear
   ChildProcess process;
   unsigned long window = 0;  // X window id, 0 until found
   std::string title;
@@ -64,6 +66,7 @@ class E2eTest : public ::testing::Test {
                                               Picture* relief);
 
   std::string dir_;
+  std::string render_program_ = EMBOSSA_RENDER_BIN;  // what render() runs
   Picture sample_;  // the sample picture as libjpeg decodes it
   ViewerWindow viewer_;
 };

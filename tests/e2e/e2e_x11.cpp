@@ -78,8 +78,8 @@ std::vector<unsigned long> visible_windows(const std::string& name) {
 }
 
 unsigned long wait_for_window(const std::string& name, const ChildProcess* owner,
-                              std::string* why) {
-  const Clock::time_point deadline = deadline_after(kWaitSeconds);
+                              std::string* why, double seconds) {
+  const Clock::time_point deadline = deadline_after(seconds);
   for (;;) {
     const std::vector<unsigned long> found = visible_windows(name);
     if (found.size() == 1) return found[0];
@@ -92,7 +92,7 @@ unsigned long wait_for_window(const std::string& name, const ChildProcess* owner
       return 0;
     }
     if (Clock::now() > deadline) {
-      *why = "no window named \"" + name + "\" within " + std::to_string(kWaitSeconds) + " s";
+      *why = "no window named \"" + name + "\" within " + std::to_string(seconds) + " s";
       return 0;
     }
     pause_ms(20);

@@ -16,10 +16,10 @@ bool window_exists(unsigned long window);
 bool window_geometry(unsigned long window, int* x, int* y, int* width, int* height);
 // The mapped top-level windows with this exact name.
 std::vector<unsigned long> visible_windows(const std::string& name);
-// Polls for the one visible window with this name; gives up early when owner
-// ends. Returns 0 and says why on failure.
+// Polls for the one visible window with this name, for up to seconds; gives
+// up early when owner ends. Returns 0 and says why on failure.
 unsigned long wait_for_window(const std::string& name, const ChildProcess* owner,
-                              std::string* why);
+                              std::string* why, double seconds = kWaitSeconds);
 
 bool take_screenshot(unsigned long window, Picture* picture);
 // Screenshots 100 ms apart until two agree.

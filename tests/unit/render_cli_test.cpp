@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/build_info.h"
 #include "cli/render_cli.h"
 #include "startup/startup.h"
 #include "base/viewer_state.h"
@@ -81,6 +82,15 @@ TEST_F(RenderCli, HelpPrintsTheUsage) {
   EXPECT_EQ(run({"--help"}), 0);
   EXPECT_EQ(out_.rfind("usage: embossa-render", 0), 0u);
   EXPECT_NE(out_.find("--window-height H"), std::string::npos);
+}
+
+TEST_F(RenderCli, VersionPrintsTheProjectVersion) {
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(out_, std::string("embossa-render ") + kEmbossaVersion + "\n");
+  EXPECT_EQ(err_, "");
+  // It stops there: the rest of the command line is not looked at.
+  EXPECT_EQ(run({"--version", "--shiny"}), 0);
+  EXPECT_EQ(err_, "");
 }
 
 TEST_F(RenderCli, StartUpFailureEndsLikeTheViewer) {

@@ -35,10 +35,8 @@ class Startup : public ::testing::Test {
     write_file(file, std::vector<std::uint8_t>(input.begin(), input.end()));
     EXPECT_NE(std::freopen(file.c_str(), "r", stdin), nullptr);
     char buffer[kPathMax + 1];
-    char program[] = "embossa";
-    char* argv[] = {program, nullptr};
     ::testing::internal::CaptureStdout();
-    read_picture_path(1, argv, buffer);
+    read_picture_path(nullptr, buffer);
     prompt_ = ::testing::internal::GetCapturedStdout();
     return buffer;
   }
@@ -48,11 +46,9 @@ class Startup : public ::testing::Test {
 };
 
 TEST_F(Startup, PathFromTheCommandLineIsCutTo255Characters) {
-  std::string long_path(300, 'p');
-  char program[] = "embossa";
-  char* argv[] = {program, &long_path[0], nullptr};
+  const std::string long_path(300, 'p');
   char buffer[kPathMax + 1];
-  read_picture_path(2, argv, buffer);
+  read_picture_path(long_path.c_str(), buffer);
   EXPECT_EQ(std::string(buffer), std::string(255, 'p'));
 }
 
