@@ -5,7 +5,10 @@
 // renderer alone takes for a whole frame.
 //
 //   embossa-frame-bench [--display NAME] [--size WxH]... [--frames N] [--step PIXELS]
+//                       [--path copy-sub-buffer|swap|draw-pixels]
 //
+// Without --path the window takes the display path the viewer would take on
+// this driver; with it, the path named, if the driver allows it.
 // Each size runs in a child process of its own, since the toolkit can be set
 // up only once per process. The palettes are looked up in palette/ below the
 // working directory, as the viewer does.
@@ -38,6 +41,7 @@ struct Options {
   std::vector<Size> sizes;
   int frames = 120;  // measured frames per picture
   int step = 8;      // pixels the light moves between two frames
+  int path = kDisplayPathAuto;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -133,6 +137,7 @@ int measure(const Options& o, const Size& size) {
   }
   char title[64];
   std::snprintf(title, sizeof title, "frame bench %d x %d", size.width, size.height);
+  request_display_path(o.path);
   create_viewer_window(title);
   if (wait_for_window(size) != 0) {
     std::fprintf(stderr, "embossa-frame-bench: the window never became %d x %d\n", size.width,
@@ -172,6 +177,15 @@ int parse_size(const char* text, Size* size) {
          rgb_image_fits(size->width, size->height) && size->height >= 3;
 }
 
+int parse_path(const char* text, int* path) {
+  for (int p = kDisplayPathCopySubBuffer; text && p <= kDisplayPathDrawPixels; ++p)
+    if (std::strcmp(text, display_path_name(p)) == 0) {
+      *path = p;
+      return 1;
+    }
+  return 0;
+}
+
 int parse_options(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -184,6 +198,7 @@ int parse_options(int argc, char** argv, Options* o) {
       o->frames = std::atoi(value);
     } else if (std::strcmp(argv[i], "--step") == 0 && value && std::atoi(value) > 0) {
       o->step = std::atoi(value);
+    } else if (std::strcmp(argv[i], "--path") == 0 && parse_path(value, &o->path)) {
     } else {
       return 0;
     }
@@ -200,7 +215,8 @@ int main(int argc, char** argv) {
   if (!parse_options(argc, argv, &o)) {
     std::fprintf(stderr,
                  "usage: embossa-frame-bench [--display NAME] [--size WxH]... [--frames N] "
-                 "[--step PIXELS]\n");
+                 "[--step PIXELS]\n"
+                 "                           [--path copy-sub-buffer|swap|draw-pixels]\n");
     return 2;
   }
   std::printf("medians of %d frames, the light moving %d pixels a frame\n", o.frames, o.step);
