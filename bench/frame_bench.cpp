@@ -1,17 +1,18 @@
 // embossa-frame-bench: what a frame of a drag costs on screen. It opens the
 // viewer's own window on a display, sweeps the light through a photo-like
 // picture as a dragging pointer would, and reports the median milliseconds
-// from the light's move until the frame is in the window, next to what the
-// renderer alone takes for a whole frame.
+// from the light's move until the frame is in the window (and so the frames
+// a second a drag gets), next to the shading of the same frames alone, the
+// pixels they changed, and what the renderer takes for a whole relief.
 //
 //   embossa-frame-bench [--display NAME] [--size WxH]... [--frames N] [--step PIXELS]
 //                       [--path copy-sub-buffer|swap|draw-pixels]
 //
 // Without --path the window takes the display path the viewer would take on
-// this driver; with it, the path named, if the driver allows it.
-// Each size runs in a child process of its own, since the toolkit can be set
-// up only once per process. The palettes are looked up in palette/ below the
-// working directory, as the viewer does.
+// this driver; with it, the path named, if the driver allows it. Each size
+// runs in a child process of its own, so that one picture's memory and
+// window don't weigh on the next. The palettes are found as the viewer finds
+// them.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,10 +153,9 @@ int measure(const Options& o, const Size& size) {
   const double frame_ms = median(frames);
   const Shading shading = shading_alone(o);
   const double render_ms = renderer_alone(o);
-  std::printf("%5d x %-5d  %-15s  %8.2f ms  %7.1f  %8.2f ms  %8.2f ms  %8.0f  %8.2f ms\n",
-              size.width, size.height, display_path_name(display_path_in_use()), frame_ms,
-              1000.0 / frame_ms, shading.ms, frame_ms - shading.ms, shading.changed_pixels,
-              render_ms);
+  std::printf("%5d x %-5d  %-15s  %8.2f ms  %8.1f  %8.2f ms  %10.0f  %8.2f ms\n", size.width,
+              size.height, display_path_name(display_path_in_use()), frame_ms, 1000.0 / frame_ms,
+              shading.ms, shading.changed_pixels, render_ms);
   std::fflush(stdout);
   close_viewer_window();
   release_buffers();
@@ -220,8 +220,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf("medians of %d frames, the light moving %d pixels a frame\n", o.frames, o.step);
-  std::printf("picture        path              frame      frames/s  shading     the rest   "
-              "changed px  whole relief\n");
+  std::printf("picture        path              frame        frames/s  shading      changed px"
+              "  whole relief\n");
   int failed = 0;
   for (const Size& size : o.sizes) failed |= run_in_child(o, size);
   return failed;

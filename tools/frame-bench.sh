@@ -25,6 +25,7 @@ finish() {
 }
 trap finish EXIT INT TERM
 
+: >"$work/display"
 Xvfb -displayfd 3 -screen 0 6400x4400x24 -nolisten tcp -noreset 3>"$work/display" \
   >/dev/null 2>&1 &
 xvfb=$!

@@ -23,6 +23,7 @@
 #include <GL/glx.h>
 
 #include "base/viewer_state.h"
+#include "viewer/pixel_boxes.h"
 #include "viewer/relief_update.h"
 
 using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
@@ -54,7 +55,7 @@ struct DisplayState {
   // which picture, and where its overlay was drawn (window pixels).
   int back_whole = 0;
   int back_shows_relief = 0;
-  PixelBox back_text = {1, 1, 0, 0};
+  PixelBox back_text = kNoPixels;
   int uncovered = 0;  // 1: the next frame copies the whole window
 };
 
@@ -75,23 +76,13 @@ void display_lost() { display.back_whole = 0; }
 
 void display_uncovered() { display.uncovered = 1; }
 
-static int box_empty(const PixelBox& b) { return b.x0 > b.x1 || b.y0 > b.y1; }
-
-static PixelBox intersect(const PixelBox& a, const PixelBox& b) {
-  return {a.x0 > b.x0 ? a.x0 : b.x0, a.y0 > b.y0 ? a.y0 : b.y0, a.x1 < b.x1 ? a.x1 : b.x1,
-          a.y1 < b.y1 ? a.y1 : b.y1};
-}
-
-static PixelBox bounding(const PixelBox& a, const PixelBox& b) {
-  if (box_empty(a)) return b;
-  if (box_empty(b)) return a;
-  return {a.x0 < b.x0 ? a.x0 : b.x0, a.y0 < b.y0 ? a.y0 : b.y0, a.x1 > b.x1 ? a.x1 : b.x1,
-          a.y1 > b.y1 ? a.y1 : b.y1};
-}
-
 static PixelBox picture_box() { return {0, 0, viewer.image_width - 1, viewer.image_height - 1}; }
 
 static PixelBox window_box() { return {0, 0, viewer.window_width - 1, viewer.window_height - 1}; }
+
+static PixelBox tile_box(const Tile& tile) {
+  return {tile.x0, tile.y0, tile.x0 + tile.width - 1, tile.y0 + tile.height - 1};
+}
 
 // Whether a space-separated extension list names this extension exactly.
 static int lists_extension(const char* list, const char* name) {
@@ -129,8 +120,7 @@ static void upload_box(const std::vector<Tile>& tiles, const std::uint8_t* pixel
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, viewer.image_width);
   for (const Tile& tile : tiles) {
-    const PixelBox part =
-        intersect(box, {tile.x0, tile.y0, tile.x0 + tile.width - 1, tile.y0 + tile.height - 1});
+    const PixelBox part = box_overlap(box, tile_box(tile));
     if (box_empty(part)) continue;
     glBindTexture(GL_TEXTURE_2D, tile.texture);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, part.x0);
@@ -199,20 +189,20 @@ void start_display() {
   display.copy_sub_buffer = nullptr;
   display.path = choose_path();
   display.back_whole = 0;
-  display.back_text = {1, 1, 0, 0};
+  display.back_text = kNoPixels;
   display.uncovered = 0;
   forget_relief_updates();
 }
 
 // Where the overlay text goes, in window pixels: its raster position in the
-// projection's units (the shorter side spans 250) and the text's extent in
-// the font, with a margin for glyphs that reach past them.
+// projection's units and the text's extent in the font, with a margin for
+// glyphs that reach past them.
 static PixelBox overlay_box() {
-  if (viewer.message_count == 0 || viewer.message_text[0] == '\0') return {1, 1, 0, 0};
+  if (viewer.message_count == 0 || viewer.message_text[0] == '\0') return kNoPixels;
   const int width = viewer.window_width > 0 ? viewer.window_width : 1;
   const int shorter = width < viewer.window_height ? width : viewer.window_height;
-  const int x = static_cast<int>(std::floor(viewer.message_x * shorter / 250.0));
-  const int y = static_cast<int>(std::floor(viewer.message_y * shorter / 250.0));
+  const int x = static_cast<int>(std::floor(viewer.message_x * shorter / kShortSideUnits));
+  const int y = static_cast<int>(std::floor(viewer.message_y * shorter / kShortSideUnits));
   const int length = glutBitmapLength(
       kOverlayFont, reinterpret_cast<const unsigned char*>(viewer.message_text.data()));
   return {x - kOverlayMargin, y - kOverlayMargin, x + length + kOverlayMargin,
@@ -233,7 +223,7 @@ static void draw_message() {
 // The overlay, kept inside box so that erasing box later removes it all.
 static void draw_overlay(const PixelBox& box) {
   if (viewer.message_count == 0) return;
-  const PixelBox visible = intersect(box, window_box());
+  const PixelBox visible = box_overlap(box, window_box());
   if (box_empty(visible)) return;
   glEnable(GL_SCISSOR_TEST);
   glScissor(visible.x0, visible.y0, visible.x1 - visible.x0 + 1, visible.y1 - visible.y0 + 1);
@@ -268,7 +258,7 @@ struct Redraw {
 };
 
 static void add_redraw(Redraw* redraw, const PixelBox& box) {
-  const PixelBox visible = intersect(box, window_box());
+  const PixelBox visible = box_overlap(box, window_box());
   if (!box_empty(visible)) redraw->boxes[redraw->count++] = visible;
 }
 
@@ -294,19 +284,15 @@ static void draw_boxes(const std::vector<Tile>& tiles, const Redraw& redraw) {
   glEnable(GL_SCISSOR_TEST);
   for (int i = 0; i < redraw.count; ++i) {
     const PixelBox& b = redraw.boxes[i];
-    const PixelBox on_picture = intersect(b, picture_box());
-    if (on_picture.x0 == b.x0 && on_picture.x1 == b.x1 && on_picture.y0 == b.y0 &&
-        on_picture.y1 == b.y1)
-      continue;
+    if (box_within(b, picture_box())) continue;
     glScissor(b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
   glDisable(GL_SCISSOR_TEST);
   for (const Tile& tile : tiles) {
-    const PixelBox area = {tile.x0, tile.y0, tile.x0 + tile.width - 1, tile.y0 + tile.height - 1};
     int begun = 0;
     for (int i = 0; i < redraw.count; ++i) {
-      const PixelBox part = intersect(redraw.boxes[i], area);
+      const PixelBox part = box_overlap(redraw.boxes[i], tile_box(tile));
       if (box_empty(part)) continue;
       if (!begun) {
         glBindTexture(GL_TEXTURE_2D, tile.texture);
@@ -336,14 +322,14 @@ static void present_parts(const ReliefChanges& changes, int shows_relief) {
     add_redraw(&redraw, window_box());
   } else {
     for (int i = 0; shows_relief && i < changes.count; ++i) add_redraw(&redraw, changes.boxes[i]);
-    add_redraw(&redraw, bounding(display.back_text, text));
+    add_redraw(&redraw, box_around(display.back_text, text));
   }
   begin_pixel_drawing();
   draw_boxes(shows_relief ? display.relief_tiles : display.source_tiles, redraw);
   end_pixel_drawing();
   draw_overlay(text);
-  PixelBox drawn = {1, 1, 0, 0};
-  for (int i = 0; i < redraw.count; ++i) drawn = bounding(drawn, redraw.boxes[i]);
+  PixelBox drawn = kNoPixels;
+  for (int i = 0; i < redraw.count; ++i) drawn = box_around(drawn, redraw.boxes[i]);
   const int whole = !viewer.dragging || display.uncovered || box_empty(drawn);
   copy_to_window(whole ? window_box() : drawn);
   display.back_whole = 1;
@@ -385,8 +371,8 @@ void draw_frame() {
   }
   // One upload of the box around every change: the unchanged bytes inside
   // it are the texture's already, and one call costs less than many.
-  PixelBox changed = {1, 1, 0, 0};
-  for (int i = 0; i < changes.count; ++i) changed = bounding(changed, changes.boxes[i]);
+  PixelBox changed = kNoPixels;
+  for (int i = 0; i < changes.count; ++i) changed = box_around(changed, changes.boxes[i]);
   if (!box_empty(changed)) upload_box(display.relief_tiles, viewer.relief_image, changed);
   if (display.path == kDisplayPathSwap)
     present_swapped(shows_relief);

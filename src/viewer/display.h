@@ -4,6 +4,10 @@
 // and so always holds the whole frame, and copied to the window.
 #pragma once
 
+// The projection in which the overlay is placed: the shorter window side
+// spans this many units.
+constexpr double kShortSideUnits = 250.0;
+
 // The display paths, best first. The window takes the best its driver
 // allows, checked once when it opens, and keeps to it.
 constexpr int kDisplayPathAuto = 0;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/viewer_state.h"
+#include "viewer/pixel_boxes.h"
 
 // Everything besides the light that the relief's bytes depend on. The
 // tables and pictures are filled once at start-up, so their addresses and
@@ -30,7 +31,7 @@ struct ReliefRecord {
   int whole = 0;         // 1: relief_image holds the relief of inputs at the light below
   ReliefInputs inputs{};
   int light_x = 0, light_y = 0;
-  PixelBox reach{1, 1, 0, 0};  // relief_light_reach at that light, in light-map mode
+  PixelBox reach = kNoPixels;  // relief_light_reach at that light, in light-map mode
 };
 
 static ReliefRecord last;
@@ -66,15 +67,6 @@ static int same_inputs(const ReliefInputs& a, const ReliefInputs& b) {
          a.transparency == b.transparency && a.palette == b.palette;
 }
 
-static int box_empty(const PixelBox& b) { return b.x0 > b.x1 || b.y0 > b.y1; }
-
-static PixelBox bounding(const PixelBox& a, const PixelBox& b) {
-  if (box_empty(a)) return b;
-  if (box_empty(b)) return a;
-  return {a.x0 < b.x0 ? a.x0 : b.x0, a.y0 < b.y0 ? a.y0 : b.y0, a.x1 > b.x1 ? a.x1 : b.x1,
-          a.y1 > b.y1 ? a.y1 : b.y1};
-}
-
 // When the list is full the last box grows to take in the new one.
 static void add_change(ReliefChanges* changes, const PixelBox& box) {
   if (box_empty(box)) return;
@@ -83,7 +75,7 @@ static void add_change(ReliefChanges* changes, const PixelBox& box) {
     return;
   }
   PixelBox& last_box = changes->boxes[kMaxReliefChanges - 1];
-  last_box = bounding(last_box, box);
+  last_box = box_around(last_box, box);
 }
 
 // The first and last byte at which two rows of n bytes differ, compared
@@ -120,18 +112,18 @@ static void shade_band(const PixelBox& band, ReliefChanges* changes) {
                 viewer.relief_image + static_cast<std::size_t>(y) * viewer.row_stride + 3 * band.x0,
                 static_cast<std::size_t>(row_bytes));
   render_relief_box(band);
-  PixelBox changed = {1, 1, 0, 0};
+  PixelBox changed = kNoPixels;
   for (int y = band.y0; y <= band.y1; ++y) {
     if (y % kChangeBandRows == 0) {
       add_change(changes, changed);
-      changed = {1, 1, 0, 0};
+      changed = kNoPixels;
     }
     int first = 0, last_byte = 0;
     const std::uint8_t* now =
         viewer.relief_image + static_cast<std::size_t>(y) * viewer.row_stride + 3 * band.x0;
     if (differing_span(band_before + static_cast<std::size_t>(y - band.y0) * row_bytes, now,
                        row_bytes, &first, &last_byte))
-      changed = bounding(changed, {band.x0 + first / 3, y, band.x0 + last_byte / 3, y});
+      changed = box_around(changed, {band.x0 + first / 3, y, band.x0 + last_byte / 3, y});
   }
   add_change(changes, changed);
 }
@@ -153,18 +145,15 @@ static void shade_box(const PixelBox& box, ReliefChanges* changes) {
 // Shades what lies in before but not in now, as up to four boxes: the rows
 // below and above now, then the columns left and right of it.
 static void shade_outside(const PixelBox& before, const PixelBox& now, ReliefChanges* changes) {
-  if (box_empty(before)) return;
-  if (box_empty(now) || now.x0 > before.x1 || now.x1 < before.x0 || now.y0 > before.y1 ||
-      now.y1 < before.y0) {
+  const PixelBox both = box_overlap(before, now);
+  if (box_empty(both)) {
     shade_box(before, changes);
     return;
   }
-  const int y0 = now.y0 > before.y0 ? now.y0 : before.y0;
-  const int y1 = now.y1 < before.y1 ? now.y1 : before.y1;
-  shade_box({before.x0, before.y0, before.x1, y0 - 1}, changes);
-  shade_box({before.x0, y1 + 1, before.x1, before.y1}, changes);
-  shade_box({before.x0, y0, now.x0 - 1, y1}, changes);
-  shade_box({now.x1 + 1, y0, before.x1, y1}, changes);
+  shade_box({before.x0, before.y0, before.x1, both.y0 - 1}, changes);
+  shade_box({before.x0, both.y1 + 1, before.x1, before.y1}, changes);
+  shade_box({before.x0, both.y0, both.x0 - 1, both.y1}, changes);
+  shade_box({both.x1 + 1, both.y0, before.x1, both.y1}, changes);
 }
 
 static void render_whole(ReliefChanges* changes) {

@@ -15,9 +15,6 @@
 #include "ui/messages.h"
 #include "viewer/display.h"
 
-// The shorter window side spans this many projection units.
-constexpr double kShortSideUnits = 250.0;
-
 void create_viewer_window(const char* path) {
   // The toolkit gets only the program name: the picture path must never be
   // taken for one of its options.

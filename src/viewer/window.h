@@ -3,8 +3,8 @@
 
 // Creates the window titled after path, with its callbacks and menus, and
 // asks for the picture's size; open_viewer_window then runs the toolkit's
-// loop for good. The frame benchmark runs the loop itself, a pass at a time.
-// The toolkit can be set up once per process only.
+// loop for good. The frame benchmark and the in-process tests run the loop
+// themselves, a pass at a time.
 void create_viewer_window(const char* path);
 [[noreturn]] void open_viewer_window(const char* path);
 void process_window_events();  // one pass of the toolkit's loop
