@@ -29,5 +29,7 @@ struct ReliefChanges {
 // mode, or with the light where it was, nothing is.
 void update_relief(ReliefChanges* changes);
 
-// Makes the next update render the whole relief.
+// Makes the next update render the whole relief. Anything that writes
+// relief_image other than update_relief must call it, and the display's
+// textures must be filled again (start_display).
 void forget_relief_updates();
