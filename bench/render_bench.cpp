@@ -1,12 +1,15 @@
-// embossa-bench: the relief renderer per frame on photo-like pictures of
-// 1920 x 1080 and 3840 x 2160, in every mode, for the automatic kernel, each
-// kernel by name and the reference loop; and the memory-traffic floor (read
-// one height byte, write three output bytes per pixel) for scale. Every
-// benchmark reports ns_per_pixel over the picture's pixels.
+// embossa-bench: the relief renderer per frame on photo-like pictures, in
+// every mode: each kernel of the table and the reference loop at 1920 x 1080,
+// the automatic choice also at 3840 x 2160 and at a size that fits in the
+// processor's cache; and the memory-traffic floor (read one height byte,
+// write three output bytes per pixel) for scale. Every benchmark reports
+// ns_per_pixel over the picture's pixels; a kernel this build or processor
+// can't run reports why instead.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -80,15 +83,23 @@ void show(Picture& p) {
   fill_palette();
 }
 
-enum Mode { kLightMap, kDamping };
+struct Mode {
+  const char* name;
+  int light_map_on, glass, transparency;
+};
+
+const Mode kModes[] = {
+    {"lightmap", 1, 1, 0},      {"glass", 1, 2, 0},        {"blend30", 1, 1, 30},
+    {"glass_blend30", 1, 2, 30}, {"damping", 0, 1, 0},      {"damping_glass", 0, 2, 0},
+    {"damping_blend30", 0, 1, 30}, {"damping_glass_blend30", 0, 2, 30},
+};
+
+constexpr int kReference = -1;  // the plain loop, in place of a kRenderKernel* id
 
 struct Case {
-  const char* name;
   int height;
   Mode mode;
-  int glass;
-  int transparency;
-  int kernel;  // kRenderKernel*, or -1 for the reference loop
+  int kernel;  // kRenderKernel*, or kReference
 };
 
 void report_pixels(benchmark::State& state, const Picture& p) {
@@ -101,16 +112,16 @@ void report_pixels(benchmark::State& state, const Picture& p) {
 void run_case(benchmark::State& state, Case c) {
   Picture& p = picture(c.height);
   show(p);
-  viewer.light_map_on = c.mode == kLightMap;
-  viewer.glass_factor = c.glass;
-  viewer.transparency = c.transparency;
+  viewer.light_map_on = c.mode.light_map_on;
+  viewer.glass_factor = c.mode.glass;
+  viewer.transparency = c.mode.transparency;
   viewer.damping = 256;
-  if (c.kernel >= 0 && !select_render_kernel(c.kernel)) {
-    state.SkipWithError("this processor lacks the kernel");
+  if (c.kernel != kReference && !select_render_kernel(c.kernel)) {
+    state.SkipWithError("this build or processor can't run the kernel (see above)");
     return;
   }
   for (auto _ : state) {
-    if (c.kernel < 0)
+    if (c.kernel == kReference)
       render_relief_reference();
     else
       render_relief();
@@ -144,57 +155,31 @@ void traffic_floor(benchmark::State& state) {
   report_pixels(state, p);
 }
 
-constexpr int kAuto = kRenderKernelAuto;
-constexpr int kReference = -1;
+void add_case(const std::string& kernel, const Case& c) {
+  const std::string name = "render/" + kernel + "/" + c.mode.name + "/" +
+                           std::to_string(c.height) + "p";
+  benchmark::RegisterBenchmark(name.c_str(), run_case, c);
+}
 
-const Case kCases[] = {
-    {"render_lightmap_1080p", 1080, kLightMap, 1, 0, kAuto},
-    {"render_glass_1080p", 1080, kLightMap, 2, 0, kAuto},
-    {"render_blend30_1080p", 1080, kLightMap, 1, 30, kAuto},
-    {"render_glass_blend30_1080p", 1080, kLightMap, 2, 30, kAuto},
-    {"render_damping_1080p", 1080, kDamping, 1, 0, kAuto},
-    {"render_damping_glass_1080p", 1080, kDamping, 2, 0, kAuto},
-    {"render_damping_blend30_1080p", 1080, kDamping, 1, 30, kAuto},
-    {"render_damping_glass_blend30_1080p", 1080, kDamping, 2, 30, kAuto},
-    {"render_lightmap_2160p", 2160, kLightMap, 1, 0, kAuto},
-    {"render_glass_2160p", 2160, kLightMap, 2, 0, kAuto},
-    {"render_blend30_2160p", 2160, kLightMap, 1, 30, kAuto},
-    {"render_glass_blend30_2160p", 2160, kLightMap, 2, 30, kAuto},
-    {"render_damping_2160p", 2160, kDamping, 1, 0, kAuto},
-    {"render_damping_glass_2160p", 2160, kDamping, 2, 0, kAuto},
-    {"render_damping_blend30_2160p", 2160, kDamping, 1, 30, kAuto},
-    {"render_damping_glass_blend30_2160p", 2160, kDamping, 2, 30, kAuto},
-    {"render_lightmap_270p", 270, kLightMap, 1, 0, kAuto},
-    {"render_glass_blend30_270p", 270, kLightMap, 2, 30, kAuto},
-    {"render_damping_270p", 270, kDamping, 1, 0, kAuto},
-    {"render_damping_blend30_270p", 270, kDamping, 1, 30, kAuto},
-    {"render_reference_1080p", 1080, kLightMap, 1, 0, kReference},
-    {"render_reference_glass_1080p", 1080, kLightMap, 2, 0, kReference},
-    {"render_reference_blend30_1080p", 1080, kLightMap, 1, 30, kReference},
-    {"render_reference_glass_blend30_1080p", 1080, kLightMap, 2, 30, kReference},
-    {"render_reference_damping_1080p", 1080, kDamping, 1, 0, kReference},
-    {"render_reference_damping_glass_1080p", 1080, kDamping, 2, 0, kReference},
-    {"render_reference_damping_blend30_1080p", 1080, kDamping, 1, 30, kReference},
-    {"render_reference_damping_glass_blend30_1080p", 1080, kDamping, 2, 30, kReference},
-    {"render_portable_lightmap_1080p", 1080, kLightMap, 1, 0, kRenderKernelPortable},
-    {"render_portable_damping_1080p", 1080, kDamping, 1, 0, kRenderKernelPortable},
-    {"render_portable_blend30_1080p", 1080, kLightMap, 1, 30, kRenderKernelPortable},
-    {"render_avx2_lightmap_1080p", 1080, kLightMap, 1, 0, kRenderKernelAvx2},
-    {"render_avx2_glass_1080p", 1080, kLightMap, 2, 0, kRenderKernelAvx2},
-    {"render_avx2_damping_1080p", 1080, kDamping, 1, 0, kRenderKernelAvx2},
-    {"render_avx2_blend30_1080p", 1080, kLightMap, 1, 30, kRenderKernelAvx2},
-    {"render_avx2_damping_glass_blend30_1080p", 1080, kDamping, 2, 30, kRenderKernelAvx2},
-    {"render_avx512_lightmap_1080p", 1080, kLightMap, 1, 0, kRenderKernelAvx512},
-    {"render_avx512_glass_1080p", 1080, kLightMap, 2, 0, kRenderKernelAvx512},
-    {"render_avx512_damping_1080p", 1080, kDamping, 1, 0, kRenderKernelAvx512},
-    {"render_avx512_blend30_1080p", 1080, kLightMap, 1, 30, kRenderKernelAvx512},
-    {"render_avx512_damping_glass_blend30_1080p", 1080, kDamping, 2, 30, kRenderKernelAvx512},
-};
+// Each kernel of the table by name, then the reference loop, then the
+// automatic choice at three sizes. A kernel that can't run here is still
+// listed, with the reason, so that a missing figure is never silent.
+void register_cases() {
+  for (const RenderKernel& kernel : kRenderKernels) {
+    const char* missing = nullptr;
+    if (!render_kernel_runs_here(kernel, &missing))
+      std::fprintf(stderr, "The %s kernel can't run here: it needs %s.\n", kernel.name, missing);
+    for (const Mode& mode : kModes) add_case(kernel.name, {1080, mode, kernel.id});
+  }
+  for (const Mode& mode : kModes) add_case("reference", {1080, mode, kReference});
+  for (int height : {1080, 2160, 270})
+    for (const Mode& mode : kModes) add_case("auto", {height, mode, kRenderKernelAuto});
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const Case& c : kCases) benchmark::RegisterBenchmark(c.name, run_case, c);
+  register_cases();
   benchmark::RegisterBenchmark("traffic_floor_1080p", traffic_floor);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,9 +1,10 @@
 // The renderer used for every frame of a drag. It works out once per frame
 // what the reference loop would redo per pixel (the mode, the palette as
 // vectors, which part of the light table can show anything but one colour)
-// and hands the rows to the fastest kernel the processor runs.
+// and hands the box to the kernel that code_for_frame picks.
 #include "render/renderer.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,34 +12,8 @@
 #include "base/viewer_state.h"
 #include "render/kernels/render_kernels.h"
 
-using RowsKernel = void (*)(const ReliefFrame&);
-
-struct KernelRow {
-  int id;
-  RowsKernel rows;
-  int (*built)();
-  const char* features[5];  // what the processor must report, up to a null
-};
-
-static int always_built() { return 1; }
-
-// Fastest last: automatic selection takes the last row the processor runs.
-static const KernelRow kKernels[] = {
-    {kRenderKernelPortable, render_rows_portable, always_built, {nullptr}},
-    {kRenderKernelAvx2, render_rows_avx2, render_avx2_built, {"avx2", nullptr}},
-    {kRenderKernelAvx512, render_rows_avx512, render_avx512_built,
-     {"avx512f", "avx512bw", "avx512vl", "avx512vbmi"}},
-};
-
-static const KernelRow* best_kernel();
-
-// Chosen when the program starts, so that no frame asks the processor.
-static const KernelRow* kernel_in_use = best_kernel();
-
-// Per-frame working values; fixed storage, so a frame allocates nothing.
-static ReliefFrame frame;
-
-// __builtin_cpu_supports needs its argument as a literal.
+// What the processor reports, asked by name: __builtin_cpu_supports needs
+// its argument as a literal.
 static int cpu_has(const char* feature) {
 #if defined(__x86_64__) || defined(__i386__)
   struct Feature {
@@ -61,32 +36,76 @@ static int cpu_has(const char* feature) {
   return 0;
 }
 
-static int runs_here(const KernelRow& row) {
-  if (!row.built()) return 0;
-  for (const char* const* f = row.features; *f; ++f)
-    if (!cpu_has(*f)) return 0;
+int render_kernel_runs_here(const RenderKernel& kernel, const char** missing) {
+  if (!kernel.built) {
+    *missing = "a build for this processor family";
+    return 0;
+  }
+  for (const char* const* f = kernel.needs; *f; ++f)
+    if (!cpu_has(*f)) {
+      *missing = *f;
+      return 0;
+    }
   return 1;
 }
 
-// The last row of the table that this processor runs and matches the
-// request; automatic takes the last of all, the fastest.
-static const KernelRow* find_kernel(int kernel) {
-  const KernelRow* chosen = nullptr;
-  for (const KernelRow& row : kKernels)
-    if ((kernel == kRenderKernelAuto || kernel == row.id) && runs_here(row)) chosen = &row;
-  return chosen;
+// Which rows of the table this processor runs, asked once when the program
+// starts, so that no frame asks the processor.
+static std::array<int, kRenderKernelCount> ask_processor() {
+  std::array<int, kRenderKernelCount> runs{};
+  const char* missing;
+  for (int i = 0; i < kRenderKernelCount; ++i)
+    runs[i] = render_kernel_runs_here(kRenderKernels[i], &missing);
+  return runs;
 }
 
-static const KernelRow* best_kernel() { return find_kernel(kRenderKernelAuto); }
+static const std::array<int, kRenderKernelCount> runs_here = ask_processor();
+
+static int usable(int row) { return kRenderKernels[row].built && runs_here[row]; }
+
+// Where frames start looking in the table: the top unless a kernel was selected.
+static int selected_row = 0;
+
+// The code that shades a box box_width pixels wide this frame, going down
+// the table from the selected row. Every fallback is here:
+// - settings outside the ranges the commands produce: the reference loop
+//   (null), since the kernels hold slopes and indices in 16 bits and know
+//   only the two glass factors;
+// - a kernel not built for this target, or one whose instruction sets this
+//   processor lacks: the next row;
+// - a box narrower than a kernel's block: the next row, whose block is
+//   smaller, down to the portable kernel, whose block is one pixel.
+static const RenderKernel* code_for_frame(int box_width) {
+  const int in_range = (viewer.glass_factor == kGlassOff || viewer.glass_factor == kGlassOn) &&
+                       within_range(kTransparencyRange, viewer.transparency) &&
+                       within_range(kDampingRange, viewer.damping);
+  if (!in_range) return nullptr;
+  for (int i = selected_row; i < kRenderKernelCount; ++i)
+    if (usable(i) && box_width >= kRenderKernels[i].block) return &kRenderKernels[i];
+  return nullptr;  // not reached: the portable kernel takes any box
+}
 
 int select_render_kernel(int kernel) {
-  const KernelRow* chosen = find_kernel(kernel);
-  if (!chosen) return 0;
-  kernel_in_use = chosen;
-  return 1;
+  if (kernel == kRenderKernelAuto) {
+    selected_row = 0;
+    return 1;
+  }
+  for (int i = 0; i < kRenderKernelCount; ++i)
+    if (kRenderKernels[i].id == kernel && usable(i)) {
+      selected_row = i;
+      return 1;
+    }
+  return 0;
 }
 
-int render_kernel_in_use() { return kernel_in_use->id; }
+int render_kernel_in_use() {
+  for (int i = selected_row; i < kRenderKernelCount; ++i)
+    if (usable(i)) return kRenderKernels[i].id;
+  return kRenderKernelPortable;
+}
+
+// Per-frame working values; fixed storage, so a frame allocates nothing.
+static ReliefFrame frame;
 
 static int last_shaded_row() {
   const int by_picture = viewer.image_height - 2;
@@ -96,12 +115,16 @@ static int last_shaded_row() {
 
 static void split_palette(ReliefFrame& f) {
   const std::uint8_t* p = viewer.palette.data();
+  f.paired = 1;
   for (int m = 0; m < kRenderEntries; ++m) {
     f.planes[0][m] = p[3 * m];
     f.planes[1][m] = p[3 * m + 1];
     f.planes[2][m] = p[3 * m + 2];
     f.packed[m] = p[3 * m] | p[3 * m + 1] << 8 | static_cast<std::uint32_t>(p[3 * m + 2]) << 16;
+    if (m % 2 == 1 && f.packed[m] != f.packed[m - 1]) f.paired = 0;
   }
+  for (int c = 0; c < 3; ++c)
+    for (int m = 0; m < kRenderEntries / 2; ++m) f.pair_planes[c][m] = f.planes[c][2 * m];
 }
 
 // Whether table entry (y, x) may show another colour than the dark one.
@@ -153,7 +176,6 @@ static void prepare_frame(ReliefFrame& f) {
   f.light_table = viewer.light_table;
   f.width = viewer.image_width;
   f.row_stride = viewer.row_stride;
-  f.last_row = last_shaded_row();
   f.glass = viewer.glass_factor;
   f.light_map = viewer.light_map_on ? 1 : 0;
   f.damping = viewer.damping;
@@ -164,14 +186,6 @@ static void prepare_frame(ReliefFrame& f) {
   f.slope_max = 255 * f.glass;
   split_palette(f);
   if (f.light_map) find_lit_box(f);
-}
-
-// The kernels hold slopes and indices in 16 bits and know the two glass
-// factors; settings outside the ranges the commands produce go the plain way.
-static int settings_in_range() {
-  return (viewer.glass_factor == kGlassOff || viewer.glass_factor == kGlassOn) &&
-         within_range(kTransparencyRange, viewer.transparency) &&
-         within_range(kDampingRange, viewer.damping);
 }
 
 // The shaded pixels of box: rows 1..last_shaded_row(), every column.
@@ -188,12 +202,28 @@ void render_relief_box(const PixelBox& box) {
   if (viewer.image_height < 3 || viewer.image_width < 1) return;
   const PixelBox c = clip_to_shaded(box);
   if (c.x0 > c.x1 || c.y0 > c.y1) return;
-  render_relief_reference_box(c);
+  const RenderKernel* code = code_for_frame(c.x1 - c.x0 + 1);
+  if (!code) {
+    render_relief_reference_box(c);
+    return;
+  }
+  prepare_frame(frame);
+  frame.first_row = c.y0;
+  frame.last_row = c.y1;
+  frame.first_column = c.x0;
+  frame.end_column = c.x1 + 1;
+  code->shade(frame);
 }
 
-// Pixels p whose index range p + offset + [slope_min, slope_max] can reach the
-// lit range [lit_low, lit_high] of one table axis, within 0..size - 1. When
-// the rim entry 511 is lit, any pixel whose indices clamp may reach it.
+void render_relief() {
+  render_relief_box({0, 1, viewer.image_width - 1, last_shaded_row()});
+}
+
+// The pixels p, within 0..size - 1, whose index range p + offset +
+// [slope_min, slope_max] can reach the lit range [lit_low, lit_high] of one
+// table axis. When the rim entry 511 is lit, any pixel whose indices clamp
+// may reach it. Worked out in long long and clamped before narrowing, so that
+// a light anywhere in the int range gives a box inside the picture or none.
 static void reach_axis(long long offset, int slope_min, int slope_max, int lit_low,
                        int lit_high, int size, int* low, int* high) {
   if (lit_high == kRenderIndexMax) {
@@ -201,10 +231,17 @@ static void reach_axis(long long offset, int slope_min, int slope_max, int lit_l
     *high = size - 1;
     return;
   }
-  const long long from = lit_low - offset - slope_max;
-  const long long to = lit_high - offset - slope_min;
-  *low = from < 0 ? 0 : static_cast<int>(from);
-  *high = to > size - 1 ? size - 1 : static_cast<int>(to);
+  long long from = lit_low - offset - slope_max;
+  long long to = lit_high - offset - slope_min;
+  if (from < 0) from = 0;
+  if (to > size - 1) to = size - 1;
+  if (from > to) {
+    *low = 1;
+    *high = 0;
+    return;
+  }
+  *low = static_cast<int>(from);
+  *high = static_cast<int>(to);
 }
 
 PixelBox relief_light_reach(int light_x, int light_y) {
@@ -217,16 +254,6 @@ PixelBox relief_light_reach(int light_x, int light_y) {
              reach.lit_x0, reach.lit_x1, viewer.image_width, &box.x0, &box.x1);
   reach_axis(256 - static_cast<long long>(light_y), reach.slope_min, reach.slope_max,
              reach.lit_y0, reach.lit_y1, viewer.image_height, &box.y0, &box.y1);
+  if (box.x0 > box.x1 || box.y0 > box.y1) return {1, 1, 0, 0};
   return box;
-}
-
-void render_relief() {
-  if (viewer.image_height < 3 || viewer.image_width < 1) return;
-  if (last_shaded_row() < 1) return;
-  if (!settings_in_range()) {
-    render_relief_reference();
-    return;
-  }
-  prepare_frame(frame);
-  kernel_in_use->rows(frame);
 }

@@ -32,9 +32,29 @@ constexpr int kRenderKernelAuto = 0;      // the fastest one this processor runs
 constexpr int kRenderKernelPortable = 1;  // plain C++, any processor
 constexpr int kRenderKernelAvx2 = 2;      // x86-64 with AVX2
 constexpr int kRenderKernelAvx512 = 3;    // x86-64 with AVX-512 F, BW, VL and VBMI
+constexpr int kRenderKernelCount = 3;     // rows of kRenderKernels
+
+struct ReliefFrame;  // what a kernel is handed: render/kernels/render_kernels.h
+
+struct RenderKernel {
+  const char* name;      // "avx512", "avx2", "portable"
+  int id;                // one of the kRenderKernel* constants
+  const char* needs[5];  // instruction sets the processor must report, up to a null
+  int block;             // pixels it shades at once; a narrower box goes down the table
+  int built;             // 0 when this build has no code for it (another processor family)
+  void (*shade)(const ReliefFrame& frame);  // null when not built
+};
+
+// Fastest first: frames use the first row that was built and that this
+// processor runs, chosen once when the program starts.
+extern const RenderKernel kRenderKernels[kRenderKernelCount];
+
+// 1 when this build and processor run the kernel; otherwise 0, and *missing
+// names what is missing: "a build for this processor family" or an
+// instruction set the processor lacks.
+int render_kernel_runs_here(const RenderKernel& kernel, const char** missing);
 
 // Makes render_relief use the given kernel. Returns 1, or 0 when this
-// processor (or this build) can't run it, leaving the choice as it was. The
-// first frame chooses kRenderKernelAuto if nothing was chosen before.
+// processor (or this build) can't run it, leaving the choice as it was.
 int select_render_kernel(int kernel);
 int render_kernel_in_use();  // one of the constants above, never kRenderKernelAuto

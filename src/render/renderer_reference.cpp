@@ -5,8 +5,12 @@
 #include "base/viewer_state.h"
 
 // Light-table and damping indices outside 0..511 read the table's rim, which
-// is dark, so an index that falls off either end becomes 511 (not 0).
-static int clamp_index(int value) { return value < 0 || value > 511 ? 511 : value; }
+// is dark, so an index that falls off either end becomes 511 (not 0). They
+// are worked out in long long: a light or damping anywhere in the int range
+// must not overflow.
+static int clamp_index(long long value) {
+  return value < 0 || value > 511 ? 511 : static_cast<int>(value);
+}
 
 // Last row shaded: rows above the window are never seen.
 static int last_shaded_row() {
@@ -16,14 +20,14 @@ static int last_shaded_row() {
 }
 
 static int light_map_entry(int sx, int sy, int column, int row) {
-  const int ix = clamp_index(sx + column - (viewer.light_x - 256));
-  const int iy = clamp_index(sy + row - (viewer.light_y - 256));
+  const int ix = clamp_index(sx + column - (static_cast<long long>(viewer.light_x) - 256));
+  const int iy = clamp_index(sy + row - (static_cast<long long>(viewer.light_y) - 256));
   return viewer.light_table[iy * 512 + ix];
 }
 
 static int damping_entry(int sx, int sy) {
-  const int e = clamp_index(viewer.damping + sx);
-  const int l = clamp_index(viewer.damping + sy);
+  const int e = clamp_index(static_cast<long long>(viewer.damping) + sx);
+  const int l = clamp_index(static_cast<long long>(viewer.damping) + sy);
   return (e + l) / 2;
 }
 

@@ -15,13 +15,18 @@
 #include "ui/messages.h"
 #include "viewer/display.h"
 
-void create_viewer_window(const char* path) {
+void init_toolkit() {
+  if (glutGet(GLUT_INIT_STATE)) return;
   // The toolkit gets only the program name: the picture path must never be
   // taken for one of its options.
   char program[] = "embossa";
   char* toolkit_argv[] = {program, nullptr};
   int toolkit_argc = 1;
   glutInit(&toolkit_argc, toolkit_argv);
+}
+
+void create_viewer_window(const char* path) {
+  init_toolkit();
   char title[kPathMax + 1 + 16];
   std::snprintf(title, sizeof title, "%s - Embossa", path);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);

@@ -1,6 +1,9 @@
 // The viewer window: creation, callbacks, the projection and drawing.
 #pragma once
 
+// Connects to the display, once: start-up asks the screen's size before
+// the window opens.
+void init_toolkit();
 // Creates the window titled after path, with its callbacks and menus, and
 // asks for the picture's size; open_viewer_window then runs the toolkit's
 // loop for good. The frame benchmark and the in-process tests run the loop

@@ -11,6 +11,10 @@
 #include "e2e_pictures.h"
 #include "e2e_process.h"
 
+// The private X server's screen, larger than most test pictures.
+constexpr int kScreenWidth = 1600;
+constexpr int kScreenHeight = 1200;
+
 std::string window_name(unsigned long window);
 bool window_exists(unsigned long window);
 bool window_geometry(unsigned long window, int* x, int* y, int* width, int* height);

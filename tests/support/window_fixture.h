@@ -53,7 +53,7 @@ inline void change_every_setting() {
   viewer.damping = 64;
   viewer.light_map_on = 0;
   viewer.glass_factor = kGlassOn;
-  viewer.capture_as_bmp = 1;
+  viewer.capture_format = kCaptureBmp;
   viewer.jpeg_quality = 50;
   viewer.fullscreen = 1;
 }
@@ -66,7 +66,7 @@ inline void expect_defaults_restored() {
   EXPECT_EQ(viewer.damping, 256);
   EXPECT_EQ(viewer.light_map_on, 1);
   EXPECT_EQ(viewer.glass_factor, kGlassOff);
-  EXPECT_EQ(viewer.capture_as_bmp, 0);
+  EXPECT_EQ(viewer.capture_format, kCaptureJpeg);
   EXPECT_EQ(viewer.jpeg_quality, 50);
   EXPECT_EQ(viewer.fullscreen, 1);
 }

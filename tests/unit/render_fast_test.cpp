@@ -1,9 +1,12 @@
 // Every kernel behind render_relief against the plain reference loop, byte
 // for byte over the whole relief image: random pictures of awkward widths,
-// lights near and far, both modes, glass, blends, short windows, and palettes
-// and light tables that break the shortcuts the kernels take.
+// lights near and far, both modes, glass, blends, short windows, palettes
+// and light tables that break the shortcuts the kernels take, and boxes of
+// every shape; and the light's reach against what a full render shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -128,14 +131,18 @@ bool same_as_reference(Scene& s, const Settings& set) {
   return true;
 }
 
-const int kKernels[] = {kRenderKernelPortable, kRenderKernelAvx2, kRenderKernelAvx512};
-
+// Parameterised by row of the kernel table; a kernel this build or processor
+// can't run is skipped with the reason.
 class RenderFast : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     saved_ = viewer;
     saved_kernel_ = render_kernel_in_use();
-    if (!select_render_kernel(GetParam())) GTEST_SKIP() << "this processor lacks the kernel";
+    const RenderKernel& kernel = kRenderKernels[GetParam()];
+    const char* missing = nullptr;
+    if (!render_kernel_runs_here(kernel, &missing))
+      GTEST_SKIP() << "the " << kernel.name << " kernel can't run here: it needs " << missing;
+    ASSERT_EQ(select_render_kernel(kernel.id), 1);
   }
   void TearDown() override {
     viewer = saved_;
@@ -163,7 +170,8 @@ TEST_P(RenderFast, LightMapMatchesReference) {
     build_table(s);
     const int lights[][2] = {{width / 2, 4},    {0, 0},         {-200, 4},     {width + 260, 8},
                              {width / 2, -250}, {width / 2, 266}, {-100000, 4}, {100000, 100000},
-                             {4, -100000},      {-300, 300}};
+                             {4, -100000},      {-300, 300},    {INT_MIN, INT_MAX},
+                             {INT_MAX, INT_MIN}};
     for (const auto& light : lights)
       for (int glass : {1, 2})
         for (int t : {0, 1, 30, 99, 100}) {
@@ -220,17 +228,21 @@ TEST_P(RenderFast, WindowHeightsThatCutThePictureMatchReference) {
 }
 
 // A palette whose every entry differs (so entries 0 and 1 of the dark rim
-// differ) and one whose entry 0 has no zero channel, over the real table.
+// differ, and no entry shares its colour with its pair) and one whose entry 0
+// has no zero channel, over the real table and in damping mode.
 TEST_P(RenderFast, PalettesWithDistinctEntriesMatchReference) {
   for (PaletteKind kind : {kRawRandom, kGreyRamp}) {
     fill_palette(kind, 6);
     for (int width : {33, 129, 700}) {
       Scene s = make_scene(width, 20, 0, 500 + width);
       build_table(s);
-      for (int glass : {1, 2})
+      for (int glass : {1, 2}) {
         for (const auto& light : {std::pair<int, int>{width / 2, 10}, {width + 240, -240},
                                   {-100000, 10}, {width / 2, 100000}})
           EXPECT_TRUE(same_as_reference(s, {light.first, light.second, 1, glass, 256, 30, 20}));
+        for (int damping : {0, 256, 512})
+          EXPECT_TRUE(same_as_reference(s, {0, 0, 0, glass, damping, 30, 20}));
+      }
     }
   }
 }
@@ -262,12 +274,160 @@ TEST_P(RenderFast, UnusualLightTablesMatchReference) {
   }
 }
 
-std::string kernel_name(const ::testing::TestParamInfo<int>& info) {
-  const char* names[] = {"Auto", "Portable", "Avx2", "Avx512"};
-  return names[info.param];
+// The bytes render_relief_box(box) must leave: a full reference render's
+// bytes in the shaded pixels of box, the starting bytes everywhere else.
+std::vector<std::uint8_t> expected_after_box(Scene& s, const Settings& set, const PixelBox& box) {
+  std::vector<std::uint8_t> full = s.relief, expected = s.relief;
+  point_viewer_at(s, set, full.data());
+  render_relief_reference();
+  const int last_row = std::min(s.height - 2, set.window_height + 1);
+  const int stride = rgb_row_stride(s.width);
+  for (int row = std::max(box.y0, 1); row <= std::min(box.y1, last_row); ++row)
+    for (int column = std::max(box.x0, 0); column <= std::min(box.x1, s.width - 1); ++column)
+      for (int c = 0; c < 3; ++c) {
+        const size_t at = static_cast<size_t>(row) * stride + 3 * column + c;
+        expected[at] = full[at];
+      }
+  return expected;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, RenderFast, ::testing::ValuesIn(kKernels), kernel_name);
+// Every kind of box against a full render of the reference loop: the box's
+// bytes as the full render has them, every other byte untouched.
+TEST_P(RenderFast, BoxesMatchAFullRenderAndTouchNothingElse) {
+  fill_palette(kExpandedRandom, 9);
+  Scene s = make_scene(150, 40, 0, 700);
+  build_table(s);
+  const int w = s.width, h = s.height;
+  struct Box {
+    const char* name;
+    PixelBox box;
+  };
+  const Box boxes[] = {
+      {"whole picture", {0, 0, w - 1, h - 1}},
+      {"left edge", {0, 3, 69, 30}},
+      {"right edge", {w - 70, 3, w - 1, 30}},
+      {"bottom edge", {20, 0, 120, 5}},
+      {"top edge", {20, h - 6, 120, h - 1}},
+      {"one pixel wide", {37, 2, 37, 35}},
+      {"one pixel high", {3, 17, 146, 17}},
+      {"one pixel", {0, 1, 0, 1}},
+      {"31 wide", {50, 4, 80, 9}},
+      {"33 wide", {w - 33, 4, w - 1, 9}},
+      {"63 wide", {1, 4, 63, 9}},
+      {"65 wide", {40, 4, 104, 9}},
+      {"empty across", {60, 10, 59, 20}},
+      {"empty up", {10, 20, 60, 19}},
+      {"over the bottom-left corner", {-40, -8, 30, 12}},
+      {"over the top-right corner", {w - 20, h - 9, w + 90, h + 50}},
+      {"outside the picture", {w + 5, 3, w + 300, 30}},
+      {"around the picture", {-1000, -1000, 1000, 1000}},
+  };
+  const Settings settings[] = {
+      {75, 20, 1, 1, 256, 0, h},   {75, 20, 1, 2, 256, 30, h}, {-200, 400, 1, 2, 256, 0, h},
+      {75, 20, 0, 1, 0, 0, h},     {75, 20, 0, 2, 416, 30, h}, {75, 20, 1, 1, 256, 100, 12},
+      {75, 20, 1, 3, 256, 30, h},  // out of range: the reference loop draws it
+  };
+  int failures = 0;
+  for (const Box& b : boxes)
+    for (const Settings& set : settings) {
+      SCOPED_TRACE(std::string(b.name) + ", " + describe(s, set));
+      const std::vector<std::uint8_t> expected = expected_after_box(s, set, b.box);
+      std::vector<std::uint8_t> actual = s.relief;
+      point_viewer_at(s, set, actual.data());
+      render_relief_box(b.box);
+      const auto differ = std::mismatch(expected.begin(), expected.end(), actual.begin());
+      if (differ.first != expected.end()) {
+        const size_t at = differ.first - expected.begin();
+        ADD_FAILURE() << "first difference at byte " << at << " (row " << at / viewer.row_stride
+                      << "), expected " << int(*differ.first) << " got " << int(*differ.second);
+        if (++failures > 5) return;
+      }
+    }
+}
+
+// A box as wide as a block and narrower, from every starting column of a
+// picture just wider than two blocks: no block of any kernel may step out.
+TEST_P(RenderFast, NarrowBoxesAtEveryColumnMatchAFullRender) {
+  fill_palette(kRawRandom, 10);
+  Scene s = make_scene(131, 6, 1, 800);
+  build_table(s);
+  int failures = 0;
+  for (int width : {1, 2, 31, 32, 33, 63, 64, 65})
+    for (int x0 = 0; x0 + width <= s.width; ++x0)
+      for (int light_map_on : {0, 1}) {
+        const Settings set{60, 3, light_map_on, 2, 256, 30, 6};
+        const PixelBox box{x0, 1, x0 + width - 1, 4};
+        SCOPED_TRACE("columns " + std::to_string(x0) + " to " + std::to_string(box.x1));
+        const std::vector<std::uint8_t> expected = expected_after_box(s, set, box);
+        std::vector<std::uint8_t> actual = s.relief;
+        point_viewer_at(s, set, actual.data());
+        render_relief_box(box);
+        if (expected != actual) {
+          ADD_FAILURE() << describe(s, set);
+          if (++failures > 5) return;
+        }
+      }
+}
+
+std::string kernel_name(const ::testing::TestParamInfo<int>& info) {
+  return kRenderKernels[info.param].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, RenderFast, ::testing::Range(0, kRenderKernelCount),
+                         kernel_name);
+
+// Outside the box relief_light_reach gives, every shaded pixel has the
+// colour of the table's corner entry, blended with its source pixel as the
+// reference blends: for lights inside the picture, on its edges and far
+// outside it, flat or glass, and the box lies inside the picture.
+TEST(RenderLightReach, EveryPixelOutsideTheReachIsDark) {
+  const ViewerState saved = viewer;
+  fill_palette(kExpandedRandom, 11);
+  Scene s = make_scene(1400, 24, 1, 900);  // noise: slopes up to the limits
+  viewer.light_table = s.table.data();
+  build_light_table();
+  const int w = s.width, h = s.height;
+  const int lights[][2] = {{700, 12},    {0, 0},       {w - 1, h - 1}, {w, h / 2},
+                           {-1, 5},      {-256, 12},   {700, -600},    {-100000, 12},
+                           {700, 100000}, {INT_MIN, INT_MIN}, {INT_MAX, 5}};
+  int narrow = 0;
+  for (const auto& light : lights)
+    for (int glass : {1, 2})
+      for (int t : {0, 30}) {
+        const Settings set{light[0], light[1], 1, glass, 256, t, h};
+        SCOPED_TRACE(describe(s, set));
+        std::vector<std::uint8_t> relief = s.relief;
+        point_viewer_at(s, set, relief.data());
+        render_relief_reference();
+        const PixelBox reach = relief_light_reach(set.light_x, set.light_y);
+        if (reach.x0 <= reach.x1 && reach.y0 <= reach.y1) {
+          EXPECT_GE(reach.x0, 0);
+          EXPECT_LE(reach.x1, w - 1);
+          EXPECT_GE(reach.y0, 0);
+          EXPECT_LE(reach.y1, h - 1);
+          narrow += reach.x1 - reach.x0 + 1 < w;
+        }
+        const std::uint8_t* dark = &viewer.palette[3 * s.table[512 * 512 - 1]];
+        int wrong = 0;
+        for (int row = 1; row <= h - 2; ++row)
+          for (int column = 0; column < w; ++column) {
+            const bool inside = column >= reach.x0 && column <= reach.x1 && row >= reach.y0 &&
+                                row <= reach.y1;
+            if (inside) continue;
+            const size_t at = static_cast<size_t>(row) * viewer.row_stride + 3 * column;
+            for (int c = 0; c < 3; ++c) {
+              const int want = (dark[c] * (100 - t) + s.source[at + c] * t) / 100;
+              if (relief[at + c] != want && ++wrong <= 3)
+                ADD_FAILURE() << "pixel (" << column << ", " << row << ") outside the reach "
+                              << reach.x0 << ".." << reach.x1 << " x " << reach.y0 << ".."
+                              << reach.y1 << " is not dark";
+            }
+          }
+      }
+  // The lights inside the picture light only part of it.
+  EXPECT_GT(narrow, 0);
+  viewer = saved;
+}
 
 // The blend divides by 100 with a multiply and a shift; exact for every sum a
 // channel can reach (255 * 100 at most).

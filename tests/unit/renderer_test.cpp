@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kReference = -1;  // the plain loop, alongside the kRenderKernel* ids
+constexpr int kReference = -1;  // the plain loop, alongside the rows of kRenderKernels
 
 struct Picture {
   int width = 0, height = 0, stride = 0;
@@ -50,8 +50,13 @@ class Renderer : public ::testing::TestWithParam<int> {
   void SetUp() override {
     saved_ = viewer;
     saved_kernel_ = render_kernel_in_use();
-    if (GetParam() != kReference && !select_render_kernel(GetParam()))
-      GTEST_SKIP() << "this processor lacks the kernel";
+    if (GetParam() != kReference) {
+      const RenderKernel& kernel = kRenderKernels[GetParam()];
+      const char* missing = nullptr;
+      if (!render_kernel_runs_here(kernel, &missing))
+        GTEST_SKIP() << "the " << kernel.name << " kernel can't run here: it needs " << missing;
+      ASSERT_EQ(select_render_kernel(kernel.id), 1);
+    }
     grey_ramp();
     viewer.window_height = 300;
     viewer.light_map_on = 1;
@@ -232,27 +237,56 @@ TEST_P(Renderer, FullTransparencyReproducesTheSource) {
 }
 
 std::string renderer_name(const ::testing::TestParamInfo<int>& info) {
-  const char* names[] = {"Auto", "Portable", "Avx2", "Avx512"};
-  return info.param == kReference ? "Reference" : names[info.param];
+  return info.param == kReference ? "reference" : kRenderKernels[info.param].name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Renderer,
-                         ::testing::Values(kReference, kRenderKernelPortable, kRenderKernelAvx2,
-                                           kRenderKernelAvx512),
+INSTANTIATE_TEST_SUITE_P(Kernels, Renderer, ::testing::Range(kReference, kRenderKernelCount),
                          renderer_name);
 
-TEST(RendererKernels, SelectionReportsWhatTheProcessorRuns) {
-  const int saved = render_kernel_in_use();
-  ASSERT_EQ(select_render_kernel(kRenderKernelAuto), 1);
-  const int best = render_kernel_in_use();
-  EXPECT_NE(best, kRenderKernelAuto);
-  ASSERT_EQ(select_render_kernel(kRenderKernelPortable), 1);
-  EXPECT_EQ(render_kernel_in_use(), kRenderKernelPortable);
-  // A kernel the processor lacks is refused and the choice stays as it was.
-  if (!select_render_kernel(kRenderKernelAvx512)) {
-    EXPECT_EQ(render_kernel_in_use(), kRenderKernelPortable);
+// The table's rows: distinct ids and names, fastest first down to the
+// portable kernel, which every build has and every processor runs.
+TEST(RendererKernels, TableEndsWithThePortableKernel) {
+  for (int i = 0; i < kRenderKernelCount; ++i) {
+    const RenderKernel& kernel = kRenderKernels[i];
+    SCOPED_TRACE(kernel.name);
+    EXPECT_NE(kernel.id, kRenderKernelAuto);
+    EXPECT_EQ(kernel.built != 0, kernel.shade != nullptr);
+    EXPECT_GE(kernel.block, 1);
+    for (int j = 0; j < i; ++j) {
+      EXPECT_NE(kernel.id, kRenderKernels[j].id);
+      EXPECT_STRNE(kernel.name, kRenderKernels[j].name);
+      EXPECT_LT(kernel.block, kRenderKernels[j].block);
+    }
   }
+  const RenderKernel& last = kRenderKernels[kRenderKernelCount - 1];
+  EXPECT_EQ(last.id, kRenderKernelPortable);
+  EXPECT_EQ(last.block, 1);
+  const char* missing = nullptr;
+  EXPECT_EQ(render_kernel_runs_here(last, &missing), 1);
+}
+
+// Selecting a kernel works exactly when it runs here; one that can't run is
+// refused and leaves the choice as it was. Automatic is the first that runs.
+TEST(RendererKernels, SelectionFollowsWhatTheProcessorRuns) {
+  const int saved = render_kernel_in_use();
+  int first_that_runs = 0;
+  for (int i = kRenderKernelCount - 1; i >= 0; --i) {
+    const RenderKernel& kernel = kRenderKernels[i];
+    SCOPED_TRACE(kernel.name);
+    const char* missing = nullptr;
+    const int runs = render_kernel_runs_here(kernel, &missing);
+    if (runs) first_that_runs = kernel.id;
+    ASSERT_EQ(select_render_kernel(kRenderKernelPortable), 1);
+    EXPECT_EQ(select_render_kernel(kernel.id), runs);
+    EXPECT_EQ(render_kernel_in_use(), runs ? kernel.id : kRenderKernelPortable);
+    if (!runs) {
+      EXPECT_GT(std::strlen(missing), 0u);
+    }
+  }
+  ASSERT_EQ(select_render_kernel(kRenderKernelAuto), 1);
+  EXPECT_EQ(render_kernel_in_use(), first_that_runs);
   EXPECT_EQ(select_render_kernel(99), 0);
+  EXPECT_EQ(render_kernel_in_use(), first_that_runs);
   select_render_kernel(saved);
 }
 

@@ -16,11 +16,14 @@ constexpr int kRenderOffsetLimit = 4096;
 struct ReliefFrame {
   const std::uint8_t* heights;      // height_map, width * height bytes
   const std::uint8_t* source;       // source_image, the RgbImage layout
-  std::uint8_t* relief;             // relief_image, written rows 1..last_row
+  std::uint8_t* relief;             // relief_image
   const std::int32_t* light_table;  // 512 x 512 entries 0..511
   int width;
   int row_stride;
-  int last_row;        // rows 1..last_row are shaded; at least 1
+  // The box shaded: rows first_row..last_row, columns first_column up to but
+  // not including end_column; never empty, always inside the shaded rows.
+  int first_row, last_row;
+  int first_column, end_column;
   int glass;           // 1 or 2: weight of the forward neighbour
   int light_map;       // 1 light-map mode, 0 damping mode
   int damping;         // 0..512, damping mode only
@@ -38,6 +41,11 @@ struct ReliefFrame {
   std::uint8_t dark_colour[3];
   alignas(64) std::uint8_t planes[3][kRenderEntries];    // the palette, one plane per channel
   alignas(64) std::uint32_t packed[kRenderEntries];      // R | G << 8 | B << 16
+  // 1 when every even palette entry has the colour of the odd one after it,
+  // as the loader's doubling and the grey ramp make them: a colour then
+  // depends on entry / 2 only, and pair_planes holds each pair's colour.
+  int paired;
+  alignas(64) std::uint8_t pair_planes[3][kRenderEntries / 2];
 };
 
 // Exact integer division by 100 for 0..25500, the range of a blended channel
@@ -68,6 +76,17 @@ static inline int columns_may_be_lit(const ReliefFrame& f, int first, int count)
                            f.lit_x1);
 }
 
+// The light-table rows that the box's pixels can read: their rows plus the
+// row offset plus any slope, clamped; empty (low > high) when every index is
+// off the table. Row 511, which every index off the table reads, comes on
+// top.
+static inline void readable_rows(const ReliefFrame& f, int* low, int* high) {
+  const long long from = f.first_row + f.row_offset + f.slope_min;
+  const long long to = f.last_row + f.row_offset + f.slope_max;
+  *low = from < 0 ? 0 : from > kRenderIndexMax ? kRenderEntries : static_cast<int>(from);
+  *high = to > kRenderIndexMax ? kRenderIndexMax : to < 0 ? -1 : static_cast<int>(to);
+}
+
 // The light offset of a block's first column or of a row, clamped to
 // +-kRenderOffsetLimit: beyond it every index of the block clamps to 511 alike.
 static inline int clamped_offset(long long value) {
@@ -93,11 +112,9 @@ void shade_frame_rows(const ReliefFrame& frame) {
   kRows[frame.light_map][frame.glass - 1][frame.transparency != 0](frame);
 }
 
-// The kernels: each shades rows 1..last_row of the frame. The *_built
-// functions say whether a kernel was compiled for this target at all; whether
-// the processor can run it is the caller's question.
+// The kernels: each shades the frame's box. The vector ones exist only where
+// the build compiled them (see kernel_table.cpp); their blocks never reach
+// outside the box, so a box narrower than a block goes elsewhere.
 void render_rows_portable(const ReliefFrame& frame);
-int render_avx2_built();
 void render_rows_avx2(const ReliefFrame& frame);
-int render_avx512_built();
 void render_rows_avx512(const ReliefFrame& frame);

@@ -48,6 +48,7 @@ struct Row {
   const std::uint8_t* green;
   const std::uint8_t* blue;
   int width;
+  int first, end;  // the box's columns: first up to but not including end
 };
 
 Row row_at(const ReliefFrame& f, int row) {
@@ -58,7 +59,9 @@ Row row_at(const ReliefFrame& f, int row) {
           f.planes[0],
           f.planes[1],
           f.planes[2],
-          f.width};
+          f.width,
+          f.first_column,
+          f.end_column};
 }
 
 template <bool kBlend>
@@ -79,7 +82,7 @@ template <int kGlass, bool kBlend>
 void damping_row(const ReliefFrame& f, int row) {
   const Row r = row_at(f, row);
   const int w = r.width, damping = f.damping;
-  for (int k = 0; k < w; ++k) {
+  for (int k = r.first; k < r.end; ++k) {
     const int e = clamp_index(damping + kGlass * r.h[k + 1] - r.h[k - 1]);
     const int l = clamp_index(damping + kGlass * r.h[k + w] - r.h[k - w]);
     put_entry<kBlend>(r, k, (e + l) / 2);
@@ -120,8 +123,8 @@ template <int kGlass, bool kBlend>
 void light_row(const ReliefFrame& f, int row) {
   const Row r = row_at(f, row);
   const int row_lit = row_may_be_lit(f, row);
-  for (int first = 0; first < r.width; first += kStretch) {
-    const int end = r.width - first < kStretch ? r.width : first + kStretch;
+  for (int first = r.first; first < r.end; first += kStretch) {
+    const int end = r.end - first < kStretch ? r.end : first + kStretch;
     if (row_lit && columns_may_be_lit(f, first, end - first))
       light_stretch<kGlass, kBlend>(f, r, row, first, end);
     else
@@ -132,7 +135,7 @@ void light_row(const ReliefFrame& f, int row) {
 template <bool kLight, int kGlass, bool kBlend>
 void shade_rows(const ReliefFrame& f) {
   if (kBlend) fill_blend_tables(f);
-  for (int row = 1; row <= f.last_row; ++row) {
+  for (int row = f.first_row; row <= f.last_row; ++row) {
     if (kLight)
       light_row<kGlass, kBlend>(f, row);
     else

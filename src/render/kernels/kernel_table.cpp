@@ -1,0 +1,19 @@
+// The table of relief kernels, fastest first. It is the one list of them:
+// the renderer picks from it, and the tests and the benchmark go through it.
+#include "render/kernels/render_kernels.h"
+#include "render/renderer.h"
+
+// Set by the build where it compiles the vector kernels with their flags;
+// elsewhere their files hold no code and their rows say so.
+#if defined(EMBOSSA_X86_KERNELS)
+#define EMBOSSA_X86_CODE(shade) 1, shade
+#else
+#define EMBOSSA_X86_CODE(shade) 0, nullptr
+#endif
+
+const RenderKernel kRenderKernels[kRenderKernelCount] = {
+    {"avx512", kRenderKernelAvx512, {"avx512f", "avx512bw", "avx512vl", "avx512vbmi"}, 64,
+     EMBOSSA_X86_CODE(render_rows_avx512)},
+    {"avx2", kRenderKernelAvx2, {"avx2"}, 32, EMBOSSA_X86_CODE(render_rows_avx2)},
+    {"portable", kRenderKernelPortable, {}, 1, 1, render_rows_portable},
+};
