@@ -17,8 +17,8 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-BUILD_PACKAGES=(cmake make g++ pkg-config freeglut3-dev libjpeg62-turbo-dev libexif-dev libgl-dev x11-utils
-                libpng-dev gzip libwebp-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config freeglut3-dev libjpeg62-turbo-dev libexif-dev libgl-dev
+                libx11-dev x11-utils libpng-dev gzip libwebp-dev)
 # What tools/package.sh needs: dpkg-shlibdeps works out the dependencies,
 # file tells CPack which files are programs.
 PACKAGE_PACKAGES=(dpkg-dev file)

@@ -110,3 +110,12 @@ void E2eTest::TearDown() {
 ::testing::AssertionResult press_key(const ViewerWindow& viewer, const std::string& key) {
   return pointer_then(viewer.window, 5, 5, {"key", key});
 }
+
+::testing::AssertionResult type_key(const std::string& key) { return xdotool({"key", key}); }
+
+::testing::AssertionResult resize_window(const ViewerWindow& viewer, int width, int height) {
+  const ::testing::AssertionResult resized = xdotool(
+      {"windowsize", std::to_string(viewer.window), std::to_string(width), std::to_string(height)});
+  if (!resized) return resized;
+  return wait_for_size(viewer.window, width, height);
+}

@@ -39,6 +39,12 @@ void close_viewer(ViewerWindow* viewer);
 // Moves the pointer into the window's top-left corner (keys go to the window
 // under the pointer) and types the key, an xdotool key name.
 ::testing::AssertionResult press_key(const ViewerWindow& viewer, const std::string& key);
+// Types the key where the pointer is, which must be over the window: in the
+// middle of a drag, without moving the light.
+::testing::AssertionResult type_key(const std::string& key);
+// Resizes the window, as a user dragging its border would, and waits until
+// it has the new size.
+::testing::AssertionResult resize_window(const ViewerWindow& viewer, int width, int height);
 
 // Each test runs in a working directory of its own that holds the sample
 // picture (as sample.jpg) and the palettes, and its viewer always ends.

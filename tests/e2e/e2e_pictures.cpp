@@ -107,6 +107,20 @@ bool decode_png_picture(const std::string& path, Picture* picture) {
   return decode_picture(load_png, path, picture);
 }
 
+Picture window_view(const Picture& picture, int width, int height) {
+  Picture view;
+  view.width = width;
+  view.height = height;
+  view.rgb.assign(static_cast<size_t>(3) * width * height, 0);
+  const int columns = picture.width < width ? picture.width : width;
+  for (int from_bottom = 0; from_bottom < height && from_bottom < picture.height; ++from_bottom)
+    std::memcpy(&view.rgb[static_cast<size_t>(3) * width * (height - 1 - from_bottom)],
+                &picture.rgb[static_cast<size_t>(3) * picture.width *
+                             (picture.height - 1 - from_bottom)],
+                static_cast<size_t>(3) * columns);
+  return view;
+}
+
 bool is_all_black(const Picture& picture) {
   for (std::uint8_t byte : picture.rgb)
     if (byte != 0) return false;

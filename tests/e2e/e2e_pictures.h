@@ -29,6 +29,10 @@ std::string png_bytes(const std::string& dir, const Picture& picture);
 bool decode_jpeg_picture(const std::string& path, Picture* picture);
 bool decode_png_picture(const std::string& path, Picture* picture);
 bool is_all_black(const Picture& picture);
+// What a window of width x height shows of picture: the picture from its
+// bottom-left corner, cut off at the top and right, black where it does not
+// reach.
+Picture window_view(const Picture& picture, int width, int height);
 ::testing::AssertionResult pictures_equal(const Picture& actual, const Picture& expected);
 // Counts the pixels that differ inside x0 <= x < x1, y0 <= y < y1 (from the
 // top-left corner) of two pictures of one size.

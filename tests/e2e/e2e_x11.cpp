@@ -184,6 +184,25 @@ bool take_screenshot(unsigned long window, Picture* picture) {
   }
 }
 
+::testing::AssertionResult wait_for_picture_around(unsigned long window, const Picture& expected,
+                                                   int x0, int y0, int x1, int y1) {
+  const Clock::time_point deadline = deadline_after(kWaitSeconds);
+  Picture shown;
+  for (;;) {
+    const bool taken = take_screenshot(window, &shown);
+    int outside = -1;
+    if (taken && shown.width == expected.width && shown.height == expected.height)
+      outside = count_differences(shown, expected, 0, 0, shown.width, shown.height) -
+                count_differences(shown, expected, x0, y0, x1, y1);
+    if (outside == 0) return ::testing::AssertionSuccess();
+    if (Clock::now() > deadline)
+      return ::testing::AssertionFailure()
+             << "after " << kWaitSeconds << " s " << outside
+             << " pixels outside the overlay's area still differ";
+    pause_ms(30);
+  }
+}
+
 ::testing::AssertionResult wait_for_difference(unsigned long window, const Picture& reference,
                                                int x0, int y0, int x1, int y1) {
   const Clock::time_point deadline = deadline_after(kWaitSeconds);
@@ -244,6 +263,25 @@ void release_held_buttons() {
   const unsigned int masks[] = {Button1Mask, Button2Mask, Button3Mask};
   for (int button = 1; button <= 3; ++button)
     if (buttons & masks[button - 1]) xdotool({"mouseup", std::to_string(button)});
+}
+
+unsigned long cover_screen_area(int x, int y, int width, int height) {
+  const int screen = DefaultScreen(x_display);
+  XSetWindowAttributes attributes;
+  attributes.override_redirect = True;
+  attributes.background_pixel = WhitePixel(x_display, screen);
+  const Window cover = XCreateWindow(
+      x_display, DefaultRootWindow(x_display), x, y, static_cast<unsigned int>(width),
+      static_cast<unsigned int>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+      CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(x_display, cover);
+  XSync(x_display, False);
+  return cover;
+}
+
+void remove_cover(unsigned long window) {
+  XDestroyWindow(x_display, window);
+  XSync(x_display, False);
 }
 
 // Starts Xvfb on a display number it picks itself and reports through a pipe.

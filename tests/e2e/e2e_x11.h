@@ -33,6 +33,10 @@ bool take_screenshot(unsigned long window, Picture* picture);
 ::testing::AssertionResult wait_for_size(unsigned long window, int width, int height);
 // Polls until the window shows exactly expected.
 ::testing::AssertionResult wait_for_picture(unsigned long window, const Picture& expected);
+// Polls until the window shows exactly expected everywhere but inside
+// x0 <= x < x1, y0 <= y < y1, where the overlay may be.
+::testing::AssertionResult wait_for_picture_around(unsigned long window, const Picture& expected,
+                                                   int x0, int y0, int x1, int y1);
 // Polls until the part of the window inside x0 <= x < x1, y0 <= y < y1
 // differs from reference.
 ::testing::AssertionResult wait_for_difference(unsigned long window, const Picture& reference,
@@ -45,3 +49,9 @@ bool take_screenshot(unsigned long window, Picture* picture);
                                         const std::vector<std::string>& then);
 // Lets go of mouse buttons that a test left held down.
 void release_held_buttons();
+
+// A plain white window of the test's own over the screen area x, y, width x
+// height, mapped on top of every other; 0 when it can't be made.
+unsigned long cover_screen_area(int x, int y, int width, int height);
+// Takes such a window away again, uncovering what lay under it.
+void remove_cover(unsigned long window);
