@@ -13,6 +13,7 @@
 #include "ui/keys.h"
 #include "ui/menus.h"
 #include "ui/messages.h"
+#include "ui/recording.h"
 
 // The shorter window side spans this many projection units.
 constexpr double kShortSideUnits = 250.0;
@@ -88,6 +89,7 @@ void on_display() {
   const std::uint8_t* picture = viewer.source_image;
   if (viewer.dragging) {
     render_relief();
+    record_frame();
     picture = viewer.relief_image;
   } else if (viewer.persist_image) {
     picture = viewer.relief_image;
