@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
+
 #include "base/toolkit.h"
 #include "base/viewer_state.h"
 #include "imageio/capture.h"
@@ -126,8 +128,21 @@ void record_frame() {
   recording.last = inputs;
 }
 
+// glibc raises its mmap threshold to the size of each large block freed, so
+// the picture-sized buffers that libwebp and the GL driver take and free for
+// every frame then come from the heap, between the compressed frames the
+// encoder keeps, and are never given back: a recording of 150 frames of
+// 1920 x 1080 held 1.1 GB. A fixed threshold keeps them mapped apart, and
+// the recording costs about its compressed frames.
+static void keep_large_blocks_apart() {
+#ifdef M_MMAP_THRESHOLD
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 static void start_recording() {
   drop_recording();
+  keep_large_blocks_apart();
   WebpAnimationSettings lossless;
   if (!open_webp_animation(viewer.image_width, viewer.image_height, lossless,
                            &recording.animation)) {

@@ -52,6 +52,7 @@ TEST_F(Recording, FramesEqualTheReliefAtTheRecordedPositionsAndReplay) {
     const std::string light = std::to_string(step.x) + "," + std::to_string(h - step.y);
     Picture relief;
     ASSERT_TRUE(render({"--light", light}, &relief, "small.bmp"));
+    ASSERT_FALSE(is_all_black(relief)) << "a black relief would prove nothing";
     if (&step == steps)
       ASSERT_TRUE(press_left(viewer_, step.x, step.y));
     else
