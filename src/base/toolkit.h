@@ -11,6 +11,7 @@ using TimerCallback = void (*)(int value);
 using MenuCallback = void (*)(int value);
 
 void tk_start_timer(unsigned int milliseconds, TimerCallback callback, int value);
+int tk_elapsed_ms();  // milliseconds since the toolkit started
 void tk_post_redisplay();
 
 int tk_create_menu(MenuCallback callback);  // becomes the current menu

@@ -27,6 +27,7 @@ struct ViewerState {
   int image_height = 0;      // pixels; set once by the reader
   int image_components = 0;  // colour components the reader reported; only 3 is viewed
   int row_stride = 0;        // bytes per RgbImage row: rgb_row_stride(image_width)
+  int shrink_factor = 1;     // the picture is shown at 1/shrink_factor; fit_picture_to_screen
   int window_width = 0;      // client area in pixels; on_reshape
   int window_height = 0;     // client area in pixels, at least 1 after the first reshape
 
@@ -34,6 +35,7 @@ struct ViewerState {
   int light_x = 0;   // from the left edge; on_mouse, on_motion
   int light_y = 0;   // up from the bottom edge; on_mouse, on_motion
   int dragging = 0;  // 1 while the left button is held
+  int recording = 0; // 1 while the frames of drags are recorded; ui/recording
 
   // Settings changed by keys and menus.
   int persist_image = 0;   // 0/1: show the last relief after a drag

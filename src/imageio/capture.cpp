@@ -55,31 +55,68 @@ static const CaptureFile& capture_file(int format) {
   return kCaptureFiles[format >= 0 && format < kCaptureFormatCount ? format : kCaptureJpeg];
 }
 
+static void name_capture(int number, const char* extension, char* name, std::size_t size) {
+  std::snprintf(name, size, "capture%3d%s", number, extension);
+}
+
 void capture_file_name(int format, int number, char* name, std::size_t size) {
-  std::snprintf(name, size, "capture%3d%s", number, capture_file(format).extension);
+  name_capture(number, capture_file(format).extension, name, size);
 }
 
 constexpr int kFirstCaptureNumber = 100;
-// Room for "capture", any int, the longer extension and the zero.
-constexpr int kCaptureNameMax = 32;
 
-// Claims the first free name from 100 on: fills name and number and returns
-// 0, or returns -1 when a name can't be created for a reason other than being
-// taken (then number is the one that failed).
-static int claim_capture_name(int format, char* name, int* number) {
-  for (*number = kFirstCaptureNumber; *number < INT_MAX; ++*number) {
-    capture_file_name(format, *number, name, kCaptureNameMax);
-    if (access(name, F_OK) == 0) continue;
-    // Another viewer may take the name between the test and the creation;
-    // exclusive creation settles it, and a dangling link counts as taken.
-    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd >= 0) {
-      close(fd);
-      return 0;
-    }
-    if (errno != EEXIST) return -1;
+// Creates name exclusively: 1 when claimed, 0 when taken, -1 on another
+// failure (errno set). Another viewer may take the name between the test and
+// the creation; exclusive creation settles it, and a dangling link counts as
+// taken.
+static int claim_name(const char* name) {
+  if (access(name, F_OK) == 0) return 0;
+  const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd >= 0) {
+    close(fd);
+    return 1;
   }
+  return errno == EEXIST ? 0 : -1;
+}
+
+// Removes the first count claimed names, keeping errno for the caller.
+static void release_names(char (*names)[kCaptureNameMax], int count) {
+  const int error = errno;
+  for (int i = 0; i < count; ++i) std::remove(names[i]);
+  errno = error;
+}
+
+// Claims every extension's name under number: 1, 0 when one is taken (none
+// stays claimed), -1 on another failure.
+static int claim_number(const char* const* extensions, int count,
+                        char (*names)[kCaptureNameMax], int number) {
+  for (int i = 0; i < count; ++i) {
+    name_capture(number, extensions[i], names[i], kCaptureNameMax);
+    const int claimed = claim_name(names[i]);
+    if (claimed == 1) continue;
+    release_names(names, i);
+    return claimed;
+  }
+  return 1;
+}
+
+int claim_capture_names(const char* const* extensions, int count,
+                        char (*names)[kCaptureNameMax], int* number) {
+  for (*number = kFirstCaptureNumber; *number < INT_MAX; ++*number) {
+    const int claimed = claim_number(extensions, count, names, *number);
+    if (claimed == 1) return 0;
+    if (claimed < 0) return -1;
+  }
+  errno = EEXIST;
   return -1;
+}
+
+// Claims the first free name of format from 100 on: fills name and number
+// and returns 0, or returns -1 when a name can't be created for a reason
+// other than being taken (then number is the one that failed).
+static int claim_capture_name(int format, char (*name)[kCaptureNameMax], int* number) {
+  const char* const extensions[] = {capture_file(format).extension};
+  return claim_capture_names(extensions, 1, name, number);
 }
 
 // The writers remove a file they could not finish; one that failed before
@@ -92,11 +129,11 @@ static void drop_empty_claim(const char* name) {
 
 int capture_image(int* written) {
   const int format = viewer.capture_format;
-  char name[kCaptureNameMax];
+  char name[1][kCaptureNameMax];
   int number = kFirstCaptureNumber;
   *written = 0;
   if (claim_capture_name(format, name, &number) != 0) return number;
-  *written = capture_file(format).write(name);
-  if (!*written) drop_empty_claim(name);
+  *written = capture_file(format).write(name[0]);
+  if (!*written) drop_empty_claim(name[0]);
   return number;
 }

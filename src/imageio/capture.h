@@ -7,6 +7,20 @@
 // number as "%3d", and the format's extension (".jpeg", ".bmp" or ".png").
 void capture_file_name(int format, int number, char* name, std::size_t size);
 
+// Room for "capture", any number, an extension of up to 8 characters and the
+// zero.
+constexpr int kCaptureNameMax = 32;
+
+// Claims one number for a capture made of several files, one per extension
+// (".webp", ".path"): the first number from 100 on under which every name is
+// free, each claimed by creating it exclusively and empty, so no existing
+// file is ever replaced. Fills names[i] for extensions[i] and *number and
+// returns 0; returns -1 with errno set when a name can't be created for a
+// reason other than being taken (nothing stays claimed then, and *number is
+// the one that failed).
+int claim_capture_names(const char* const* extensions, int count,
+                        char (*names)[kCaptureNameMax], int* number);
+
 // Writes relief_image in viewer.capture_format to the working directory,
 // under the first number from 100 on whose name no file has; numbers are
 // counted per extension. An existing file is never replaced: the name is

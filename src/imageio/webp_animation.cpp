@@ -197,6 +197,7 @@ static int write_file(const char* path, int replace, const WebPData& data) {
   if (!ok && fd >= 0) std::remove(temporary);
   std::free(temporary);
   if (!ok) report(path, std::strerror(error));
+  errno = error;
   return ok;
 }
 
@@ -205,11 +206,14 @@ static int write_file(const char* path, int replace, const WebPData& data) {
 static int assemble(WebpAnimation* a, const char* path, int end_ms, WebPData* data) {
   if (a->frames == 0) {
     report(path, "no frames to write");
+    errno = EINVAL;
     return 0;
   }
+  // With frames in order, what libwebp can fail on here is memory.
   if (!WebPAnimEncoderAdd(a->encoder, nullptr, end_ms, nullptr) ||
       !WebPAnimEncoderAssemble(a->encoder, data)) {
     report(path, WebPAnimEncoderGetError(a->encoder));
+    errno = ENOMEM;
     return 0;
   }
   WebPAnimEncoderDelete(a->encoder);
@@ -224,8 +228,10 @@ int finish_webp_animation(WebpAnimation* animation, const char* path, int replac
   WebPDataInit(&data);
   int ok = assemble(animation, path, end_ms, &data);
   if (ok) ok = write_file(path, replace, data);
+  const int error = errno;
   WebPDataClear(&data);
   abort_webp_animation(animation);
+  errno = error;
   return ok;
 }
 

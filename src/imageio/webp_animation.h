@@ -40,7 +40,8 @@ int add_webp_frame(WebpAnimation* animation, const std::uint8_t* pixels, int tim
 // path, renamed to path once complete, so that a failure leaves nothing
 // behind and an existing file is never replaced unless replace is set.
 // Returns 1 when the file is in place; 0 after reporting on stderr (also for
-// an animation without frames). Releases the animation either way.
+// an animation without frames), with errno saying why. Releases the
+// animation either way.
 int finish_webp_animation(WebpAnimation* animation, const char* path, int replace,
                           int end_ms);
 

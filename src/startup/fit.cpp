@@ -137,6 +137,7 @@ int fit_picture_to_screen(const char* path, int decoded_shrink, PictureFit* fit)
     return -1;
   }
   const int factor = decoded_shrink * rest;
+  viewer.shrink_factor = factor;
   if (factor == 1) return 0;
   std::printf("%s: %d x %d shown at 1/%d, %d x %d\n", path, fit->full_width, fit->full_height,
               factor, viewer.image_width, viewer.image_height);

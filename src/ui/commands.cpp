@@ -18,7 +18,7 @@ const char about_banner[] =
     "          Embossa - photographs lit as reliefs, live, at full resolution.";
 const char help_text[] =
     "          Online Help not available. Sorry. Please read the documentation "
-    "accompanying the source distribution.";
+    "accompanying the source distribution. R starts and stops recording a drag.";
 
 const OnOffTexts persistence_key_texts = {"Image persists", "Image does not persist"};
 const OnOffTexts persistence_menu_texts = {"Image persistance on", "Image persistance off"};

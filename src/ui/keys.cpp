@@ -9,6 +9,7 @@
 #include "base/viewer_state.h"
 #include "ui/commands.h"
 #include "ui/menus.h"
+#include "ui/recording.h"
 
 struct KeyCommand {
   unsigned char first;  // the row serves the key codes first..last
@@ -18,7 +19,7 @@ struct KeyCommand {
 
 // Letters appear here in lower case only: they are the same command in
 // either case. A key with no row does nothing but enter the ring.
-static constexpr std::array<KeyCommand, 14> kKeyCommands = {{
+static constexpr std::array<KeyCommand, 15> kKeyCommands = {{
     {13, 13, [](unsigned char) { command_capture(); }},  // Enter
     {27, 27, [](unsigned char) { command_quit(); }},     // Escape
     {' ', ' ', [](unsigned char) { command_toggle_about(); }},
@@ -31,6 +32,7 @@ static constexpr std::array<KeyCommand, 14> kKeyCommands = {{
     {'i', 'i', [](unsigned char) { command_toggle_info(); }},
     {'l', 'l', [](unsigned char) { command_toggle_light_map(); }},
     {'p', 'p', [](unsigned char) { command_toggle_persistence(persistence_key_texts); }},
+    {'r', 'r', [](unsigned char) { command_toggle_recording(); }},
     {'[', '[', [](unsigned char) { command_step_damping(-1); }},
     {']', ']', [](unsigned char) { command_step_damping(1); }},
 }};

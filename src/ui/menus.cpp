@@ -12,6 +12,7 @@
 #include "base/viewer_state.h"
 #include "ui/commands.h"
 #include "ui/messages.h"
+#include "ui/recording.h"
 
 // A fixed entry: a plain entry passes value to the handler, a submenu entry
 // opens the menu whose handle the field holds.
@@ -81,12 +82,13 @@ static constexpr std::array<FormatEntry, kCaptureFormatCount> kFormatEntries = {
     {kCapturePng, "Change to PNG", 3},
 }};
 
-static constexpr std::array<SwitchEntry, 4> kToggleEntries = {{
+static constexpr std::array<SwitchEntry, 5> kToggleEntries = {{
     {1, "Window Mode\tF", "Fullscreen Mode\tF", [] { return viewer.fullscreen != 0; }},
     {2, "Image Persistance Off\tP", "Image Persistance On\tP",
      [] { return viewer.persist_image != 0; }},
     {3, "Glass Mode On\tG", "Glass Mode Off\tG", [] { return viewer.glass_factor == kGlassOff; }},
     {4, "Light Map Disable\tL", "Light Map Enable\tL", [] { return viewer.light_map_on != 0; }},
+    {5, "Stop Recording\tR", "Start Recording\tR", [] { return viewer.recording != 0; }},
 }};
 
 static constexpr std::array<SwitchEntry, 3> kHelpEntries = {{
@@ -202,11 +204,12 @@ static constexpr std::array<MenuChoice, 4> kMainChoices = {{
     {10, command_quit},
 }};
 
-static constexpr std::array<MenuChoice, 4> kToggleChoices = {{
+static constexpr std::array<MenuChoice, 5> kToggleChoices = {{
     {1, command_toggle_full_screen},
     {2, [] { command_toggle_persistence(persistence_menu_texts); }},
     {3, command_toggle_glass},
     {4, command_toggle_light_map},
+    {5, command_toggle_recording},
 }};
 
 static constexpr std::array<MenuChoice, 2> kTransparencyChoices = {{

@@ -23,6 +23,7 @@
 #include <GL/glx.h>
 
 #include "base/viewer_state.h"
+#include "ui/recording.h"
 #include "viewer/pixel_boxes.h"
 #include "viewer/relief_update.h"
 
@@ -363,7 +364,10 @@ static void present_drawn_pixels(int shows_relief) {
 
 void draw_frame() {
   ReliefChanges changes;
-  if (viewer.dragging) update_relief(&changes);
+  if (viewer.dragging) {
+    update_relief(&changes);
+    record_frame();
+  }
   const int shows_relief = viewer.dragging || viewer.persist_image;
   if (display.path == kDisplayPathDrawPixels) {
     present_drawn_pixels(shows_relief);

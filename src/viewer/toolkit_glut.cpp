@@ -9,6 +9,8 @@ void tk_start_timer(unsigned int milliseconds, TimerCallback callback, int value
   glutTimerFunc(milliseconds, callback, value);
 }
 
+int tk_elapsed_ms() { return glutGet(GLUT_ELAPSED_TIME); }
+
 void tk_post_redisplay() { glutPostRedisplay(); }
 
 int tk_create_menu(MenuCallback callback) { return glutCreateMenu(callback); }

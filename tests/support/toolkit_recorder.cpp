@@ -25,6 +25,8 @@ void tk_start_timer(unsigned int milliseconds, TimerCallback callback, int value
   recorded.timers.push_back(timer);
 }
 
+int tk_elapsed_ms() { return static_cast<int>(recorded.now_ms); }
+
 void tk_post_redisplay() { ++recorded.redisplays; }
 
 int tk_create_menu(MenuCallback callback) {

@@ -150,7 +150,7 @@ TEST_F(Keys, F1TogglesHelpWithoutRingOrRebuild) {
   EXPECT_EQ(viewer.ticker_mode, kTickerHelp);
   EXPECT_EQ(std::string(viewer.ticker_text.data()),
             "          Online Help not available. Sorry. Please read the documentation "
-            "accompanying the source distribution.");
+            "accompanying the source distribution. R starts and stops recording a drag.");
   EXPECT_EQ(viewer.key_counter, 0);
   EXPECT_EQ(recorded.menus_created, created);
   EXPECT_EQ(help_labels()[2], "Help On\tF1");  // stale until the next rebuild
@@ -227,7 +227,8 @@ TEST_F(Keys, DefaultsKeyResetsAllButQualityAndFullScreen) {
   EXPECT_EQ(overlay_text(), "Defaults Loaded.");
   expect_defaults_restored();
   const std::vector<std::string> toggles = {"Window Mode\tF", "Image Persistance On\tP",
-                                            "Glass Mode On\tG", "Light Map Disable\tL"};
+                                            "Glass Mode On\tG", "Light Map Disable\tL",
+                                            "Start Recording\tR"};
   EXPECT_EQ(menu_labels(viewer.toggles_menu), toggles);
 }
 

@@ -52,7 +52,7 @@ TEST_F(MenuTree, TreeAtStart) {
   EXPECT_EQ(recorded.attached_menu, viewer.main_menu);
   EXPECT_EQ(labels_under("Toggle Parameters"),
             (Labels{"Fullscreen Mode\tF", "Image Persistance On\tP", "Glass Mode On\tG",
-                    "Light Map Disable\tL"}));
+                    "Light Map Disable\tL", "Start Recording\tR"}));
   EXPECT_EQ(labels_under("Tranceparency"), (Labels{"Increase\t+", "Decrease\t-"}));
   EXPECT_EQ(labels_under("Bump Damping Factor"), (Labels{"Increase\t]", "Decrease\t["}));
   EXPECT_EQ(labels_under("Output Format"),
@@ -66,19 +66,19 @@ TEST_F(MenuTree, TreeAtStart) {
 
 TEST_F(MenuTree, ToggleLabelsFollowTheState) {
   struct Case {
-    int fullscreen, persist_image, glass_factor, light_map_on;
+    int fullscreen, persist_image, glass_factor, light_map_on, recording;
     Labels labels;
   };
   const Case cases[] = {
-      {0, 0, 1, 1,
+      {0, 0, 1, 1, 0,
        {"Fullscreen Mode\tF", "Image Persistance On\tP", "Glass Mode On\tG",
-        "Light Map Disable\tL"}},
-      {1, 1, 2, 0,
+        "Light Map Disable\tL", "Start Recording\tR"}},
+      {1, 1, 2, 0, 1,
        {"Window Mode\tF", "Image Persistance Off\tP", "Glass Mode Off\tG",
-        "Light Map Enable\tL"}},
-      {1, 0, 2, 1,
+        "Light Map Enable\tL", "Stop Recording\tR"}},
+      {1, 0, 2, 1, 0,
        {"Window Mode\tF", "Image Persistance On\tP", "Glass Mode Off\tG",
-        "Light Map Disable\tL"}},
+        "Light Map Disable\tL", "Start Recording\tR"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels[0] + " " + c.labels[2]);
@@ -86,6 +86,7 @@ TEST_F(MenuTree, ToggleLabelsFollowTheState) {
     viewer.persist_image = c.persist_image;
     viewer.glass_factor = c.glass_factor;
     viewer.light_map_on = c.light_map_on;
+    viewer.recording = c.recording;
     build_menus();
     EXPECT_EQ(labels_under("Toggle Parameters"), c.labels);
   }
@@ -265,7 +266,7 @@ TEST_F(MenuTree, BackToDefaultsKeepsFullScreenAndShowsResetLabels) {
   expect_defaults_restored();
   EXPECT_EQ(labels_under("Toggle Parameters"),
             (Labels{"Window Mode\tF", "Image Persistance On\tP", "Glass Mode On\tG",
-                    "Light Map Disable\tL"}));
+                    "Light Map Disable\tL", "Start Recording\tR"}));
   EXPECT_EQ(labels_under("Output Format"),
             (Labels{"JPEG output quality", "Change to BMP", "Change to PNG"}));
 }

@@ -1,0 +1,275 @@
+// Recording drags on the recording toolkit: R and the menu entry start and
+// stop it, each frame drawn during a drag goes to a real animated WebP with
+// its light position, and stopping writes capture%3d.webp and .path under the
+// capture numbering, or says why it could not.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/rgb_image.h"
+#include "base/viewer_state.h"
+#include "support/test_files.h"
+#include "support/toolkit_recorder.h"
+#include "support/webp_frames.h"
+#include "support/window_fixture.h"
+#include "imageio/webp_animation.h"
+#include "ui/recording.h"
+
+namespace {
+
+using Labels = std::vector<std::string>;
+
+class Recording : public WindowFixture {
+ protected:
+  void TearDown() override {
+    // A test that failed half-way must not leave its recording to the next.
+    if (viewer.recording) command_toggle_recording();
+    WindowFixture::TearDown();
+  }
+};
+
+std::string recording_label() {
+  return menu_labels(viewer.toggles_menu).back();
+}
+
+// A relief of the picture's size that differs for every seed, in every
+// channel, row and column.
+void paint_relief(int seed) {
+  for (int y = 0; y < viewer.image_height; ++y)
+    for (int x = 0; x < 3 * viewer.image_width; ++x)
+      viewer.relief_image[y * viewer.row_stride + x] =
+          static_cast<std::uint8_t>(seed * 37 + y * 11 + x * 5);
+}
+
+// What the window does for one frame of a drag: the light at (x, y), the
+// relief rendered (here: painted), then kept.
+void draw_frame(int x, int y, int seed) {
+  viewer.light_x = x;
+  viewer.light_y = y;
+  paint_relief(seed);
+  record_frame();
+}
+
+std::vector<std::uint8_t> relief_copy() {
+  return std::vector<std::uint8_t>(
+      viewer.relief_image,
+      viewer.relief_image + rgb_image_bytes(viewer.image_width, viewer.image_height));
+}
+
+std::string file_text(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A noisy relief of width x height, which no compression makes small.
+void set_noisy_picture(int width, int height) {
+  std::free(viewer.relief_image);
+  viewer.image_width = width;
+  viewer.image_height = height;
+  viewer.row_stride = rgb_row_stride(width);
+  viewer.relief_image = static_cast<std::uint8_t*>(std::calloc(rgb_image_bytes(width, height), 1));
+  std::uint32_t state = 7;
+  for (int i = 0; i < viewer.row_stride * height; ++i) {
+    state = state * 1103515245 + 12345;
+    viewer.relief_image[i] = static_cast<std::uint8_t>(state >> 16);
+  }
+}
+
+}  // namespace
+
+TEST_F(Recording, KeyAndMenuStartAndStopWithLabelsThatFollow) {
+  struct Case {
+    const char* how;
+    void (*toggle)();
+  };
+  const Case cases[] = {
+      {"key r", [] { on_key('r', 0, 0); }},
+      {"key R", [] { on_key('R', 0, 0); }},
+      {"menu", [] {
+         choose_menu_entry({"Toggle Parameters", viewer.recording ? "Stop Recording\tR"
+                                                                  : "Start Recording\tR"});
+       }},
+  };
+  int number = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    EXPECT_EQ(recording_label(), "Start Recording\tR");
+    c.toggle();
+    EXPECT_EQ(viewer.recording, 1);
+    EXPECT_EQ(overlay_text(), "Recording started");
+    EXPECT_EQ(recording_label(), "Stop Recording\tR");
+    draw_frame(1, 2, number);
+    c.toggle();
+    EXPECT_EQ(viewer.recording, 0);
+    const std::string name = "capture" + std::to_string(number) + ".webp";
+    EXPECT_EQ(overlay_text(), "Recording saved as " + name + " (1 frame)");
+    EXPECT_EQ(recording_label(), "Start Recording\tR");
+    EXPECT_TRUE(file_exists(name));
+    EXPECT_EQ(file_text("capture" + std::to_string(number) + ".path"), "1,2\n");
+    ++number;
+  }
+  // Frames drawn while no recording runs are not kept anywhere.
+  draw_frame(3, 3, 9);
+  on_key('r', 0, 0);
+  on_key('r', 0, 0);
+  EXPECT_EQ(overlay_text(), "Recording stopped: no frames, nothing written");
+}
+
+// Each kept frame is the relief as drawn, shown from when it was drawn until
+// the next one (a pause counts at most kRecordingMaxPauseMs); a frame drawn
+// from the same inputs as the last is kept once, one with another setting
+// at the same position is kept.
+TEST_F(Recording, KeepsEachDrawnFrameWithItsTimeAndPosition) {
+  on_key('r', 0, 0);
+  std::vector<std::vector<std::uint8_t>> frames;
+  struct Step {
+    unsigned long after_ms;  // since the step before
+    int x, y, seed;
+    int glass;               // glass_factor while drawn
+  };
+  const Step steps[] = {
+      {0, 10, 20, 1, kGlassOff},    {40, 11, 20, 2, kGlassOff}, {25, 11, 20, 2, kGlassOff},
+      {10, 11, 20, 3, kGlassOn},    {5000, -3, 700, 4, kGlassOn}, {0, 0, 0, 5, kGlassOn},
+  };
+  for (const Step& step : steps) {
+    advance_clock(step.after_ms);
+    viewer.glass_factor = step.glass;
+    draw_frame(step.x, step.y, step.seed);
+    if (&step != &steps[2]) frames.push_back(relief_copy());
+  }
+  advance_clock(30);
+  on_key('r', 0, 0);
+  EXPECT_EQ(overlay_text(), "Recording saved as capture100.webp (5 frames)");
+  EXPECT_EQ(file_text("capture100.path"), "10,20\n11,20\n11,20\n-3,700\n0,0\n");
+
+  DecodedAnimation decoded;
+  ASSERT_TRUE(decode_webp_animation("capture100.webp", &decoded));
+  EXPECT_EQ(decoded.width, 4);
+  EXPECT_EQ(decoded.height, 3);
+  ASSERT_EQ(decoded.frames.size(), frames.size());
+  // The third frame came 35 ms after the second (the repeat between them was
+  // not kept), the fourth after a pause cut to a second, the fifth at once
+  // (1 ms later), and the last lasts until the stop.
+  const int ends[] = {40, 75, 1075, 1076, 1106};
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    EXPECT_EQ(decoded.frames[i].rgb, frames[i]);
+    EXPECT_EQ(decoded.frames[i].end_ms, ends[i]);
+  }
+}
+
+// The .webp and the .path share one number: the first from 100 on under
+// which neither name is taken, whatever else the folder holds.
+TEST_F(Recording, TakesTheFirstNumberFreeForBothFiles) {
+  struct Case {
+    Labels existing;
+    int number;
+  };
+  const Case cases[] = {
+      {{}, 100},
+      {{"capture100.webp"}, 101},
+      {{"capture100.path"}, 101},
+      {{"capture100.webp", "capture101.path", "capture103.webp"}, 102},
+      {{"capture100.jpeg", "capture100.png", "capture100.bmp"}, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.existing.empty() ? "empty folder" : c.existing.back());
+    ASSERT_EQ(std::system("rm -f capture*"), 0);
+    for (const std::string& name : c.existing) write_file(name, {'k', 'e', 'e', 'p'});
+    on_key('r', 0, 0);
+    draw_frame(2, 1, 1);
+    on_key('r', 0, 0);
+    const std::string base = "capture" + std::to_string(c.number);
+    EXPECT_EQ(overlay_text(), "Recording saved as " + base + ".webp (1 frame)");
+    EXPECT_EQ(file_text(base + ".path"), "2,1\n");
+    for (const std::string& name : c.existing) EXPECT_EQ(file_text(name), "keep") << name;
+  }
+}
+
+TEST_F(Recording, WorkingDirectoryGoneIsShownAndTheViewerGoesOn) {
+  on_key('r', 0, 0);
+  draw_frame(1, 1, 1);
+  ASSERT_EQ(rmdir(dir_.path.c_str()), 0);
+  on_key('r', 0, 0);
+  EXPECT_EQ(overlay_text(), "Recording failed: capture100.webp: No such file or directory");
+  EXPECT_EQ(viewer.recording, 0);
+  EXPECT_EQ(recording_label(), "Start Recording\tR");
+  on_key('r', 0, 0);
+  EXPECT_EQ(overlay_text(), "Recording started");
+}
+
+// A disk that fills while the file is written: the file size limit makes the
+// writes fail. Run in a child so the limit binds nothing else; the child
+// reports what the overlay said and whether a file was left.
+TEST_F(Recording, FullDiskIsShownAndLeavesNoFile) {
+  set_noisy_picture(128, 128);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::fclose(stderr);
+    on_key('r', 0, 0);
+    record_frame();
+    on_key('r', 0, 0);
+    const bool said = overlay_text() == "Recording failed: capture100.webp: File too large";
+    const bool left = file_exists("capture100.webp") || file_exists("capture100.path");
+    _exit(said && !left && viewer.recording == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "announced as saved, or a file left";
+  EXPECT_FALSE(file_exists("capture100.webp"));
+  EXPECT_FALSE(file_exists("capture100.path"));
+}
+
+TEST_F(Recording, PictureWebpCantHoldIsRefusedAtTheStart) {
+  viewer.image_width = kWebpMaxDimension + 1;
+  on_key('r', 0, 0);
+  EXPECT_EQ(overlay_text(), "Recording failed: a WebP file holds at most 16383 x 16383 pixels");
+  EXPECT_EQ(viewer.recording, 0);
+  EXPECT_EQ(recording_label(), "Start Recording\tR");
+}
+
+// Shown at 1/4, the picture's full-size pixels are four times the window's:
+// the path replays at full size.
+TEST_F(Recording, ShrunkPictureRecordsFullSizePositions) {
+  viewer.shrink_factor = 4;
+  on_key('r', 0, 0);
+  draw_frame(10, 5, 1);
+  draw_frame(0, 7, 2);
+  on_key('r', 0, 0);
+  EXPECT_EQ(file_text("capture100.path"), "40,20\n0,28\n");
+}
+
+// Escape while recording: the recording is written before the process ends.
+TEST_F(Recording, QuittingWritesTheRunningRecording) {
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    on_key('r', 0, 0);
+    draw_frame(3, 2, 1);
+    draw_frame(1, 1, 2);
+    std::fflush(stdout);
+    on_key(27, 0, 0);
+    _exit(3);  // Escape returned
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(file_text("capture100.path"), "3,2\n1,1\n");
+  DecodedAnimation decoded;
+  ASSERT_TRUE(decode_webp_animation("capture100.webp", &decoded));
+  EXPECT_EQ(decoded.frames.size(), 2u);
+}
