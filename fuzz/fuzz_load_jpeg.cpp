@@ -1,4 +1,7 @@
-// Fuzz target: any bytes, as a file, through the JPEG reader.
+// Fuzz target: any bytes, as a file, through the JPEG reader: the quiet
+// header read, and decoding turned upright by the EXIF orientation (libexif
+// reads the APP1 marker) at one of the DCT scales, picked by the input's
+// length so that every seed stays a whole picture.
 //
 // Pictures of more than a million pixels are left out: libjpeg decodes
 // every scanline of such a picture from a few bytes of damaged data, which
@@ -51,8 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int width = 0;
   int height = 0;
   int components = 0;
+  const char* path = fuzz_input_path(data, size);
+  JpegHeader header;
+  read_jpeg_header(path, &header);
+  JpegDecoding how;
+  how.shrink = 1 << (size % 4);
   // The buffer belongs to the caller once stored, also when decoding fails.
-  load_jpeg(fuzz_input_path(data, size), &pixels, &width, &height, &components);
+  load_jpeg_as(path, how, &pixels, &width, &height, &components);
   std::free(pixels);
   return 0;
 }

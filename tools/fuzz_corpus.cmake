@@ -1,7 +1,8 @@
 # Seed files for the readers' fuzz targets, written by make_fuzz_corpus into
-# fuzz-corpus/bmp and fuzz-corpus/jpeg of the build directory. Built on
+# fuzz-corpus/bmp, fuzz-corpus/jpeg and fuzz-corpus/png of the build directory. Built on
 # request (the fuzz_corpus target), for tools/fuzz.sh and tools/sanitize.sh.
-add_executable(make_fuzz_corpus ${CMAKE_CURRENT_LIST_DIR}/make_fuzz_corpus.cpp)
+add_executable(make_fuzz_corpus ${CMAKE_CURRENT_LIST_DIR}/make_fuzz_corpus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/png_fixture.cpp)
 target_link_libraries(make_fuzz_corpus PRIVATE embossa_imageio)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz-corpus/made
   COMMAND make_fuzz_corpus ${CMAKE_BINARY_DIR}/fuzz-corpus

@@ -1,11 +1,16 @@
 // Writes the seed files for the readers' fuzz targets: BMP pictures of every
-// bit depth, both run-length forms, odd header sizes and truncations, and a
-// few small JPEG pictures (colour, greyscale, progressive, CMYK, damaged).
+// bit depth, colour masks, top-down rows, OS/2 headers, both run-length
+// forms, short colour tables, odd header sizes and truncations; a few small
+// JPEG pictures (colour, greyscale, progressive, CMYK, damaged, and with EXIF
+// orientations in either byte order, sound and broken); PNG pictures of every
+// colour type and bit depth, interlaced, transparent, damaged and oversized;
+// and light path files.
 //
-//   make_fuzz_corpus DIRECTORY    (creates DIRECTORY/bmp and DIRECTORY/jpeg)
+//   make_fuzz_corpus DIRECTORY    (creates DIRECTORY/bmp, /jpeg and /png)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +20,8 @@
 #include "base/rgb_image.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
+#include "imageio/png_io.h"
+#include "png_fixture.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -50,33 +57,56 @@ struct BmpSeed {
   std::uint32_t colors_used;
   Bytes pixel_data;
   std::size_t cut;  // keep only this many bytes; 0 keeps the whole file
+  std::vector<std::uint32_t> masks = {};  // colour masks from byte 54 on
+  int entries = -1;  // colour entries in the file; -1: the full table
 };
 
-// Header, the rest of a longer information header, the full colour table (a
-// grey ramp with a tint), then the pixel data.
+// An OS/2 1.x file: a 12-byte core header with 16-bit sizes, and colour
+// entries of 3 bytes.
+static bool is_core(const BmpSeed& seed) { return seed.info_size == 12; }
+
+static void put_info_fields(const BmpSeed& seed, Bytes* file) {
+  if (is_core(seed)) {
+    put_le(file, 18, static_cast<std::uint32_t>(seed.width), 2);
+    put_le(file, 20, static_cast<std::uint32_t>(seed.height), 2);
+    put_le(file, 22, 1, 2);
+    put_le(file, 24, static_cast<std::uint32_t>(seed.bits), 2);
+    return;
+  }
+  put_le(file, 18, static_cast<std::uint32_t>(seed.width), 4);
+  put_le(file, 22, static_cast<std::uint32_t>(seed.height), 4);
+  put_le(file, 26, 1, 2);
+  put_le(file, 28, static_cast<std::uint32_t>(seed.bits), 2);
+  put_le(file, 30, seed.compression, 4);
+  put_le(file, 46, seed.colors_used, 4);
+}
+
+// Header, the rest of a longer information header, the colour masks, the
+// colour table (a grey ramp with a tint), then the pixel data.
 static Bytes bmp_file(const BmpSeed& seed) {
-  const int entries = seed.bits <= 8 ? 1 << seed.bits : 0;
+  const int full = seed.bits <= 8 ? 1 << seed.bits : 0;
+  const int entries = seed.entries < 0 ? full : seed.entries;
+  const std::uint32_t entry_bytes = is_core(seed) ? 3 : 4;
   // A table behind a short information header would overwrite the header's
-  // own fields here; it goes after them, and the reader finds header bytes
-  // where it looks for the table.
-  const std::uint32_t table_at = std::max<std::uint32_t>(14 + seed.info_size, 54);
-  const std::uint32_t data_at = table_at + 4 * entries;
+  // own fields or masks here; it goes after them, and the reader finds
+  // header bytes where it looks for the table.
+  const std::uint32_t masks_end = 54 + 4 * static_cast<std::uint32_t>(seed.masks.size());
+  const std::uint32_t header_end = is_core(seed) ? 26 : masks_end;
+  const std::uint32_t table_at = std::max<std::uint32_t>(14 + seed.info_size, header_end);
+  const std::uint32_t data_at = table_at + entry_bytes * entries;
   Bytes file(data_at, 0);
   file[0] = 'B';
   file[1] = 'M';
   put_le(&file, 2, data_at + static_cast<std::uint32_t>(seed.pixel_data.size()), 4);
   put_le(&file, 10, data_at, 4);
   put_le(&file, 14, seed.info_size, 4);
-  put_le(&file, 18, static_cast<std::uint32_t>(seed.width), 4);
-  put_le(&file, 22, static_cast<std::uint32_t>(seed.height), 4);
-  put_le(&file, 26, 1, 2);
-  put_le(&file, 28, static_cast<std::uint32_t>(seed.bits), 2);
-  put_le(&file, 30, seed.compression, 4);
-  put_le(&file, 46, seed.colors_used, 4);
+  put_info_fields(seed, &file);
+  for (std::size_t i = 0; i < seed.masks.size(); ++i) put_le(&file, 54 + 4 * i, seed.masks[i], 4);
   for (int i = 0; i < entries; ++i) {
-    const int grey = entries > 1 ? i * 255 / (entries - 1) : 0;
-    put_le(&file, table_at + 4 * static_cast<std::size_t>(i),
-           static_cast<std::uint32_t>(grey | (255 - grey) << 8 | grey / 2 << 16), 4);
+    const int grey = full > 1 ? i * 255 / (full - 1) : 0;
+    put_le(&file, table_at + entry_bytes * static_cast<std::size_t>(i),
+           static_cast<std::uint32_t>(grey | (255 - grey) << 8 | grey / 2 << 16),
+           static_cast<int>(entry_bytes));
   }
   file.insert(file.end(), seed.pixel_data.begin(), seed.pixel_data.end());
   if (seed.cut > 0 && seed.cut < file.size()) file.resize(seed.cut);
@@ -136,6 +166,29 @@ static const std::vector<BmpSeed>& bmp_seeds() {
       {"16bit.bmp", 16, 2, 2, 0, 40, 0, ramp(8, 3), 0},
       {"top_down.bmp", 24, 1, -2, 0, 40, 0, ramp(8, 5), 0},
       {"width_0.bmp", 8, 0, 1, 0, 40, 0, {}, 0},
+      {"2bit_5x2.bmp", 2, 5, 2, 0, 40, 0, {0x1B, 0xC0, 0, 0, 0xE4, 0x40, 0, 0}, 0},
+      {"16bit_565_3x2.bmp", 16, 3, 2, 3, 40, 0, ramp(16, 37), 0, {0xF800, 0x07E0, 0x001F}},
+      {"16bit_444_alpha.bmp", 16, 2, 2, 6, 40, 0, ramp(8, 41), 0,
+       {0x0F00, 0x00F0, 0x000F, 0xF000}},
+      {"32bit_3x2.bmp", 32, 3, 2, 0, 40, 0, ramp(24, 11), 0},
+      {"32bit_v4_bitfields.bmp", 32, 2, 2, 3, 108, 0, ramp(16, 23), 0,
+       {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}},
+      {"32bit_v5_10bit_masks.bmp", 32, 2, 1, 3, 124, 0, ramp(8, 53), 0,
+       {0x3FF00000, 0x000FFC00, 0x000003FF, 0}},
+      {"32bit_top_down.bmp", 32, 2, -2, 0, 40, 0, ramp(16, 17), 0},
+      {"8bit_top_down.bmp", 8, 3, -2, 0, 40, 0, {1, 2, 3, 0, 4, 5, 6, 0}, 0},
+      {"os2_1bit_10x2.bmp", 1, 10, 2, 0, 12, 0, {0xB2, 0x40, 0, 0, 0x0F, 0xC0, 0, 0}, 0},
+      {"os2_8bit_3x2.bmp", 8, 3, 2, 0, 12, 0, {0, 128, 255, 0, 7, 8, 9, 0}, 0},
+      {"os2_8bit_short_table.bmp", 8, 3, 1, 0, 12, 0, {2, 0, 1, 0}, 0, {}, 3},
+      {"os2_24bit.bmp", 24, 1, 2, 0, 12, 0, {30, 20, 10, 0, 3, 2, 1, 0}, 0},
+      {"8bit_short_table.bmp", 8, 3, 1, 0, 40, 16, {15, 0, 7, 0}, 0, {}, 16},
+      {"4bit_short_table.bmp", 4, 3, 1, 0, 40, 2, {0x10, 0x10, 0, 0}, 0, {}, 2},
+      {"cut_in_short_table.bmp", 8, 2, 1, 0, 40, 16, {1, 2, 0, 0}, 54 + 12, {}, 16},
+      {"cut_in_masks.bmp", 16, 1, 1, 3, 40, 0, {0, 0, 0, 0}, 60, {0xF800, 0x07E0, 0x001F}},
+      {"overlapping_masks.bmp", 16, 1, 1, 3, 40, 0, {0, 0, 0, 0}, 0, {0xFF00, 0x0FF0, 0x000F}},
+      {"1bit_huffman.bmp", 1, 3, 1, 3, 40, 0, {0xA0, 0, 0, 0}, 0},
+      {"rle8_top_down.bmp", 8, 2, -2, 1, 40, 0, {2, 3, 0, 1}, 0},
+      {"too_wide.bmp", 24, 40000, 10, 0, 40, 0, {1, 2, 3}, 0},
   };
   return seeds;
 }
@@ -158,14 +211,65 @@ struct JpegSeed {
   int quality;
   bool progressive;
   unsigned restart_rows;
+  std::vector<Bytes> app1;  // APP1 markers written after the header
 };
+
+// EXIF data as a camera writes it into APP1: "Exif\0\0", the TIFF header in
+// Intel ("II") or Motorola ("MM") byte order, and IFD 0 with one entry, the
+// Orientation (tag 0x0112, one SHORT). next_ifd is the offset of IFD 1.
+static Bytes exif_orientation(bool motorola, int orientation, std::uint32_t next_ifd) {
+  Bytes tiff = {'E', 'x', 'i', 'f', 0, 0};
+  auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+      const int shift = motorola ? 8 * (size - 1 - i) : 8 * i;
+      tiff.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+  };
+  tiff.push_back(motorola ? 'M' : 'I');
+  tiff.push_back(motorola ? 'M' : 'I');
+  put(42, 2);
+  put(8, 4);       // IFD 0 right after the TIFF header
+  put(1, 2);       // one entry
+  put(0x0112, 2);  // Orientation
+  put(3, 2);       // SHORT
+  put(1, 4);       // one value
+  put(static_cast<std::uint32_t>(orientation), 2);
+  put(0, 2);
+  put(next_ifd, 4);
+  return tiff;
+}
+
+static Bytes first_bytes(Bytes bytes, std::size_t count) {
+  bytes.resize(std::min(count, bytes.size()));
+  return bytes;
+}
+
+static Bytes xmp_packet() {
+  const char text[] = "http://ns.adobe.com/xap/1.0/\0<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+  return Bytes(text, text + sizeof text - 1);
+}
 
 static const std::vector<JpegSeed>& jpeg_seeds() {
   static const std::vector<JpegSeed> seeds = {
-      {"grey_9x7.jpg", 9, 7, 1, JCS_GRAYSCALE, 80, false, 0},
-      {"progressive_16x16.jpg", 16, 16, 3, JCS_RGB, 60, true, 0},
-      {"cmyk_8x8.jpg", 8, 8, 4, JCS_CMYK, 70, false, 0},
-      {"restarts_24x16.jpg", 24, 16, 3, JCS_RGB, 50, false, 1},
+      {"grey_9x7.jpg", 9, 7, 1, JCS_GRAYSCALE, 80, false, 0, {}},
+      {"progressive_16x16.jpg", 16, 16, 3, JCS_RGB, 60, true, 0, {}},
+      {"cmyk_8x8.jpg", 8, 8, 4, JCS_CMYK, 70, false, 0, {}},
+      {"restarts_24x16.jpg", 24, 16, 3, JCS_RGB, 50, false, 1, {}},
+      {"exif_6_intel_16x8.jpg", 16, 8, 3, JCS_RGB, 80, false, 0,
+       {exif_orientation(false, 6, 0)}},
+      {"exif_8_motorola_9x17.jpg", 9, 17, 3, JCS_RGB, 80, true, 0,
+       {exif_orientation(true, 8, 0)}},
+      {"exif_3_after_xmp_8x8.jpg", 8, 8, 3, JCS_RGB, 80, false, 0,
+       {xmp_packet(), exif_orientation(false, 3, 0)}},
+      {"exif_5_grey_7x3.jpg", 7, 3, 1, JCS_GRAYSCALE, 80, false, 0,
+       {exif_orientation(true, 5, 0)}},
+      // IFD 1 is IFD 0 again, then lies outside the data, then is cut off.
+      {"exif_ifd_loop_8x8.jpg", 8, 8, 3, JCS_RGB, 80, false, 0,
+       {exif_orientation(false, 7, 8)}},
+      {"exif_ifd_outside_8x8.jpg", 8, 8, 3, JCS_RGB, 80, false, 0,
+       {exif_orientation(true, 2, 0xFFFFFF00)}},
+      {"exif_cut_8x8.jpg", 8, 8, 3, JCS_RGB, 80, false, 0,
+       {first_bytes(exif_orientation(false, 6, 0), 20)}},
   };
   return seeds;
 }
@@ -191,6 +295,8 @@ static int encode_jpeg(const JpegSeed& seed) {
   if (seed.progressive) jpeg_simple_progression(&codec);
   codec.restart_in_rows = static_cast<int>(seed.restart_rows);
   jpeg_start_compress(&codec, TRUE);
+  for (const Bytes& marker : seed.app1)
+    jpeg_write_marker(&codec, JPEG_APP0 + 1, marker.data(), static_cast<unsigned>(marker.size()));
   Bytes row = ramp(static_cast<std::size_t>(seed.width) * seed.components, 9);
   JSAMPROW rows[1] = {row.data()};
   while (codec.next_scanline < codec.image_height) {
@@ -231,6 +337,109 @@ static int write_jpeg_seeds() {
   return ok;
 }
 
+// Light path files: sound ones in every accepted form, and each kind of
+// refusal.
+static int write_path_seeds() {
+  static const struct {
+    const char* name;
+    const char* text;
+  } seeds[] = {
+      {"drag.path", "400,300\n401,302\n405,310\n"},
+      {"blanks.path", " -5 ,\t6\r\n\n7,8"},
+      {"limits.path", "-1000000,1000000\n1000000,-1000000\n"},
+      {"bad_line.path", "1,2\n3;4\n"},
+      {"out_of_range.path", "1000001,0\n"},
+      {"long_line.path", "1,                                                                 2\n"},
+      {"empty.path", ""},
+  };
+  int ok = 1;
+  for (const auto& seed : seeds)
+    ok &= write_file(seed.name, Bytes(seed.text, seed.text + std::strlen(seed.text)));
+  return ok;
+}
+
+// What a PNG seed encodes, through the fixture generator.
+struct PngSeed {
+  const char* name;
+  int colour_type;
+  int bit_depth;
+  int width;
+  int height;
+  int interlaced;
+  bool transparent;  // alpha for palette entries, or one transparent colour
+};
+
+static const std::vector<PngSeed>& png_seeds() {
+  static const std::vector<PngSeed> seeds = {
+      {"grey1_9x3.png", kPngGrey, 1, 9, 3, 0, false},
+      {"grey2_5x3.png", kPngGrey, 2, 5, 3, 0, false},
+      {"grey4_5x3_interlaced.png", kPngGrey, 4, 5, 3, 1, false},
+      {"grey8_4x4_transparent.png", kPngGrey, 8, 4, 4, 0, true},
+      {"grey16_3x3.png", kPngGrey, 16, 3, 3, 0, false},
+      {"grey_alpha8_4x3.png", kPngGreyAlpha, 8, 4, 3, 0, false},
+      {"grey_alpha16_3x2.png", kPngGreyAlpha, 16, 3, 2, 1, false},
+      {"rgb8_8x8.png", kPngRgb, 8, 8, 8, 0, false},
+      {"rgb8_9x9_interlaced.png", kPngRgb, 8, 9, 9, 1, false},
+      {"rgb8_5x4_transparent.png", kPngRgb, 8, 5, 4, 0, true},
+      {"rgb16_4x3.png", kPngRgb, 16, 4, 3, 0, false},
+      {"rgb16_3x5_transparent.png", kPngRgb, 16, 3, 5, 1, true},
+      {"rgba8_6x5.png", kPngRgba, 8, 6, 5, 0, false},
+      {"rgba8_7x7_interlaced.png", kPngRgba, 8, 7, 7, 1, false},
+      {"rgba16_3x3.png", kPngRgba, 16, 3, 3, 0, false},
+      {"palette1_17x2.png", kPngPalette, 1, 17, 2, 0, false},
+      {"palette2_6x6_interlaced.png", kPngPalette, 2, 6, 6, 1, true},
+      {"palette4_5x5_transparent.png", kPngPalette, 4, 5, 5, 0, true},
+      {"palette8_16x16.png", kPngPalette, 8, 16, 16, 0, false},
+  };
+  return seeds;
+}
+
+static Bytes encode_png_seed(const PngSeed& seed) {
+  PngFixture f;
+  f.width = seed.width;
+  f.height = seed.height;
+  f.colour_type = seed.colour_type;
+  f.bit_depth = seed.bit_depth;
+  f.interlaced = seed.interlaced;
+  const int channels = png_fixture_channels(seed.colour_type);
+  f.samples = png_fixture_pattern(seed.width, seed.height, channels, seed.bit_depth);
+  if (seed.colour_type == kPngPalette) f.palette = ramp(3u << seed.bit_depth, 23);
+  if (seed.transparent && seed.colour_type == kPngPalette) f.palette_alpha = {0, 90, 255};
+  if (seed.transparent && seed.colour_type != kPngPalette)
+    f.transparent.assign(f.samples.begin(), f.samples.begin() + std::min(channels, 3));
+  return encode_png_fixture(f);
+}
+
+// Every seed, then damaged forms of one: cut short, a wrong checksum, a
+// damaged compressed stream behind a right checksum, no end chunk, and
+// headers claiming sizes the reader refuses.
+static int write_png_seeds() {
+  int ok = 1;
+  for (const PngSeed& seed : png_seeds()) ok &= write_file(seed.name, encode_png_seed(seed));
+  const Bytes image = ramp(rgb_image_bytes(7, 5), 31);
+  ok &= write_png((out_dir + "/writer_7x5.png").c_str(), image.data(), 7, 5);
+  const Bytes whole = encode_png_seed({"", kPngRgb, 8, 8, 8, 0, false});
+  const std::size_t data = find_png_chunk(whole, "IDAT");
+  ok &= write_file("rgb8_cut.png", Bytes(whole.begin(), whole.begin() + data + 30));
+  ok &= write_file("rgb8_no_end.png", Bytes(whole.begin(), whole.end() - 12));
+  Bytes bad_crc = whole;
+  bad_crc[data + 4] ^= 0x20;  // the chunk type's case changes, its checksum does not
+  ok &= write_file("rgb8_bad_crc.png", bad_crc);
+  Bytes bad_stream = whole;
+  for (std::size_t i = data + 12; i < bad_stream.size() - 16; i += 5) bad_stream[i] ^= 0x3C;
+  fix_png_chunk_crc(&bad_stream, data);
+  ok &= write_file("rgb8_bad_stream.png", bad_stream);
+  const std::uint32_t sizes[][2] = {{32768, 1}, {1, 40000}, {32767, 32767}, {0, 8}};
+  for (const auto& size : sizes) {
+    Bytes claim = whole;
+    set_png_size(&claim, size[0], size[1]);
+    const std::string name =
+        "claims_" + std::to_string(size[0]) + "x" + std::to_string(size[1]) + ".png";
+    ok &= write_file(name, claim);
+  }
+  return ok;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
@@ -240,6 +449,8 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(root + "/bmp", error);
   std::filesystem::create_directories(root + "/jpeg", error);
+  std::filesystem::create_directories(root + "/path", error);
+  std::filesystem::create_directories(root + "/png", error);
   int ok = 1;
   out_dir = root + "/bmp";
   for (const BmpSeed& seed : bmp_seeds()) ok &= write_file(seed.name, bmp_file(seed));
@@ -248,5 +459,9 @@ int main(int argc, char** argv) {
   out_dir = root + "/jpeg";
   for (const JpegSeed& seed : jpeg_seeds()) ok &= encode_jpeg(seed);
   ok &= write_jpeg_seeds();
+  out_dir = root + "/path";
+  ok &= write_path_seeds();
+  out_dir = root + "/png";
+  ok &= write_png_seeds();
   return ok ? 0 : 1;
 }

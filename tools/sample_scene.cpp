@@ -1,5 +1,5 @@
 // Drawing of the sample scene (sample_scene.h), shared by the sample picture
-// generator and the benchmark.
+// generator, the benchmarks and the tests that drive the window in-process.
 #include "sample_scene.h"
 
 #include <cmath>

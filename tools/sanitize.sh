@@ -1,14 +1,15 @@
 #!/bin/sh
-# Runs the unit tests and the picture readers under the address and
-# undefined-behaviour sanitizers:
+# Runs the unit tests, the picture readers and the light path reader under
+# the address and undefined-behaviour sanitizers:
 #
 #   tools/sanitize.sh
 #
 # Builds embossa-tests and the readers' replay programs in build-asan/ (with
 # clang++ when it is installed, else g++; CXX chooses another), runs the unit
-# tests, then replays the fuzz seed corpus and tests/fixtures through both
-# readers. Any sanitizer report, failed test or failed build ends it with a
-# non-zero status.
+# tests, then replays the fuzz seed corpus and tests/fixtures through every
+# picture reader, and the light path seeds through the path reader. Any
+# sanitizer report, failed test or failed build ends it with a non-zero
+# status.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +24,8 @@ sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fra
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBOSSA_BENCH=OFF \
   -DEMBOSSA_TESTS=ON -DEMBOSSA_FUZZ=ON -DCMAKE_CXX_FLAGS="$sanitizers" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
-cmake --build build-asan -j2 --target embossa-tests replay_load_bmp replay_load_jpeg fuzz_corpus
+cmake --build build-asan -j2 --target embossa-tests replay_load_bmp replay_load_jpeg \
+  replay_load_png replay_read_light_path fuzz_corpus
 
 # Reports go to files, so that none is lost inside a test that captures
 # stderr; they are shown when a step fails.
@@ -44,18 +46,25 @@ fail() {
 echo "unit tests under the sanitizers"
 build-asan/tests/embossa-tests --gtest_brief=1 || fail "unit tests failed"
 
-inputs="build-asan/fuzz-corpus/bmp build-asan/fuzz-corpus/jpeg"
-if [ -d tests/fixtures ]; then inputs="$inputs tests/fixtures"; fi
-for reader in load_bmp load_jpeg; do
-  # The readers report damaged pictures on stderr; the log is shown only
-  # when the replay fails.
+# Runs a reader's harness over the inputs named after it. The readers
+# report damaged input on stderr; the log is shown only when the replay fails.
+replay() {
+  reader=$1
+  shift
   log=build-asan/replay_$reader.log
-  # shellcheck disable=SC2086
-  if ! build-asan/fuzz/replay_$reader $inputs >"$log" 2>&1; then
+  if ! build-asan/fuzz/replay_$reader "$@" >"$log" 2>&1; then
     tail -n 20 "$log" >&2
     fail "replay_$reader failed; its whole output is in $log"
   fi
   tail -n 1 "$log"
+}
+
+inputs="build-asan/fuzz-corpus/bmp build-asan/fuzz-corpus/jpeg build-asan/fuzz-corpus/png"
+if [ -d tests/fixtures ]; then inputs="$inputs tests/fixtures"; fi
+for reader in load_bmp load_jpeg load_png; do
+  # shellcheck disable=SC2086
+  replay $reader $inputs
 done
+replay read_light_path build-asan/fuzz-corpus/path
 if ls "$logs"/* >/dev/null 2>&1; then fail "sanitizer reports were written"; fi
 echo "sanitizer run passed"

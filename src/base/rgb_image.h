@@ -7,6 +7,10 @@
 #include <climits>
 #include <cstddef>
 
+// The widest and tallest picture a reader hands out: the most an X11 window
+// can show, since window coordinates are 16-bit signed numbers.
+constexpr int kMaxPictureSide = 32767;
+
 // A row of used_bytes bytes, padded to the next multiple of 4.
 constexpr long long padded_row_bytes(long long used_bytes) { return (used_bytes + 3) / 4 * 4; }
 
@@ -31,3 +35,7 @@ constexpr int rgb_row_stride(int width) {
 constexpr std::size_t rgb_image_bytes(int width, int height) {
   return static_cast<std::size_t>(rgb_row_stride(width)) * static_cast<std::size_t>(height);
 }
+
+// The longest side of a picture the viewer takes: the most an X11 window can
+// show. Readers refuse a longer side before allocating anything.
+constexpr int kPictureSideMax = 32767;

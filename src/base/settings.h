@@ -15,9 +15,21 @@ constexpr SettingRange kDampingRange = {0, 512, 32, 256};     // slope offset, d
 constexpr SettingRange kTransparencyRange = {0, 100, 5, 0};   // percent of the source mixed in
 constexpr SettingRange kJpegQualityRange = {0, 100, 10, 90};  // JPEG capture quality
 
+// embossa-render's animations: the frames a light path or shape gives (and
+// so the most positions a path file may hold), and an animated WebP's rate.
+constexpr SettingRange kFramesRange = {1, 1000000, 1, 60};  // --frames of a shape
+constexpr SettingRange kFpsRange = {1, 1000, 1, 30};        // --fps, frames a second
+
+// How far a light position may lie from the picture's corner either way, in
+// window pixels: --light, light paths and their shapes.
+constexpr int kLightCoordinateLimit = 1000000;
+
 // glass_factor: the weight of the forward neighbour in a slope.
 constexpr int kGlassOff = 1;
 constexpr int kGlassOn = 2;
+
+// capture_format: the file format captures are written in.
+enum CaptureFormat { kCaptureJpeg, kCaptureBmp, kCapturePng, kCaptureFormatCount };
 
 constexpr bool within_range(const SettingRange& range, int value) {
   return value >= range.low && value <= range.high;

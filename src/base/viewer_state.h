@@ -42,7 +42,7 @@ struct ViewerState {
   int light_map_on = 1;    // 0/1: light-map mode (1) or damping mode (0)
   int glass_factor = kGlassOff;  // kGlassOff or kGlassOn
   int jpeg_quality = kJpegQualityRange.start;  // kJpegQualityRange; not reset by restore_defaults
-  int capture_as_bmp = 0;  // 0 JPEG captures, 1 BMP captures
+  int capture_format = kCaptureJpeg;  // CaptureFormat: kCaptureJpeg, kCaptureBmp or kCapturePng
   int fullscreen = 0;      // 0/1; not reset by restore_defaults
 
   // How the picture is prepared; set from the command line before start-up.

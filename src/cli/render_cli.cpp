@@ -1,6 +1,6 @@
 // embossa-render prepares a picture exactly as the viewer's start-up does,
 // renders one relief frame with the settings given on the command line and
-// writes it with the viewer's own writers.
+// writes it with the viewer's own writers; animations are cli/animation's.
 #include "cli/render_cli.h"
 
 #include <cctype>
@@ -10,10 +10,11 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/build_info.h"
 #include "base/settings.h"
 #include "base/viewer_state.h"
-#include "imageio/bmp.h"
-#include "imageio/jpeg_io.h"
+#include "cli/animation.h"
+#include "cli/frame_sequence.h"
 #include "render/palette.h"
 #include "render/renderer.h"
 #include "startup/startup.h"
@@ -23,8 +24,11 @@
 static const char kUsageFormat[] =
     "usage: embossa-render [--light X,Y] [--damping N] [--glass] [--transparency T]\n"
     "                      [--palette N] [--window-height H] [--quality Q] [--source]\n"
-    "                      INPUT OUTPUT\n"
-    "Renders INPUT (JPEG or BMP) as a lit relief into OUTPUT (.bmp, .jpg or .jpeg).\n"
+    "                      [--fit WxH] [--keep-orientation]\n"
+    "                      [--path FILE | --line X1,Y1:X2,Y2 | --circle CX,CY,R]\n"
+    "                      [--frames N] [--fps F] [--overwrite] INPUT OUTPUT\n"
+    "Renders INPUT (JPEG, PNG or BMP) as a lit relief into OUTPUT (.bmp, .jpg,\n"
+    ".jpeg or .png).\n"
     "  --light X,Y         light position in pixels from the bottom-left (default: centre)\n"
     "  --damping N         damping mode with damping N, %d..%d (default: light-map mode)\n"
     "  --glass             glass mode\n"
@@ -32,12 +36,30 @@ static const char kUsageFormat[] =
     "  --palette N         palette file N, 0 or more, taken modulo %d (default 0)\n"
     "  --window-height H   shade rows as for a window H pixels high (default: picture height)\n"
     "  --quality Q         JPEG quality %d..%d (default %d)\n"
-    "  --source            write the decoded source picture instead of a relief\n";
+    "  --source            write the decoded source picture instead of a relief\n"
+    "  --fit WxH           shrink a picture larger than a W x H screen as the viewer does\n"
+    "  --keep-orientation  the stored pixels, not turned upright by the camera's tag\n"
+    "  --help, --version   print this help or the version, and stop\n"
+    "Animations: the light moves along a path and every frame is written, to numbered\n"
+    "files when OUTPUT holds a number field (out%%04d.bmp: out0000.bmp, out0001.bmp, ...)\n"
+    "or to one animated WebP when OUTPUT ends in .webp (lossless; lossy with --quality).\n"
+    "  --path FILE         light positions from FILE, one X,Y a line\n"
+    "  --line X1,Y1:X2,Y2  N positions from X1,Y1 to X2,Y2, both ends included\n"
+    "  --circle CX,CY,R    N positions around the circle, from angle 0 counter-clockwise\n"
+    "  --frames N          N for --line and --circle, %d..%d (default %d)\n"
+    "  --fps F             frames a second of a WebP, %d..%d (default %d)\n"
+    "  --overwrite         replace existing output files (refused otherwise)\n"
+    "Positions are pixels from the bottom-left, rounded to whole pixels, and may lie\n"
+    "outside the picture, up to %d either way. Exit status: 0 done, 1 a file can't be\n"
+    "read or written (or exists), 2 a bad command line or light path file, 255 the\n"
+    "picture can't be used.\n";
 
 static void print_usage() {
   std::printf(kUsageFormat, kDampingRange.low, kDampingRange.high, kTransparencyRange.low,
               kTransparencyRange.high, kTransparencyRange.start, kPaletteFiles,
-              kJpegQualityRange.low, kJpegQualityRange.high, kJpegQualityRange.start);
+              kJpegQualityRange.low, kJpegQualityRange.high, kJpegQualityRange.start,
+              kFramesRange.low, kFramesRange.high, kFramesRange.start, kFpsRange.low,
+              kFpsRange.high, kFpsRange.start, kLightCoordinateLimit);
 }
 
 constexpr int kUnset = INT_MIN;
@@ -51,8 +73,11 @@ struct RenderOptions {
   int window_height = kUnset;
   int quality = kJpegQualityRange.start;
   int source = 0;
+  int fit_width = 0, fit_height = 0;  // 0: the picture at full size
+  int keep_orientation = 0;
   const char* input = nullptr;
   const char* output = nullptr;
+  AnimationOptions animation;
 };
 
 // Parses a whole decimal number in [low, high]; 1 on success.
@@ -71,8 +96,8 @@ static int parse_light(const char* text, RenderOptions* o) {
   if (!comma || comma - text > 15) return 0;
   char x[16];
   std::snprintf(x, sizeof x, "%.*s", static_cast<int>(comma - text), text);
-  return parse_int(x, -1000000, 1000000, &o->light_x) &&
-         parse_int(comma + 1, -1000000, 1000000, &o->light_y);
+  return parse_int(x, -kLightCoordinateLimit, kLightCoordinateLimit, &o->light_x) &&
+         parse_int(comma + 1, -kLightCoordinateLimit, kLightCoordinateLimit, &o->light_y);
 }
 
 static int parse_setting(const char* text, const SettingRange& range, int* out) {
@@ -93,9 +118,36 @@ static int set_window_height(const char* v, RenderOptions* o) {
   return parse_int(v, 1, INT_MAX, &o->window_height);
 }
 static int set_quality(const char* v, RenderOptions* o) {
+  o->animation.lossy = 1;
   return parse_setting(v, kJpegQualityRange, &o->quality);
 }
 static int set_source(const char*, RenderOptions* o) { return o->source = 1; }
+static int set_fit(const char* v, RenderOptions* o) {
+  if (!v) return 0;
+  const char* x = std::strchr(v, 'x');
+  if (!x || x - v > 15) return 0;
+  char width[16];
+  std::snprintf(width, sizeof width, "%.*s", static_cast<int>(x - v), v);
+  return parse_int(width, 1, 1000000, &o->fit_width) &&
+         parse_int(x + 1, 1, 1000000, &o->fit_height);
+}
+static int set_keep_orientation(const char*, RenderOptions* o) {
+  return o->keep_orientation = 1;
+}
+static int set_path(const char* v, RenderOptions* o) {
+  return set_light_path_file(v, &o->animation);
+}
+static int set_line(const char* v, RenderOptions* o) { return set_light_line(v, &o->animation); }
+static int set_circle(const char* v, RenderOptions* o) {
+  return set_light_circle(v, &o->animation);
+}
+static int set_frames(const char* v, RenderOptions* o) {
+  return set_frame_count(v, &o->animation);
+}
+static int set_fps(const char* v, RenderOptions* o) { return set_frame_rate(v, &o->animation); }
+static int set_overwrite(const char* v, RenderOptions* o) {
+  return set_replace_outputs(v, &o->animation);
+}
 
 struct OptionRow {
   const char* name;
@@ -114,17 +166,16 @@ static const OptionRow kOptions[] = {
     {"--window-height", 1, set_window_height, "a whole number, 1 or more", nullptr},
     {"--quality", 1, set_quality, "a whole number from %d to %d", &kJpegQualityRange},
     {"--source", 0, set_source, "", nullptr},
+    {"--fit", 1, set_fit, "a screen size WxH, such as 1920x1080", nullptr},
+    {"--keep-orientation", 0, set_keep_orientation, "", nullptr},
+    {"--path", 1, set_path, "a file name", nullptr},
+    {"--line", 1, set_line, "two positions X1,Y1:X2,Y2 (whole numbers)", nullptr},
+    {"--circle", 1, set_circle, "CX,CY,R: a centre and a radius, 0 or more (whole numbers)",
+     nullptr},
+    {"--frames", 1, set_frames, "a whole number from %d to %d", &kFramesRange},
+    {"--fps", 1, set_fps, "a number from %d to %d", &kFpsRange},
+    {"--overwrite", 0, set_overwrite, "", nullptr},
 };
-
-enum OutputKind { kOutputUnknown, kOutputBmp, kOutputJpeg };
-
-static OutputKind output_kind(const char* path) {
-  const char* dot = std::strrchr(path, '.');
-  if (!dot) return kOutputUnknown;
-  if (strcasecmp(dot, ".bmp") == 0) return kOutputBmp;
-  if (strcasecmp(dot, ".jpg") == 0 || strcasecmp(dot, ".jpeg") == 0) return kOutputJpeg;
-  return kOutputUnknown;
-}
 
 static int usage_error(const char* what, const char* detail) {
   std::fprintf(stderr, "embossa-render: %s%s (see --help)\n", what, detail);
@@ -152,11 +203,16 @@ static int apply_option(int argc, char** argv, int* i, RenderOptions* o) {
   return usage_error("unknown option ", argv[*i]);
 }
 
-// Returns 0 when the command line is sound, 1 after --help, 2 after an error.
+// Returns 0 when the command line is sound, 1 after --help or --version, 2
+// after an error.
 static int parse_options(int argc, char** argv, RenderOptions* o) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       print_usage();
+      return 1;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("embossa-render %s\n", kEmbossaVersion);
       return 1;
     }
     if (argv[i][0] == '-' && argv[i][1] == '-') {
@@ -171,9 +227,9 @@ static int parse_options(int argc, char** argv, RenderOptions* o) {
     }
   }
   if (!o->output) return usage_error("needs INPUT and OUTPUT", "");
-  if (output_kind(o->output) == kOutputUnknown)
-    return usage_error("OUTPUT must end in .bmp, .jpg or .jpeg: ", o->output);
-  return 0;
+  if (!frame_writer_for(o->output) && !is_animation_output(o->output))
+    return usage_error("OUTPUT must end in .bmp, .jpg, .jpeg or .png: ", o->output);
+  return check_animation(o->animation, o->output, o->source, o->light_x != kUnset);
 }
 
 static void apply_settings(const RenderOptions& o) {
@@ -189,13 +245,18 @@ static void apply_settings(const RenderOptions& o) {
 }
 
 static int write_result(const RenderOptions& o, const std::uint8_t* pixels) {
-  const int ok = output_kind(o.output) == kOutputBmp
-                     ? write_bmp(o.output, pixels, viewer.image_width, viewer.image_height)
-                     : write_jpeg(o.output, o.quality, pixels, viewer.image_width,
-                                  viewer.image_height);
-  if (ok) return 0;
+  const FrameWriter write = frame_writer_for(o.output);
+  if (write(o.output, o.quality, pixels, viewer.image_width, viewer.image_height)) return 0;
   std::fprintf(stderr, "embossa-render: could not write %s\n", o.output);
   return 1;
+}
+
+// The screen of --fit, as the viewer would ask its own.
+static int fit_width, fit_height;
+static int fit_screen(int* width, int* height) {
+  *width = fit_width;
+  *height = fit_height;
+  return 0;
 }
 
 int render_main(int argc, char** argv) {
@@ -206,9 +267,14 @@ int render_main(int argc, char** argv) {
   std::atexit(release_buffers);
   char path[kPathMax + 1];
   std::snprintf(path, sizeof path, "%s", options.input);
-  if (prepare_image(path) != 0) return -1;
+  viewer.keep_orientation = options.keep_orientation;
+  fit_width = options.fit_width;
+  fit_height = options.fit_height;
+  if (prepare_image_for_screen(path, fit_width > 0 ? fit_screen : nullptr) != 0) return -1;
   if (options.source) return write_result(options, viewer.source_image);
   apply_settings(options);
+  if (is_animation_output(options.output))
+    return render_animation(options.animation, options.output, options.quality);
   render_relief();
   return write_result(options, viewer.relief_image);
 }

@@ -1,11 +1,13 @@
-// Windows BMP pictures: the reader (1, 4, 8 and 24 bits, plain or run-length
-// encoded) and the 24-bit writer, both in the RgbImage layout.
+// Windows BMP pictures: the reader (1, 2, 4, 8, 16, 24 and 32 bits, 4 and 8
+// bits also run-length encoded; Windows and OS/2 1.x headers; bottom-up or
+// top-down) and the 24-bit writer, both in the RgbImage layout.
 #pragma once
 
 #include <cstdint>
 
 // The 16 fields of the 54-byte file and information headers, in file order;
-// in the file they are packed and little-endian.
+// in the file they are packed and little-endian. The reader fills width,
+// height, planes and bit_count from an OS/2 1.x core header too.
 struct BmpHeader {
   char magic[2];
   std::uint32_t file_size;
@@ -26,8 +28,10 @@ struct BmpHeader {
 };
 
 // Reads path into a new malloc'd RgbImage. Returns 1 on success (components is
-// always 3), 0 when the file is not a BMP picture it accepts; silent except for
-// a failed allocation.
+// always 3), 0 when the file is not a BMP picture it accepts. A file that
+// can't be opened or doesn't start with "BM" is refused without a word, for
+// the JPEG reader to try; any other refusal says why on stderr ("PATH: BMP
+// ..."), and a failed allocation is reported through perror.
 int load_bmp(const char* path, std::uint8_t** pixels, int* width, int* height,
              int* components);
 

@@ -1,12 +1,17 @@
-// Loads one of the nine palette files from "palette/" and doubles its 256
-// colours to the 512 entries the renderer indexes; a grey ramp stands in
-// when a file can't be opened.
+// Loads one of the nine palette files from the palette folder and doubles
+// its 256 colours to the 512 entries the renderer indexes; a grey ramp
+// stands in when a file can't be opened.
 #include "render/palette.h"
 
 #include <array>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
 
+#include "base/build_info.h"
+#include "base/program_dir.h"
 #include "base/viewer_state.h"
 
 constexpr int kRawBytes = 768;  // 256 R, G, B entries, the size of a palette file
@@ -32,9 +37,56 @@ static void fill_grey_ramp(std::uint8_t* p) {
     for (int ch = 0; ch < 3; ++ch) p[3 * n + ch] = static_cast<std::uint8_t>(n / 2);
 }
 
+struct PaletteDir {
+  int beside_program;  // 1: relative to the running program's folder
+  const char* path;
+};
+
+// Where the palette folder is looked for, the first that exists winning: the
+// working directory's, so that a user's own palettes win; the installed data
+// folder; and the copy that the build tree keeps beside its programs.
+static constexpr std::array<PaletteDir, 3> kPaletteDirs = {{
+    {0, "palette"},
+    {1, kInstalledPaletteDir},
+    {1, "palette"},
+}};
+
+static int is_dir(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A folder name cut short would name another folder, so it counts as absent.
+static int candidate_dir(const PaletteDir& candidate, const char* program, char* dir,
+                         std::size_t size) {
+  if (candidate.beside_program && !program) return 0;
+  const int length = candidate.beside_program
+                         ? std::snprintf(dir, size, "%s/%s", program, candidate.path)
+                         : std::snprintf(dir, size, "%s", candidate.path);
+  return length > 0 && static_cast<std::size_t>(length) < size && is_dir(dir);
+}
+
+// With no palette folder anywhere, the working directory's is named, so that
+// opening a file in it fails and is reported as today.
+static void find_palette_dir(char* dir, std::size_t size) {
+  char program[PATH_MAX];
+  const char* found_program = program_dir(program, sizeof program) == 0 ? program : nullptr;
+  for (const PaletteDir& candidate : kPaletteDirs)
+    if (candidate_dir(candidate, found_program, dir, size)) return;
+  std::snprintf(dir, size, "%s", kPaletteDirs[0].path);
+}
+
 // A file shorter than 768 bytes replaces only the start of the raw area; the
 // rest keeps the previous palette's first 256 entries.
-static int read_palette_file(const char* path) {
+static int read_palette_file(const char* name) {
+  char dir[PATH_MAX];
+  find_palette_dir(dir, sizeof dir);
+  char path[PATH_MAX];
+  const int length = std::snprintf(path, sizeof path, "%s/%s", dir, name);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return -1;
   std::fread(viewer.palette.data(), 1, kRawBytes, file);
@@ -46,10 +98,8 @@ int load_palette(int index) {
   // Only -1 is meant to cycle; any other negative would index outside the
   // name table, so it cycles too.
   if (index >= 0) viewer.palette_cursor = index % kPaletteFiles;
-  char path[256];
-  std::snprintf(path, sizeof path, "palette/%s", palette_files[viewer.palette_cursor]);
   int result = viewer.palette_cursor;
-  if (read_palette_file(path) == 0) {
+  if (read_palette_file(palette_files[viewer.palette_cursor]) == 0) {
     expand_palette(viewer.palette.data());
   } else {
     std::perror("Palette file could not be loaded.\nCreating a default palette.\n");

@@ -1,4 +1,6 @@
-// The nine palette files in "palette/" and their expansion to 512 entries.
+// The nine palette files of the palette folder and their expansion to 512
+// entries. The folder is the working directory's palette/ when there is one,
+// else the one installed with the program, else the build tree's.
 #pragma once
 
 constexpr int kPaletteFiles = 9;

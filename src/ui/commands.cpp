@@ -26,11 +26,15 @@ static const OnOffTexts kFullScreenTexts = {"Full Screen turned ON", "Full Scree
 static const OnOffTexts kGlassTexts = {"Glassy mode ON", "Glassy mode OFF"};
 static const OnOffTexts kLightMapTexts = {"Light map enabled", "Light map disabled"};
 
-// Capture messages by [capture_as_bmp][written]: a failed write is never
+// Capture messages by whether the file was written: a failed write is never
 // announced as a capture.
-static const char* const kCaptureFormats[2][2] = {
-    {"Capture failed: capture%3d.jpeg", "Image Captured as capture%3d.jpeg"},
-    {"Capture failed: capture%3d.bmp", "Image Captured as capture%3d.bmp"},
+static const char* const kCaptureOutcomes[2] = {"Capture failed: %s", "Image Captured as %s"};
+
+// What choosing each capture format says, by CaptureFormat.
+static const char* const kFormatChosenTexts[kCaptureFormatCount] = {
+    "Output format is JPEG",
+    "Output format is BMP",
+    "Output format is PNG",
 };
 
 // Long enough for every formatted acknowledgement.
@@ -49,11 +53,13 @@ void format_info(char* out, std::size_t size) {
 }
 
 void command_capture() {
-  const int as_bmp = viewer.capture_as_bmp ? 1 : 0;
+  const int format = viewer.capture_format;
   int written = 0;
   const int number = capture_image(&written);
-  char line[kLineMax];
-  std::snprintf(line, sizeof line, kCaptureFormats[as_bmp][written ? 1 : 0], number);
+  char name[kLineMax];
+  capture_file_name(format, number, name, sizeof name);
+  char line[2 * kLineMax];
+  std::snprintf(line, sizeof line, kCaptureOutcomes[written ? 1 : 0], name);
   show(line);
 }
 
@@ -93,9 +99,10 @@ void command_step_quality(int steps) {
   show(line);
 }
 
-void command_set_capture_as_bmp(int as_bmp) {
-  viewer.capture_as_bmp = as_bmp;
-  show(as_bmp ? "Output format is BMP" : "Output format is JPEG");
+void command_set_capture_format(int format) {
+  if (format < 0 || format >= kCaptureFormatCount) return;
+  viewer.capture_format = format;
+  show(kFormatChosenTexts[format]);
 }
 
 // Leaving full screen gives the window the picture's size, whatever size it
@@ -141,7 +148,7 @@ void restore_defaults() {
   viewer.damping = start.damping;
   viewer.light_map_on = start.light_map_on;
   viewer.glass_factor = start.glass_factor;
-  viewer.capture_as_bmp = start.capture_as_bmp;
+  viewer.capture_format = start.capture_format;
   load_palette(0);
   show("Defaults Loaded.");
 }

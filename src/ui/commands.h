@@ -27,7 +27,7 @@ void command_step_transparency(int steps);
 void command_step_damping(int steps);
 void refuse_damping();                        // the answer while the light map is on
 void command_step_quality(int steps);
-void command_set_capture_as_bmp(int as_bmp);
+void command_set_capture_format(int format);  // a CaptureFormat
 void command_toggle_full_screen();
 void command_toggle_glass();
 void command_toggle_light_map();

@@ -64,13 +64,21 @@ static constexpr std::array<MenuEntry, 2> kQualityEntries = {{
 }};
 
 // The quality submenu is offered only while captures are JPEG.
-static constexpr std::array<MenuEntry, 2> kJpegFormatEntries = {{
+static constexpr std::array<MenuEntry, 1> kJpegFormatEntries = {{
     {"JPEG output quality", 0, &ViewerState::quality_menu},
-    {"Change to BMP", 2, nullptr},
 }};
 
-static constexpr std::array<MenuEntry, 1> kBmpFormatEntries = {{
-    {"Change to JPEG", 1, nullptr},
+// One entry per capture format, offered while captures are in another one.
+struct FormatEntry {
+  int format;  // CaptureFormat
+  const char* label;
+  int value;
+};
+
+static constexpr std::array<FormatEntry, kCaptureFormatCount> kFormatEntries = {{
+    {kCaptureJpeg, "Change to JPEG", 1},
+    {kCaptureBmp, "Change to BMP", 2},
+    {kCapturePng, "Change to PNG", 3},
 }};
 
 static constexpr std::array<SwitchEntry, 4> kToggleEntries = {{
@@ -97,6 +105,12 @@ static void add_entries(const std::array<MenuEntry, N>& entries) {
     else
       tk_add_menu_entry(entry.label, entry.value);
   }
+}
+
+static void add_format_entries() {
+  if (viewer.capture_format == kCaptureJpeg) add_entries(kJpegFormatEntries);
+  for (const FormatEntry& entry : kFormatEntries)
+    if (entry.format != viewer.capture_format) tk_add_menu_entry(entry.label, entry.value);
 }
 
 template <std::size_t N>
@@ -126,10 +140,7 @@ void build_menus() {
   renew_menu(&ViewerState::quality_menu, on_quality_menu);
   add_entries(kQualityEntries);
   renew_menu(&ViewerState::format_menu, on_format_menu);
-  if (viewer.capture_as_bmp)
-    add_entries(kBmpFormatEntries);
-  else
-    add_entries(kJpegFormatEntries);
+  add_format_entries();
   renew_menu(&ViewerState::help_menu, on_help_menu);
   add_entries(kHelpEntries);
   renew_menu(&ViewerState::main_menu, on_main_menu);
@@ -213,11 +224,6 @@ static constexpr std::array<MenuChoice, 2> kQualityChoices = {{
     {2, [] { command_step_quality(-1); }},
 }};
 
-static constexpr std::array<MenuChoice, 2> kFormatChoices = {{
-    {1, [] { command_set_capture_as_bmp(0); }},
-    {2, [] { command_set_capture_as_bmp(1); }},
-}};
-
 static constexpr std::array<MenuChoice, 3> kHelpChoices = {{
     {1, toggle_general_info},
     {2, command_toggle_about},
@@ -249,7 +255,8 @@ void on_damping_menu(int value) {
 void on_quality_menu(int value) { run_choice(kQualityChoices, value); }
 
 void on_format_menu(int value) {
-  run_choice(kFormatChoices, value);
+  for (const FormatEntry& entry : kFormatEntries)
+    if (entry.value == value) command_set_capture_format(entry.format);
   build_menus();
 }
 

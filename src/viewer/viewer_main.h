@@ -1,4 +1,6 @@
 // The whole embossa program: start-up, then the window's main loop.
 #pragma once
 
-int viewer_main(int argc, char** argv);  // returns only when start-up fails: -1
+// Returns 0 after --help or --version, 2 after a usage error, -1 when
+// start-up fails; otherwise it never returns.
+int viewer_main(int argc, char** argv);

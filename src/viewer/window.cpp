@@ -1,29 +1,32 @@
 // The one viewer window: a double-buffered GLUT window that shows the source
 // picture, or the lit relief while the left button is held, pixel for pixel
-// from its bottom-left corner.
+// from its bottom-left corner. How a frame is drawn is display.cpp's part.
 #include "viewer/window.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 
 #include "base/viewer_state.h"
-#include "render/renderer.h"
 #include "ui/keys.h"
 #include "ui/menus.h"
 #include "ui/messages.h"
+#include "viewer/display.h"
 
-// The shorter window side spans this many projection units.
-constexpr double kShortSideUnits = 250.0;
-
-[[noreturn]] void open_viewer_window(const char* path) {
+void init_toolkit() {
+  if (glutGet(GLUT_INIT_STATE)) return;
   // The toolkit gets only the program name: the picture path must never be
   // taken for one of its options.
   char program[] = "embossa";
   char* toolkit_argv[] = {program, nullptr};
   int toolkit_argc = 1;
   glutInit(&toolkit_argc, toolkit_argv);
+}
+
+void create_viewer_window(const char* path) {
+  init_toolkit();
   char title[kPathMax + 1 + 16];
   std::snprintf(title, sizeof title, "%s - Embossa", path);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
@@ -34,14 +37,31 @@ constexpr double kShortSideUnits = 250.0;
   glutMotionFunc(on_motion);
   glutKeyboardFunc(on_key);
   glutSpecialFunc(on_special_key);
+  glutWindowStatusFunc(on_window_status);
   build_menus();
   init_view();
+}
+
+[[noreturn]] void open_viewer_window(const char* path) {
+  create_viewer_window(path);
   glutMainLoop();
   std::exit(0);
 }
 
+void process_window_events() { glutMainLoopEvent(); }
+
+void close_viewer_window() { glutExit(); }
+
+// GL finishes the frame; the round trip to the X server then makes sure the
+// server has put it in the window.
+void wait_for_frame() {
+  glFinish();
+  XSync(glXGetCurrentDisplay(), False);
+}
+
 void init_view() {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  start_display();
   glutReshapeWindow(viewer.image_width, viewer.image_height);
   glutSwapBuffers();
 }
@@ -66,30 +86,16 @@ void on_reshape(int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT);
   glutSwapBuffers();
   glClear(GL_COLOR_BUFFER_BIT);
+  display_lost();
 }
 
-// The overlay text in the 18-point bitmap font at the message's raster
-// position; the ui keeps what it says and how long it stays.
-static void draw_message() {
-  glPushMatrix();
-  glRasterPos2i(viewer.message_x, viewer.message_y);
-  for (const char* c = viewer.message_text.data(); *c != '\0'; ++c)
-    glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(*c));
-  glPopMatrix();
-}
+void on_display() { draw_frame(); }
 
-void on_display() {
-  glRasterPos2i(0, 0);
-  const std::uint8_t* picture = viewer.source_image;
-  if (viewer.dragging) {
-    render_relief();
-    picture = viewer.relief_image;
-  } else if (viewer.persist_image) {
-    picture = viewer.relief_image;
-  }
-  glDrawPixels(viewer.image_width, viewer.image_height, GL_RGB, GL_UNSIGNED_BYTE, picture);
-  if (viewer.message_count != 0) draw_message();
-  glutSwapBuffers();
+// Another window came over this one or went away: what it covered is put
+// back from the back buffer.
+void on_window_status(int state) {
+  (void)state;
+  display_uncovered();
 }
 
 static void move_light(int x, int y) {

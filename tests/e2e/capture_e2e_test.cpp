@@ -11,6 +11,7 @@
 #include "e2e_harness.h"
 #include "base/rgb_image.h"
 #include "imageio/jpeg_io.h"
+#include "imageio/png_io.h"
 
 using Capture = E2eTest;
 
@@ -19,18 +20,9 @@ constexpr int kCaptureEntry = 3;
 constexpr int kOutputFormatEntry = 8;
 constexpr int kQualityEntry = 0;        // while captures are JPEG
 constexpr int kChangeToBmpEntry = 1;    // while captures are JPEG
-constexpr int kChangeToJpegEntry = 0;   // while captures are BMP
+constexpr int kChangeToPngEntry = 2;    // while captures are JPEG
+constexpr int kChangeToJpegEntry = 0;   // while captures are BMP or PNG
 constexpr int kDecreaseQualityEntry = 1;
-
-// The bytes the viewer's own JPEG writer makes of this relief.
-static std::string jpeg_bytes(const std::string& dir, const Picture& relief, int quality) {
-  const std::string path = dir + "/reference.jpeg";
-  const std::vector<std::uint8_t> image = rgb_image_from_picture(relief);
-  if (!write_jpeg(path.c_str(), quality, image.data(), relief.width, relief.height)) return "";
-  std::string bytes = read_file(path);
-  std::remove(path.c_str());
-  return bytes;
-}
 
 // The start of an uncompressed 24-bit BMP file's headers, up to the
 // compression field.
@@ -113,4 +105,29 @@ TEST_F(Capture, FailureIsShownAndTheViewerGoesOn) {
   ASSERT_TRUE(wait_for_exit(&viewer_.process, kWaitSeconds));
   EXPECT_TRUE(WIFEXITED(viewer_.process.status) && WEXITSTATUS(viewer_.process.status) == 0)
       << describe_status(viewer_.process.status);
+}
+
+// PNG is lossless: the capture holds exactly the relief the window showed.
+TEST_F(Capture, PngCapturesHoldTheReliefExactly) {
+  ASSERT_TRUE(open_sample());
+  Picture relief;
+  ASSERT_TRUE(press_and_expect(250, 350, {}, &relief));
+  ASSERT_TRUE(release_left(viewer_));
+  ASSERT_TRUE(wait_for_picture(viewer_.window, sample_));
+
+  ASSERT_TRUE(choose_from_menu(viewer_.window, {kOutputFormatEntry, kChangeToPngEntry}));
+  ASSERT_TRUE(write_file(path("capture100.png"), "keep"));
+  ASSERT_TRUE(press_key(viewer_, "Return"));
+  const std::string expected = png_bytes(dir_, relief);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(wait_for_file(path("capture101.png"), expected));
+  Picture written;
+  ASSERT_TRUE(decode_png_picture(path("capture101.png"), &written));
+  EXPECT_TRUE(pictures_equal(written, relief));
+  EXPECT_EQ(read_file(path("capture100.png")), "keep");
+
+  // JPEG captures are numbered apart, and the format menu leads back.
+  ASSERT_TRUE(choose_from_menu(viewer_.window, {kOutputFormatEntry, kChangeToJpegEntry}));
+  ASSERT_TRUE(press_key(viewer_, "Return"));
+  EXPECT_TRUE(wait_for_file(path("capture100.jpeg"), jpeg_bytes(dir_, relief, 90)));
 }

@@ -1,5 +1,7 @@
 // The light follows the mouse: what the window shows during a drag is, pixel
 // for pixel, what embossa-render writes for the same light position.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -32,10 +34,17 @@ TEST_F(Drag, ShowsTheReliefLitFromThePointer) {
   EXPECT_TRUE(wait_for_picture(viewer_.window, sample_)) << "the source picture is not back";
 }
 
-// Without the palette folder the viewer still opens, after its report, and
-// lights the relief through the grey ramp.
+// Without a palette folder anywhere the viewer still opens, after its
+// report, and lights the relief through the grey ramp. The programs of the
+// build tree would find the copy beside them, so copies of them run from a
+// folder that has none.
 TEST_F(Drag, WithoutPalettesTheGreyRampLightsTheRelief) {
   ASSERT_EQ(std::remove(path("palette").c_str()), 0);
+  ASSERT_EQ(mkdir(path("alone").c_str(), 0755), 0);
+  viewer_.program = path("alone/embossa");
+  render_program_ = path("alone/embossa-render");
+  ASSERT_TRUE(copy_program(EMBOSSA_BIN, viewer_.program));
+  ASSERT_TRUE(copy_program(EMBOSSA_RENDER_BIN, render_program_));
   ASSERT_TRUE(open_sample());
   EXPECT_EQ(read_file(viewer_.process.stderr_path),
             "Palette file could not be loaded.\nCreating a default palette.\n"

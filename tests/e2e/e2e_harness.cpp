@@ -21,13 +21,13 @@ static ::testing::AssertionResult viewer_failure(ViewerWindow* viewer, const std
                                        const std::vector<std::string>& args,
                                        const std::string& stdin_text, const std::string& title,
                                        int width, int height, ViewerWindow* viewer) {
-  std::vector<std::string> argv = {EMBOSSA_BIN};
+  std::vector<std::string> argv = {viewer->program};
   argv.insert(argv.end(), args.begin(), args.end());
   viewer->title = title;
   if (!start_process(argv, dir, stdin_text, &viewer->process))
-    return ::testing::AssertionFailure() << "could not start " << EMBOSSA_BIN;
+    return ::testing::AssertionFailure() << "could not start " << viewer->program;
   std::string why;
-  viewer->window = wait_for_window(title, &viewer->process, &why);
+  viewer->window = wait_for_window(title, &viewer->process, &why, viewer->start_seconds);
   if (!viewer->window) return viewer_failure(viewer, why);
   // Without a window manager the window starts at (-1, -1), a pixel off
   // screen each way, and could not be read whole.
@@ -72,7 +72,7 @@ void E2eTest::TearDown() {
 
 ::testing::AssertionResult E2eTest::render(const std::vector<std::string>& options,
                                            Picture* relief, const std::string& picture) {
-  std::vector<std::string> argv = {EMBOSSA_RENDER_BIN};
+  std::vector<std::string> argv = {render_program_};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back(picture);
   argv.push_back("expected.bmp");
@@ -109,4 +109,13 @@ void E2eTest::TearDown() {
 
 ::testing::AssertionResult press_key(const ViewerWindow& viewer, const std::string& key) {
   return pointer_then(viewer.window, 5, 5, {"key", key});
+}
+
+::testing::AssertionResult type_key(const std::string& key) { return xdotool({"key", key}); }
+
+::testing::AssertionResult resize_window(const ViewerWindow& viewer, int width, int height) {
+  const ::testing::AssertionResult resized = xdotool(
+      {"windowsize", std::to_string(viewer.window), std::to_string(width), std::to_string(height)});
+  if (!resized) return resized;
+  return wait_for_size(viewer.window, width, height);
 }

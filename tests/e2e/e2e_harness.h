@@ -15,6 +15,8 @@
 #include "e2e_x11.h"
 
 struct ViewerWindow {
+  std::string program = EMBOSSA_BIN;  // the viewer to start
+  double start_seconds = kWaitSeconds;  // how long its window may take to appear
   ChildProcess process;
   unsigned long window = 0;  // X window id, 0 until found
   std::string title;
@@ -37,6 +39,12 @@ void close_viewer(ViewerWindow* viewer);
 // Moves the pointer into the window's top-left corner (keys go to the window
 // under the pointer) and types the key, an xdotool key name.
 ::testing::AssertionResult press_key(const ViewerWindow& viewer, const std::string& key);
+// Types the key where the pointer is, which must be over the window: in the
+// middle of a drag, without moving the light.
+::testing::AssertionResult type_key(const std::string& key);
+// Resizes the window, as a user dragging its border would, and waits until
+// it has the new size.
+::testing::AssertionResult resize_window(const ViewerWindow& viewer, int width, int height);
 
 // Each test runs in a working directory of its own that holds the sample
 // picture (as sample.jpg) and the palettes, and its viewer always ends.
@@ -58,6 +66,7 @@ class E2eTest : public ::testing::Test {
                                               Picture* relief);
 
   std::string dir_;
+  std::string render_program_ = EMBOSSA_RENDER_BIN;  // what render() runs
   Picture sample_;  // the sample picture as libjpeg decodes it
   ViewerWindow viewer_;
 };

@@ -9,6 +9,7 @@
 #include "e2e_process.h"
 #include "base/rgb_image.h"
 #include "imageio/jpeg_io.h"
+#include "imageio/png_io.h"
 
 static int padded_row(int width) { return rgb_row_stride(width); }
 
@@ -65,13 +66,59 @@ bool read_bmp_picture(const std::string& path, Picture* picture) {
   return true;
 }
 
-bool decode_jpeg_picture(const std::string& path, Picture* picture) {
+// The bytes that writing picture through path gives, the file removed again.
+static std::string bytes_written(const std::string& path, bool written) {
+  if (!written) return "";
+  std::string bytes = read_file(path);
+  std::remove(path.c_str());
+  return bytes;
+}
+
+std::string jpeg_bytes(const std::string& dir, const Picture& picture, int quality) {
+  const std::string path = dir + "/reference.jpeg";
+  const std::vector<std::uint8_t> image = rgb_image_from_picture(picture);
+  return bytes_written(
+      path, write_jpeg(path.c_str(), quality, image.data(), picture.width, picture.height));
+}
+
+std::string png_bytes(const std::string& dir, const Picture& picture) {
+  const std::string path = dir + "/reference.png";
+  const std::vector<std::uint8_t> image = rgb_image_from_picture(picture);
+  return bytes_written(path, write_png(path.c_str(), image.data(), picture.width, picture.height));
+}
+
+using PictureReader = int (*)(const char* path, std::uint8_t** pixels, int* width, int* height,
+                              int* components);
+
+static bool decode_picture(PictureReader reader, const std::string& path, Picture* picture) {
   std::uint8_t* pixels = nullptr;
   int width = 0, height = 0, components = 0;
-  const int ok = load_jpeg(path.c_str(), &pixels, &width, &height, &components);
+  const int ok = reader(path.c_str(), &pixels, &width, &height, &components);
   if (ok && components == 3) *picture = picture_from_rgb_image(pixels, width, height);
   std::free(pixels);
   return ok && components == 3;
+}
+
+bool decode_jpeg_picture(const std::string& path, Picture* picture) {
+  return decode_picture(load_jpeg, path, picture);
+}
+
+bool decode_png_picture(const std::string& path, Picture* picture) {
+  return decode_picture(load_png, path, picture);
+}
+
+Picture window_view(const Picture& picture, int width, int height) {
+  Picture view;
+  view.width = width;
+  view.height = height;
+  view.rgb.assign(static_cast<size_t>(3) * width * height, 0);
+  const int columns = picture.width < width ? picture.width : width;
+  for (int from_bottom = 0; from_bottom < height && from_bottom < picture.height; ++from_bottom)
+    std::memcpy(&view.rgb[static_cast<size_t>(3) * width * (height - 1 - from_bottom)],
+                &picture.rgb[static_cast<size_t>(3) * picture.width *
+                             (picture.height - 1 - from_bottom)],
+                static_cast<size_t>(3) * columns);
+  return view;
 }
 
 bool is_all_black(const Picture& picture) {

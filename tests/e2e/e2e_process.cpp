@@ -56,6 +56,10 @@ bool file_exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+bool copy_program(const std::string& from, const std::string& to) {
+  return file_exists(from) && write_file(to, read_file(from)) && chmod(to.c_str(), 0755) == 0;
+}
+
 ::testing::AssertionResult wait_for_file(const std::string& path, const std::string& bytes) {
   const Clock::time_point deadline = deadline_after(kWaitSeconds);
   for (;;) {
@@ -176,16 +180,24 @@ static std::string joined(const std::vector<std::string>& argv) {
   return line;
 }
 
+::testing::AssertionResult run_to_end(const std::vector<std::string>& argv,
+                                      const std::string& dir, double seconds,
+                                      ChildProcess* child) {
+  if (!start_process(argv, dir, "", child))
+    return ::testing::AssertionFailure() << "could not start " << joined(argv);
+  if (!wait_for_exit(child, seconds)) {
+    stop_process(child);
+    return ::testing::AssertionFailure() << joined(argv) << " did not end within " << seconds
+                                         << " s";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult run_program(const std::vector<std::string>& argv,
                                        const std::string& dir) {
   ChildProcess child;
-  if (!start_process(argv, dir, "", &child))
-    return ::testing::AssertionFailure() << "could not start " << joined(argv);
-  if (!wait_for_exit(&child, kWaitSeconds)) {
-    stop_process(&child);
-    return ::testing::AssertionFailure() << joined(argv) << " did not end within "
-                                         << kWaitSeconds << " s";
-  }
+  const ::testing::AssertionResult ran = run_to_end(argv, dir, kWaitSeconds, &child);
+  if (!ran) return ran;
   const std::string output = child_stdout(child) + child_stderr(child);
   std::remove(child.stdout_path.c_str());
   std::remove(child.stderr_path.c_str());

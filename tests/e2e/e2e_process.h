@@ -24,6 +24,8 @@ void remove_tree(const std::string& dir);
 std::string read_file(const std::string& path);
 bool write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+// Copies a program file, keeping it executable.
+bool copy_program(const std::string& from, const std::string& to);
 // Polls until the file at path holds exactly bytes.
 ::testing::AssertionResult wait_for_file(const std::string& path, const std::string& bytes);
 // Polls until the file at path is size bytes long.
@@ -50,6 +52,12 @@ void stop_process(ChildProcess* child);     // SIGKILL unless reaped, then reap
 std::string describe_status(int status);
 std::string child_stdout(const ChildProcess& child);
 std::string child_stderr(const ChildProcess& child);
+// Runs a program in dir to its end, within seconds; fails only when it
+// can't be started or is still running then (it is killed). child keeps
+// its status and output for the caller to check.
+::testing::AssertionResult run_to_end(const std::vector<std::string>& argv,
+                                      const std::string& dir, double seconds,
+                                      ChildProcess* child);
 // Runs a program in dir to its end, within kWaitSeconds; fails unless it
 // ends with status 0.
 ::testing::AssertionResult run_program(const std::vector<std::string>& argv,

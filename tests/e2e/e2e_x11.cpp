@@ -78,8 +78,8 @@ std::vector<unsigned long> visible_windows(const std::string& name) {
 }
 
 unsigned long wait_for_window(const std::string& name, const ChildProcess* owner,
-                              std::string* why) {
-  const Clock::time_point deadline = deadline_after(kWaitSeconds);
+                              std::string* why, double seconds) {
+  const Clock::time_point deadline = deadline_after(seconds);
   for (;;) {
     const std::vector<unsigned long> found = visible_windows(name);
     if (found.size() == 1) return found[0];
@@ -92,7 +92,7 @@ unsigned long wait_for_window(const std::string& name, const ChildProcess* owner
       return 0;
     }
     if (Clock::now() > deadline) {
-      *why = "no window named \"" + name + "\" within " + std::to_string(kWaitSeconds) + " s";
+      *why = "no window named \"" + name + "\" within " + std::to_string(seconds) + " s";
       return 0;
     }
     pause_ms(20);
@@ -184,6 +184,25 @@ bool take_screenshot(unsigned long window, Picture* picture) {
   }
 }
 
+::testing::AssertionResult wait_for_picture_around(unsigned long window, const Picture& expected,
+                                                   int x0, int y0, int x1, int y1) {
+  const Clock::time_point deadline = deadline_after(kWaitSeconds);
+  Picture shown;
+  for (;;) {
+    const bool taken = take_screenshot(window, &shown);
+    int outside = -1;
+    if (taken && shown.width == expected.width && shown.height == expected.height)
+      outside = count_differences(shown, expected, 0, 0, shown.width, shown.height) -
+                count_differences(shown, expected, x0, y0, x1, y1);
+    if (outside == 0) return ::testing::AssertionSuccess();
+    if (Clock::now() > deadline)
+      return ::testing::AssertionFailure()
+             << "after " << kWaitSeconds << " s " << outside
+             << " pixels outside the overlay's area still differ";
+    pause_ms(30);
+  }
+}
+
 ::testing::AssertionResult wait_for_difference(unsigned long window, const Picture& reference,
                                                int x0, int y0, int x1, int y1) {
   const Clock::time_point deadline = deadline_after(kWaitSeconds);
@@ -246,6 +265,25 @@ void release_held_buttons() {
     if (buttons & masks[button - 1]) xdotool({"mouseup", std::to_string(button)});
 }
 
+unsigned long cover_screen_area(int x, int y, int width, int height) {
+  const int screen = DefaultScreen(x_display);
+  XSetWindowAttributes attributes;
+  attributes.override_redirect = True;
+  attributes.background_pixel = WhitePixel(x_display, screen);
+  const Window cover = XCreateWindow(
+      x_display, DefaultRootWindow(x_display), x, y, static_cast<unsigned int>(width),
+      static_cast<unsigned int>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+      CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(x_display, cover);
+  XSync(x_display, False);
+  return cover;
+}
+
+void remove_cover(unsigned long window) {
+  XDestroyWindow(x_display, window);
+  XSync(x_display, False);
+}
+
 // Starts Xvfb on a display number it picks itself and reports through a pipe.
 static bool start_xvfb(std::string* display_name, std::string* why) {
   int pipe_fds[2];
@@ -261,7 +299,9 @@ static bool start_xvfb(std::string* display_name, std::string* why) {
     dup2(quiet, 1);
     dup2(quiet, 2);
     const std::string fd = std::to_string(pipe_fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
+    const std::string screen =
+        std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "e2e_harness.h"
+#include "png_fixture.h"
 
 using StartUp = E2eTest;
 
@@ -67,11 +68,27 @@ static bool write_huge_jpeg(const std::string& path) {
   return write_file(path, bytes);
 }
 
+// An interlaced 8-bit RGB PNG file, and the picture it holds.
+static bool write_test_png(const std::string& path, int width, int height, Picture* picture) {
+  PngFixture f;
+  f.width = width;
+  f.height = height;
+  f.interlaced = 1;
+  f.samples = png_fixture_pattern(width, height, 3, 8);
+  const std::vector<std::uint8_t> bytes = encode_png_fixture(f);
+  picture->width = width;
+  picture->height = height;
+  picture->rgb.assign(f.samples.begin(), f.samples.end());
+  return !bytes.empty() && write_file(path, std::string(bytes.begin(), bytes.end()));
+}
+
 TEST_F(StartUp, WindowShowsThePictureUnderItsTitle) {
   // 97 x 61: rows of 291 bytes, padded to 292 in the viewer's buffers.
   ASSERT_TRUE(write_test_jpeg(path("odd width.jpg"), 97, 61, 3, JCS_RGB));
   Picture odd;
   ASSERT_TRUE(decode_jpeg_picture(path("odd width.jpg"), &odd));
+  Picture png;
+  ASSERT_TRUE(write_test_png(path("interlaced.png"), 83, 47, &png));
   struct Case {
     const char* argument;
     const Picture* picture;
@@ -79,6 +96,7 @@ TEST_F(StartUp, WindowShowsThePictureUnderItsTitle) {
   const Case cases[] = {
       {"sample.jpg", &sample_},
       {"./odd width.jpg", &odd},
+      {"interlaced.png", &png},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -124,6 +142,19 @@ TEST_F(StartUp, PicturesThatCantBeViewedAreReportedOnTheConsole) {
   ASSERT_TRUE(write_test_jpeg(path("grey.jpg"), 32, 24, 1, JCS_GRAYSCALE));
   ASSERT_TRUE(write_test_jpeg(path("cmyk.jpg"), 32, 24, 4, JCS_CMYK));
   ASSERT_TRUE(write_huge_jpeg(path("huge.jpg")));
+  PngFixture grey;
+  grey.width = grey.height = 8;
+  grey.colour_type = kPngGrey;
+  grey.samples = png_fixture_pattern(8, 8, 1, 8);
+  const std::vector<std::uint8_t> grey_png = encode_png_fixture(grey);
+  ASSERT_TRUE(write_file(path("grey.png"), std::string(grey_png.begin(), grey_png.end())));
+  Picture colour;
+  ASSERT_TRUE(write_test_png(path("whole.png"), 8, 8, &colour));
+  const std::string whole = read_file(path("whole.png"));
+  ASSERT_TRUE(write_file(path("cut.png"), whole.substr(0, whole.size() / 2)));
+  std::vector<std::uint8_t> wide(whole.begin(), whole.end());
+  set_png_size(&wide, 40000, 8);
+  ASSERT_TRUE(write_file(path("wide.png"), std::string(wide.begin(), wide.end())));
   const std::string truecolor = "Sorry embossa currently handles only truecolor images\n: ";
   struct Case {
     std::vector<std::string> args;
@@ -134,7 +165,19 @@ TEST_F(StartUp, PicturesThatCantBeViewedAreReportedOnTheConsole) {
   };
   const Case cases[] = {
       {{"missing.jpg"}, "", "", "can't open missing.jpg\n", false},
-      {{"notes.txt"}, "", "", "Not a JPEG file: starts with 0x68 0x65\n", false},
+      {{"notes.txt"},
+       "",
+       "",
+       "notes.txt: not a picture Embossa reads (tried BMP, PNG and JPEG)\n"
+       "Not a JPEG file: starts with 0x68 0x65\n",
+       false},
+      {{"grey.png"}, "", "", truecolor, true},
+      {{"cut.png"},
+       "",
+       "",
+       "cut.png: can't read the PNG picture: the file ends too early\n",
+       false},
+      {{"wide.png"}, "", "", "wide.png: picture too large (40000 x 8 pixels)\n", false},
       {{"grey.jpg"}, "", "", truecolor, true},
       {{"cmyk.jpg"}, "", "", truecolor, true},
       {{"huge.jpg"}, "", "", "huge.jpg: picture too large (65500 x 65500 pixels)\n", false},

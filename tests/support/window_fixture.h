@@ -1,7 +1,8 @@
 // A fixture for the interaction code: a fresh recorder, a 4 x 3 picture with a
 // black relief, a 640 x 480 window, the menus built, and a scratch working
 // directory for captures and palettes. Checks after each test that no menu
-// was changed where the real toolkit would refuse it.
+// was changed where the real toolkit would refuse it. Beside it, the helpers
+// that key, menu and command tests share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "base/viewer_state.h"
 #include "support/temp_workdir.h"
 #include "support/toolkit_recorder.h"
+#include "ui/keys.h"
 #include "ui/menus.h"
 
 class WindowFixture : public ::testing::Test {
@@ -37,3 +39,34 @@ class WindowFixture : public ::testing::Test {
 };
 
 inline std::string overlay_text() { return viewer.message_text.data(); }
+
+// Delivers each character of keys to the keyboard callback, as typed.
+inline void press_keys(const std::string& keys) {
+  for (char key : keys) on_key(static_cast<unsigned char>(key), 0, 0);
+}
+
+// Moves every setting that restore_defaults resets, and the two it keeps,
+// away from its start-up value.
+inline void change_every_setting() {
+  viewer.persist_image = 1;
+  viewer.transparency = 35;
+  viewer.damping = 64;
+  viewer.light_map_on = 0;
+  viewer.glass_factor = kGlassOn;
+  viewer.capture_format = kCaptureBmp;
+  viewer.jpeg_quality = 50;
+  viewer.fullscreen = 1;
+}
+
+// What restore_defaults leaves after change_every_setting: everything back
+// at its start but the JPEG quality and full screen.
+inline void expect_defaults_restored() {
+  EXPECT_EQ(viewer.persist_image, 0);
+  EXPECT_EQ(viewer.transparency, 0);
+  EXPECT_EQ(viewer.damping, 256);
+  EXPECT_EQ(viewer.light_map_on, 1);
+  EXPECT_EQ(viewer.glass_factor, kGlassOff);
+  EXPECT_EQ(viewer.capture_format, kCaptureJpeg);
+  EXPECT_EQ(viewer.jpeg_quality, 50);
+  EXPECT_EQ(viewer.fullscreen, 1);
+}

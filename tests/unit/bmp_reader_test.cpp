@@ -1,12 +1,14 @@
 // The BMP reader against small files built byte by byte: every bit depth and
-// row padding, colour tables, both run-length forms, truncated and hostile
-// files, and pictures written by the BMP writer.
+// row padding, colour tables and colour masks, top-down rows, OS/2 headers,
+// both run-length forms, truncated and hostile files with what is said about
+// them, and pictures written by the BMP writer.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,20 +47,62 @@ std::array<std::uint8_t, 3> entry_rgb(int i) {
 struct FileLayout {
   int bits;
   std::int32_t width;
-  std::int32_t height;
+  std::int32_t height;  // negative: a top-down file
   std::uint32_t compression = 0;
-  std::uint32_t info_size = 40;
+  std::uint32_t info_size = 40;  // 12: an OS/2 1.x core header
   std::uint32_t colors_used = 0;
   std::uint32_t gap = 0;  // junk bytes between the colour table and the pixels
+  int entries = -1;       // colour entries in the file; -1: the full table
+  std::vector<std::uint32_t> masks = {};  // colour masks from byte 54 on
 };
 
 int table_entries(int bits) { return bits <= 8 ? 1 << bits : 0; }
 
-// Header, the rest of a longer information header (junk), the full colour
-// table, the gap (junk) and the pixel data.
+// The OS/2 1.x core header: 16-bit sizes, and 3-byte colour entries.
+bool is_core(const FileLayout& layout) { return layout.info_size == 12; }
+
+void put_header_fields(const FileLayout& layout, std::uint32_t pixel_bytes, Bytes* file) {
+  if (is_core(layout)) {
+    put_u16(file, 18, static_cast<std::uint32_t>(layout.width));
+    put_u16(file, 20, static_cast<std::uint32_t>(layout.height));
+    put_u16(file, 22, 1);
+    put_u16(file, 24, static_cast<std::uint32_t>(layout.bits));
+    return;
+  }
+  struct Field {
+    std::size_t at;
+    int size;
+    std::uint32_t value;
+  };
+  const Field fields[] = {
+      {18, 4, static_cast<std::uint32_t>(layout.width)},
+      {22, 4, static_cast<std::uint32_t>(layout.height)},
+      {26, 2, 1},
+      {28, 2, static_cast<std::uint32_t>(layout.bits)},
+      {30, 4, layout.compression},
+      {34, 4, pixel_bytes},
+      {38, 4, 2834},
+      {42, 4, 2834},
+      {46, 4, layout.colors_used},
+      {50, 4, 0},
+  };
+  // A header shorter than 40 bytes (OS/2 2.x) holds only the fields inside it.
+  for (const Field& field : fields) {
+    if (layout.info_size < 40 && field.at + field.size > 14 + layout.info_size) continue;
+    if (field.size == 2) put_u16(file, field.at, field.value);
+    if (field.size == 4) put_u32(file, field.at, field.value);
+  }
+}
+
+// Header, the rest of a longer information header (junk), the masks, the
+// colour table, the gap (junk) and the pixel data.
 Bytes build_bmp(const FileLayout& layout, const Bytes& pixel_data) {
-  const std::uint32_t table_at = 14 + layout.info_size;
-  const std::uint32_t data_at = table_at + 4 * table_entries(layout.bits) + layout.gap;
+  const std::uint32_t entry_bytes = is_core(layout) ? 3 : 4;
+  const int entries = layout.entries < 0 ? table_entries(layout.bits) : layout.entries;
+  const std::uint32_t masks_end = 54 + 4 * static_cast<std::uint32_t>(layout.masks.size());
+  const std::uint32_t table_at =
+      layout.masks.empty() ? 14 + layout.info_size : std::max(14 + layout.info_size, masks_end);
+  const std::uint32_t data_at = table_at + entry_bytes * entries + layout.gap;
   Bytes file(data_at, 0xA5);
   file[0] = 'B';
   file[1] = 'M';
@@ -66,26 +110,23 @@ Bytes build_bmp(const FileLayout& layout, const Bytes& pixel_data) {
   put_u32(&file, 6, 0);
   put_u32(&file, 10, data_at);
   put_u32(&file, 14, layout.info_size);
-  put_u32(&file, 18, static_cast<std::uint32_t>(layout.width));
-  put_u32(&file, 22, static_cast<std::uint32_t>(layout.height));
-  put_u16(&file, 26, 1);
-  put_u16(&file, 28, static_cast<std::uint32_t>(layout.bits));
-  put_u32(&file, 30, layout.compression);
-  put_u32(&file, 34, static_cast<std::uint32_t>(pixel_data.size()));
-  put_u32(&file, 38, 2834);
-  put_u32(&file, 42, 2834);
-  put_u32(&file, 46, layout.colors_used);
-  put_u32(&file, 50, 0);
-  for (int i = 0; i < table_entries(layout.bits); ++i) {
+  put_header_fields(layout, static_cast<std::uint32_t>(pixel_data.size()), &file);
+  for (std::size_t i = 0; i < layout.masks.size(); ++i) put_u32(&file, 54 + 4 * i, layout.masks[i]);
+  for (int i = 0; i < entries; ++i) {
     const auto rgb = entry_rgb(i);
-    const std::size_t at = table_at + 4 * static_cast<std::size_t>(i);
+    const std::size_t at = table_at + entry_bytes * static_cast<std::size_t>(i);
     file[at] = rgb[2];
     file[at + 1] = rgb[1];
     file[at + 2] = rgb[0];
-    file[at + 3] = 0x77;
+    if (entry_bytes == 4) file[at + 3] = 0x77;
   }
   file.insert(file.end(), pixel_data.begin(), pixel_data.end());
   return file;
+}
+
+// The first size bytes of a file.
+Bytes cut_to(const Bytes& bytes, std::size_t size) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
 // The RgbImage that a picture of these table entries decodes to, bottom row
@@ -122,6 +163,13 @@ struct DecodeCase {
   Bytes expected;
 };
 
+// A file that is refused, and why ("" for a file refused without a word).
+struct Refusal {
+  const char* name;
+  Bytes bytes;
+  std::string reason;
+};
+
 struct Loaded {
   int result;
   int width;
@@ -129,6 +177,7 @@ struct Loaded {
   int components;
   bool pixels_untouched;
   Bytes image;
+  std::string err;  // what the load said on stderr
 };
 
 class BmpReader : public ::testing::Test {
@@ -156,9 +205,11 @@ class BmpReader : public ::testing::Test {
     const std::string path = write_file(bytes);
     std::uint8_t sentinel = 0;
     std::uint8_t* pixels = &sentinel;
-    Loaded loaded{0, -7, -7, -7, false, {}};
+    Loaded loaded{0, -7, -7, -7, false, {}, {}};
+    ::testing::internal::CaptureStderr();
     loaded.result =
         load_bmp(path.c_str(), &pixels, &loaded.width, &loaded.height, &loaded.components);
+    loaded.err = ::testing::internal::GetCapturedStderr();
     loaded.pixels_untouched = pixels == &sentinel;
     if (loaded.result == 1 && pixels != &sentinel && pixels) {
       const int stride = rgb_row_stride(loaded.width);
@@ -169,16 +220,35 @@ class BmpReader : public ::testing::Test {
   }
 
   // Runs each case through load_bmp and compares the whole buffer, padding
-  // included.
+  // included. A picture that loads loads silently.
   void run(const std::vector<DecodeCase>& cases) {
     for (const DecodeCase& c : cases) {
       SCOPED_TRACE(c.name);
       const Loaded loaded = load(build_bmp(c.layout, c.pixel_data));
-      ASSERT_EQ(loaded.result, 1);
+      ASSERT_EQ(loaded.result, 1) << loaded.err;
       EXPECT_EQ(loaded.width, c.layout.width);
-      EXPECT_EQ(loaded.height, c.layout.height);
+      EXPECT_EQ(loaded.height, std::abs(c.layout.height));
       EXPECT_EQ(loaded.components, 3);
       EXPECT_EQ(loaded.image, c.expected);
+      EXPECT_EQ(loaded.err, "");
+    }
+  }
+
+  // Loads each file, expecting a refusal that leaves the outputs alone and
+  // prints "PATH: BMP " and the reason, or nothing when the reason is empty.
+  void expect_refused(const std::vector<Refusal>& refusals) {
+    for (const Refusal& refusal : refusals) {
+      SCOPED_TRACE(refusal.name);
+      SCOPED_TRACE(refusal.bytes.size());
+      const Loaded loaded = load(refusal.bytes);
+      const std::string said =
+          refusal.reason.empty() ? "" : dir_ + "/picture.bmp: BMP " + refusal.reason + "\n";
+      EXPECT_EQ(loaded.err, said);
+      EXPECT_EQ(loaded.result, 0);
+      EXPECT_TRUE(loaded.pixels_untouched);
+      EXPECT_EQ(loaded.width, -7);
+      EXPECT_EQ(loaded.height, -7);
+      EXPECT_EQ(loaded.components, -7);
     }
   }
 
@@ -208,6 +278,10 @@ TEST_F(BmpReader, DecodesEachBitDepthWithRowPadding) {
        {0xB2, 0x7F, 0xEE, 0xEE, 0x01, 0x80, 0x00, 0x00},
        image_of_entries(10, 2, {1, 0, 1, 1, 0, 0, 1, 0, 0, 1,  //
                                 0, 0, 0, 0, 0, 0, 0, 1, 1, 0})},
+      {"2 bits, 5 wide: 4-byte rows, the highest two bits first",
+       {2, 5, 2},
+       {0x1B, 0xC0, 0xEE, 0xEE, 0xE4, 0x7F, 0xEE, 0xEE},
+       image_of_entries(5, 2, {0, 1, 2, 3, 3, 3, 2, 1, 0, 1})},
       {"4 bits, 3 wide: the low nibble of the second byte is ignored",
        {4, 3, 2},
        {0x12, 0x3F, 0xEE, 0xEE, 0xFE, 0xDC, 0xEE, 0xEE},
@@ -228,14 +302,6 @@ TEST_F(BmpReader, DecodesEachBitDepthWithRowPadding) {
        {24, 2, 1},
        {1, 2, 3, 4, 5, 6, 0xEE, 0xEE},
        image_of_rgb(2, 1, {3, 2, 1, 6, 5, 4})},
-      {"1 bit with a compression code is read as plain rows",
-       {1, 3, 1, 1},
-       {0xA0, 0, 0, 0},
-       image_of_entries(3, 1, {1, 0, 1})},
-      {"24 bits with a compression code is read as plain rows",
-       {24, 1, 1, 3},
-       {30, 20, 10, 0},
-       image_of_rgb(1, 1, {10, 20, 30})},
   });
 }
 
@@ -261,6 +327,18 @@ TEST_F(BmpReader, ReadsTheFullColourTableAfterAnyInfoHeader) {
        {8, 3, 1, 0, 108, 0, 9},
        {7, 8, 9, 0},
        image_of_entries(3, 1, {7, 8, 9})},
+      {"OS/2 2.x 16-byte header: the table right after it is no compression code",
+       {1, 3, 1, 0, 16},
+       {0xA0, 0, 0, 0},
+       image_of_entries(3, 1, {1, 0, 1})},
+      {"OS/2 2.x 16-byte header, 24 bits, a file shorter than 54 bytes",
+       {24, 1, 1, 0, 16},
+       {30, 20, 10, 0},
+       image_of_rgb(1, 1, {10, 20, 30})},
+      {"OS/2 2.x 20-byte header with a run-length code",
+       {8, 3, 1, 1, 20},
+       {0x02, 0x07, 0x00, 0x01},
+       image_of_entries(3, 1, {7, 7, -1})},
       {"24 bits with a 124-byte info header and a gap before the pixels",
        {24, 1, 1, 0, 124, 0, 5},
        {30, 20, 10, 0},
@@ -298,10 +376,6 @@ TEST_F(BmpReader, DecodesRunLengthStreams) {
        {4, 6, 1, 2},
        {0x05, 0x12, 0x00, 0x01},
        image_of_entries(6, 1, {1, 2, 1, 2, 1, -1})},
-      {"any non-zero compression is run-length for 8 bits",
-       {8, 2, 1, 7},
-       {0x02, 0x03},
-       image_of_entries(2, 1, {3, 3})},
       {"no end of bitmap: stops at the end of the file",
        {8, 3, 1, 1},
        {0x02, 0x03},
@@ -384,114 +458,342 @@ TEST_F(BmpReader, KeepsWhatCameBeforeATruncation) {
        {4, 2, 2},
        {0x12, 0, 0, 0, 0x34},
        image_of_entries(2, 2, {1, 2, -1, -1})},
+      {"top-down file ends inside the second row: the top row stays",
+       {24, 1, -3},
+       Bytes(rows24.begin(), rows24.begin() + 6),
+       image_of_rgb(1, 3, {0, 0, 0, 0, 0, 0, 3, 2, 1})},
+      {"32-bit file ends inside the second row",
+       {32, 1, 2},
+       {10, 20, 30, 40, 50, 60},
+       image_of_rgb(1, 2, {30, 20, 10, 0, 0, 0})},
   });
 }
 
-// A table that the file does not hold in full: nothing is decoded, even when
-// the pixel data itself is there, and the load still succeeds.
-TEST_F(BmpReader, DecodesNothingWithoutTheWholeColourTable) {
-  struct Case {
-    const char* name;
-    int bits;
-    std::uint32_t info_size;  // 0: leave it, cut the file inside the table
+// A colour table that the file ends inside, before the entries its pixels may
+// use, is refused: decoding it would show a black picture.
+TEST_F(BmpReader, RefusesAColourTableTheFileCutsShort) {
+  auto with_info_size = [](Bytes bytes, std::uint32_t info_size) {
+    put_u32(&bytes, 14, info_size);
+    return bytes;
   };
-  const std::vector<Case> cases = {
-      {"8 bits cut one byte short of 256 entries", 8, 0},
-      {"4 bits cut one byte short of 16 entries", 4, 0},
-      {"1 bit cut one byte short of 2 entries", 1, 0},
-      {"8 bits, table placed past the end of the file", 8, 40 + 2000},
-      {"1 bit, info_size 0xFFFFFFFF", 1, 0xFFFFFFFF},
+  const std::vector<Refusal> refusals = {
+      {"8 bits cut one byte short of 256 entries",
+       cut_to(build_bmp({8, 2, 1}, {0x31, 0, 0, 0}), 54 + 1024 - 1),
+       "colour table cut short (255 of 256 entries)"},
+      {"4 bits cut one byte short of 16 entries",
+       cut_to(build_bmp({4, 2, 1}, {0x31, 0, 0, 0}), 54 + 64 - 1),
+       "colour table cut short (15 of 16 entries)"},
+      {"1 bit cut one byte short of 2 entries",
+       cut_to(build_bmp({1, 2, 1}, {0x31, 0, 0, 0}), 54 + 8 - 1),
+       "colour table cut short (1 of 2 entries)"},
+      {"8 bits, table placed past the end of the file",
+       with_info_size(build_bmp({8, 2, 1}, {0x31, 0, 0, 0}), 40 + 2000),
+       "colour table cut short (0 of 256 entries)"},
+      {"1 bit, info_size 0xFFFFFFFF",
+       with_info_size(build_bmp({1, 2, 1}, {0x31, 0, 0, 0}), 0xFFFFFFFF),
+       "colour table cut short (0 of 2 entries)"},
+      {"8 bits, colors_used 16: the file ends after 3 of them",
+       cut_to(build_bmp({8, 2, 1, 0, 40, 16, 0, 16}, {1, 2, 0, 0}), 54 + 12),
+       "colour table cut short (3 of 16 entries)"},
+      {"OS/2 8 bits: the file ends inside the third 3-byte entry",
+       cut_to(build_bmp({8, 2, 1, 0, 12}, {1, 2, 0, 0}), 26 + 8),
+       "colour table cut short (2 of 256 entries)"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Bytes file = build_bmp({c.bits, 2, 1}, {0x31, 0, 0, 0});
-    if (c.info_size == 0) {
-      file.resize(54 + 4 * table_entries(c.bits) - 1);
-    } else {
-      put_u32(&file, 14, c.info_size);
-    }
-    const Loaded loaded = load(file);
-    EXPECT_EQ(loaded.result, 1);
-    EXPECT_EQ(loaded.image, image_of_entries(2, 1, {-1, -1}));
-  }
+  expect_refused(refusals);
+}
+
+// A table shorter than the full 2, 4, 16 or 256 entries, as colors_used or
+// the start of the pixel data declares it, gives the right picture; entries
+// past what the file holds are black.
+TEST_F(BmpReader, ReadsTheEntriesAShortColourTableHolds) {
+  run({
+      {"8 bits, colors_used 16: a 16-entry table in a small file",
+       {8, 3, 1, 0, 40, 16, 0, 16},
+       {15, 0, 7, 0},
+       image_of_entries(3, 1, {15, 0, 7})},
+      {"4 bits, colors_used 2",
+       {4, 3, 1, 0, 40, 2, 0, 2},
+       {0x10, 0x10, 0, 0},
+       image_of_entries(3, 1, {1, 0, 1})},
+      {"8 bits, colors_used 0: four entries before the pixel data",
+       {8, 2, 1, 0, 40, 0, 0, 4},
+       {3, 1, 0, 0},
+       image_of_entries(2, 1, {3, 1})},
+      {"8 bits: an index past every entry the file holds is black",
+       {8, 2, 1, 0, 40, 2, 0, 2},
+       {1, 200, 0, 0},
+       image_of_entries(2, 1, {1, -1})},
+  });
 }
 
 TEST_F(BmpReader, DecodesNothingFromADataOffsetPastTheEnd) {
+  struct Format {
+    int bits;
+    std::uint32_t compression;
+  };
+  const Format formats[] = {{8, 0}, {8, 1}, {4, 2}, {24, 0}, {32, 0}};
   for (std::uint32_t offset : {2000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
-    SCOPED_TRACE(offset);
-    for (int bits : {8, 24}) {
-      for (std::uint32_t compression : {0u, 1u}) {
-        Bytes file = build_bmp({bits, 1, 1, compression}, {0x01, 0x02, 0x03, 0x00});
-        put_u32(&file, 10, offset);
-        const Loaded loaded = load(file);
-        EXPECT_EQ(loaded.result, 1);
-        EXPECT_EQ(loaded.image, Bytes(4, 0));
-      }
+    for (const Format& format : formats) {
+      SCOPED_TRACE(std::to_string(offset) + ", " + std::to_string(format.bits) + " bits, " +
+                   std::to_string(format.compression));
+      Bytes file = build_bmp({format.bits, 1, 1, format.compression}, {0x01, 0x02, 0x03, 0x00});
+      put_u32(&file, 10, offset);
+      const Loaded loaded = load(file);
+      EXPECT_EQ(loaded.result, 1);
+      EXPECT_EQ(loaded.image, Bytes(4, 0));
     }
   }
 }
 
-TEST_F(BmpReader, RefusesWhatItDoesNotDecode) {
+// Plain 16-bit pixels are 5-5-5 and plain 32-bit ones 8-8-8; bitfield files
+// bring their own masks. A channel of n bits is scaled to 0..255 by
+// (v * 255 + max / 2) / max with max = 2^n - 1; of a wider mask only the top
+// 8 bits count. Alpha is ignored.
+TEST_F(BmpReader, DecodesSixteenAndThirtyTwoBitPixelsThroughTheirMasks) {
+  run({
+      {"16 bits without masks: 5-5-5, the top bit unused, rows padded to 4 bytes",
+       {16, 3, 2},
+       {0x00, 0x7C, 0xE0, 0x83, 0x10, 0x00, 0xEE, 0xEE,  //
+        0x1F, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xEE, 0xEE},
+       image_of_rgb(3, 2, {255, 0, 0, 0, 255, 0, 0, 0, 132,  //
+                           0, 0, 255, 0, 0, 8, 255, 255, 255})},
+      {"16 bits, 5-6-5 masks",
+       {16, 2, 1, 3, 40, 0, 0, -1, {0xF800, 0x07E0, 0x001F}},
+       {0x21, 0x08, 0xFF, 0xFF},
+       image_of_rgb(2, 1, {8, 4, 8, 255, 255, 255})},
+      {"16 bits, 4-4-4 masks and an alpha mask",
+       {16, 2, 1, 6, 40, 0, 0, -1, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+       {0x23, 0xF1, 0x0F, 0x0F},
+       image_of_rgb(2, 1, {17, 34, 51, 255, 0, 255})},
+      {"16 bits, one-bit masks",
+       {16, 2, 1, 3, 40, 0, 0, -1, {0x4, 0x2, 0x1}},
+       {0x05, 0x00, 0x02, 0x00},
+       image_of_rgb(2, 1, {255, 0, 255, 0, 255, 0})},
+      {"32 bits without masks: blue, green, red and an unused byte",
+       {32, 2, 1},
+       {10, 20, 30, 0xFF, 40, 50, 60, 0x00},
+       image_of_rgb(2, 1, {30, 20, 10, 60, 50, 40})},
+      {"32 bits, masks in the other order",
+       {32, 1, 1, 3, 40, 0, 0, -1, {0x0000FF, 0x00FF00, 0xFF0000}},
+       {10, 20, 30, 99},
+       image_of_rgb(1, 1, {10, 20, 30})},
+      {"32 bits, 10-bit masks keep their top 8 bits",
+       {32, 1, 1, 3, 40, 0, 0, -1, {0x3FF00000, 0x000FFC00, 0x000003FF}},
+       {0x03, 0x00, 0xF8, 0x3F},
+       image_of_rgb(1, 1, {255, 128, 0})},
+      {"32 bits, a V4 header with its masks inside",
+       {32, 1, 1, 3, 108, 0, 0, -1, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}},
+       {1, 2, 3, 4},
+       image_of_rgb(1, 1, {3, 2, 1})},
+      {"32 bits, a V5 header without bitfields: its masks are not used",
+       {32, 1, 1, 0, 124, 0, 0, -1, {0x0000FF, 0x00FF00, 0xFF0000}},
+       {1, 2, 3, 4},
+       image_of_rgb(1, 1, {3, 2, 1})},
+      {"16 bits, a V5 header with its masks, then a gap before the pixels",
+       {16, 1, 1, 3, 124, 0, 6, -1, {0x001F, 0x03E0, 0x7C00, 0}},
+       {0x1F, 0x00, 0, 0},
+       image_of_rgb(1, 1, {255, 0, 0})},
+  });
+}
+
+// A negative height: the first row in the file is the top row.
+TEST_F(BmpReader, DecodesTopDownPictures) {
+  run({
+      {"24 bits, 1 x 3",
+       {24, 1, -3},
+       {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0},
+       image_of_rgb(1, 3, {9, 8, 7, 6, 5, 4, 3, 2, 1})},
+      {"8 bits, 2 x 2",
+       {8, 2, -2},
+       {1, 2, 0, 0, 3, 4, 0, 0},
+       image_of_entries(2, 2, {3, 4, 1, 2})},
+      {"1 bit, 3 x 2",
+       {1, 3, -2},
+       {0xA0, 0, 0, 0, 0x40, 0, 0, 0},
+       image_of_entries(3, 2, {0, 1, 0, 1, 0, 1})},
+      {"16 bits, 1 x 2",
+       {16, 1, -2},
+       {0x00, 0x7C, 0, 0, 0x1F, 0x00, 0, 0},
+       image_of_rgb(1, 2, {0, 0, 255, 255, 0, 0})},
+  });
+}
+
+// OS/2 1.x files: a 12-byte header with 16-bit sizes, and colour entries of
+// blue, green and red without a fourth byte.
+TEST_F(BmpReader, ReadsOs2CoreHeaders) {
+  run({
+      {"1 bit, 10 wide",
+       {1, 10, 2, 0, 12},
+       {0xB2, 0x7F, 0xEE, 0xEE, 0x01, 0x80, 0x00, 0x00},
+       image_of_entries(10, 2, {1, 0, 1, 1, 0, 0, 1, 0, 0, 1,  //
+                                0, 0, 0, 0, 0, 0, 0, 1, 1, 0})},
+      {"2 bits, 5 wide",
+       {2, 5, 1, 0, 12},
+       {0x1B, 0xC0, 0xEE, 0xEE},
+       image_of_entries(5, 1, {0, 1, 2, 3, 3})},
+      {"4 bits, 3 wide",
+       {4, 3, 1, 0, 12},
+       {0x12, 0x3F, 0, 0},
+       image_of_entries(3, 1, {1, 2, 3})},
+      {"8 bits, 256 entries of 3 bytes",
+       {8, 3, 2, 0, 12},
+       {0, 128, 255, 0, 7, 8, 9, 0},
+       image_of_entries(3, 2, {0, 128, 255, 7, 8, 9})},
+      {"8 bits, 3 entries before the pixel data",
+       {8, 3, 1, 0, 12, 0, 0, 3},
+       {2, 0, 1, 0},
+       image_of_entries(3, 1, {2, 0, 1})},
+      {"24 bits",
+       {24, 1, 2, 0, 12},
+       {30, 20, 10, 0, 3, 2, 1, 0},
+       image_of_rgb(1, 2, {10, 20, 30, 1, 2, 3})},
+  });
+}
+
+// Whatever does not start with "BM" is left to the JPEG reader, without a
+// word.
+TEST_F(BmpReader, LeavesFilesThatAreNotBmpSilently) {
   const Bytes good = build_bmp({24, 1, 1}, {30, 20, 10, 0});
-  struct Refusal {
-    const char* name;
-    Bytes bytes;
+  auto with_magic = [&](char first, char second) {
+    Bytes bytes = good;
+    bytes[0] = static_cast<std::uint8_t>(first);
+    bytes[1] = static_cast<std::uint8_t>(second);
+    return bytes;
   };
+  const std::vector<Refusal> refusals = {
+      {"empty file", {}, ""},
+      {"a JPEG file", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'}, ""},
+      {"magic BA", with_magic('B', 'A'), ""},
+      {"magic MB", with_magic('M', 'B'), ""},
+      {"only the B", {'B'}, ""},
+  };
+  expect_refused(refusals);
+}
+
+TEST_F(BmpReader, RefusesBmpFilesItCannotShowAndSaysWhy) {
+  const Bytes good = build_bmp({24, 1, 1}, {30, 20, 10, 0});
   std::vector<Refusal> refusals;
-  auto with = [&](const char* name, std::size_t at, int size, std::uint32_t value) {
+  auto with = [&](const char* name, std::size_t at, int size, std::uint32_t value,
+                  const char* reason) {
     Bytes bytes = good;
     if (size == 2) put_u16(&bytes, at, value);
     if (size == 4) put_u32(&bytes, at, value);
-    refusals.push_back({name, bytes});
+    refusals.push_back({name, bytes, reason});
   };
-  refusals.push_back({"empty file", {}});
-  refusals.push_back({"a JPEG file", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'}});
-  with("magic BA", 0, 2, 'B' | 'A' << 8);
-  with("magic MB", 0, 2, 'M' | 'B' << 8);
-  with("16 bits", 28, 2, 16);
-  with("32 bits", 28, 2, 32);
-  with("0 bits", 28, 2, 0);
-  with("2 bits", 28, 2, 2);
-  with("width 0", 18, 4, 0);
-  with("width -1", 18, 4, 0xFFFFFFFF);
-  with("height 0", 22, 4, 0);
-  with("height -1 (top-down)", 22, 4, 0xFFFFFFFF);
-  with("width INT_MIN", 18, 4, 0x80000000);
-  with("width INT_MAX", 18, 4, 0x7FFFFFFF);
-  with("30000 x 30000 overflows an int", 18, 4, 30000);
-  put_u32(&refusals.back().bytes, 22, 30000);
-  with("1 x 536870912: one row past the int limit", 22, 4, 536870912);
-  with("1 x INT_MAX", 22, 4, 0x7FFFFFFF);
-  for (std::size_t size : {1, 2, 6, 14, 29, 30, 53}) {
-    refusals.push_back({"cut inside the header", Bytes(good.begin(), good.begin() + size)});
-  }
-  for (const Refusal& refusal : refusals) {
-    SCOPED_TRACE(refusal.name);
-    SCOPED_TRACE(refusal.bytes.size());
-    ::testing::internal::CaptureStderr();
-    const Loaded loaded = load(refusal.bytes);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(loaded.result, 0);
-    EXPECT_TRUE(loaded.pixels_untouched);
-    EXPECT_EQ(loaded.width, -7);
-    EXPECT_EQ(loaded.height, -7);
-    EXPECT_EQ(loaded.components, -7);
-  }
+  with("0 bits", 28, 2, 0, "with 0 bits per pixel not supported");
+  with("7 bits", 28, 2, 7, "with 7 bits per pixel not supported");
+  with("64 bits", 28, 2, 64, "with 64 bits per pixel not supported");
+  with("width 0", 18, 4, 0, "picture size 0 x 1 is not valid");
+  with("width -1", 18, 4, 0xFFFFFFFF, "picture size -1 x 1 is not valid");
+  with("width INT_MIN", 18, 4, 0x80000000, "picture size -2147483648 x 1 is not valid");
+  with("height 0", 22, 4, 0, "picture size 1 x 0 is not valid");
+  with("width 32768", 18, 4, 32768,
+       "picture too large (32768 x 1 pixels; at most 32767 a side)");
+  with("height 32768", 22, 4, 32768,
+       "picture too large (1 x 32768 pixels; at most 32767 a side)");
+  with("height -32768, top-down", 22, 4, static_cast<std::uint32_t>(-32768),
+       "picture too large (1 x 32768 pixels; at most 32767 a side)");
+  with("width INT_MAX", 18, 4, 0x7FFFFFFF,
+       "picture too large (2147483647 x 1 pixels; at most 32767 a side)");
+  with("height INT_MIN", 22, 4, 0x80000000,
+       "picture too large (1 x 2147483648 pixels; at most 32767 a side)");
+  with("1 x INT_MAX", 22, 4, 0x7FFFFFFF,
+       "picture too large (1 x 2147483647 pixels; at most 32767 a side)");
+  const std::vector<Refusal> built = {
+      {"40000 x 10", build_bmp({24, 40000, 10}, {}),
+       "picture too large (40000 x 10 pixels; at most 32767 a side)"},
+      {"3158064 x 48 in a small file", build_bmp({24, 3158064, 48}, {1, 2, 3}),
+       "picture too large (3158064 x 48 pixels; at most 32767 a side)"},
+      {"OS/2, 40000 x 1", build_bmp({24, 40000, 1, 0, 12}, {}),
+       "picture too large (40000 x 1 pixels; at most 32767 a side)"},
+      {"OS/2, width 0", build_bmp({8, 0, 1, 0, 12}, {}), "picture size 0 x 1 is not valid"},
+      {"30000 x 30000", build_bmp({24, 30000, 30000}, {}),
+       "picture too large (30000 x 30000 pixels; 2 GiB or more in memory)"},
+      {"32767 x 21846: one row past the int limit", build_bmp({24, 32767, 21846}, {}),
+       "picture too large (32767 x 21846 pixels; 2 GiB or more in memory)"},
+      {"1 bit, compression 1", build_bmp({1, 3, 1, 1}, {0xA0, 0, 0, 0}),
+       "compression 1 does not fit 1 bit per pixel"},
+      {"1 bit, OS/2 Huffman", build_bmp({1, 3, 1, 3}, {0xA0, 0, 0, 0}),
+       "compression 3 does not fit 1 bit per pixel"},
+      {"2 bits, compression 1", build_bmp({2, 3, 1, 1}, {0, 0, 0, 0}),
+       "compression 1 does not fit 2 bits per pixel"},
+      {"4 bits, 8-bit run length", build_bmp({4, 2, 1, 1}, {2, 3}),
+       "compression 1 does not fit 4 bits per pixel"},
+      {"8 bits, 4-bit run length", build_bmp({8, 2, 1, 2}, {2, 3}),
+       "compression 2 does not fit 8 bits per pixel"},
+      {"8 bits, compression 7", build_bmp({8, 2, 1, 7}, {2, 3}),
+       "compression 7 does not fit 8 bits per pixel"},
+      {"16 bits, compression 1", build_bmp({16, 1, 1, 1}, {0, 0, 0, 0}),
+       "compression 1 does not fit 16 bits per pixel"},
+      {"24 bits, bitfields", build_bmp({24, 1, 1, 3}, {30, 20, 10, 0}),
+       "compression 3 does not fit 24 bits per pixel"},
+      {"24 bits, OS/2 run length", build_bmp({24, 1, 1, 4}, {30, 20, 10, 0}),
+       "compression 4 does not fit 24 bits per pixel"},
+      {"32 bits, JPEG data", build_bmp({32, 1, 1, 4}, {0, 0, 0, 0}),
+       "compression 4 does not fit 32 bits per pixel"},
+      {"32 bits, PNG data", build_bmp({32, 1, 1, 5}, {0, 0, 0, 0}),
+       "compression 5 does not fit 32 bits per pixel"},
+      {"8-bit run length, top-down", build_bmp({8, 2, -2, 1}, {2, 3, 0, 1}),
+       "run-length picture cannot be top-down"},
+      {"OS/2 header cut short", cut_to(build_bmp({8, 1, 1, 0, 12}, {}), 25),
+       "file ends inside its header"},
+  };
+  refusals.insert(refusals.end(), built.begin(), built.end());
+  for (std::size_t size : {2, 6, 14, 18, 29, 30, 53})
+    refusals.push_back({"cut inside the header", cut_to(good, size),
+                        "file ends inside its header"});
+  expect_refused(refusals);
 }
 
-// The largest buffer that fits in an int: 536870911 rows of 4 bytes. The
-// file supplies no pixel, so the buffer is only reserved, never filled.
-TEST_F(BmpReader, AcceptsTheLargestSizeThatFitsAnInt) {
-  Bytes file = build_bmp({24, 1, 536870911}, {});
-  const std::string path = write_file(file);
-  std::uint8_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  int components = 0;
-  ASSERT_EQ(load_bmp(path.c_str(), &pixels, &width, &height, &components), 1);
-  EXPECT_EQ(height, 536870911);
-  EXPECT_EQ(pixels[0], 0);
-  std::free(pixels);
+TEST_F(BmpReader, RefusesColourMasksWithoutASensibleReading) {
+  auto masked = [](int bits, std::vector<std::uint32_t> masks) {
+    return build_bmp({bits, 1, 1, 3, 40, 0, 0, -1, masks}, {0, 0, 0, 0});
+  };
+  const std::vector<Refusal> refusals = {
+      {"empty red mask", masked(16, {0, 0x03E0, 0x001F}), "red mask is empty"},
+      {"empty blue mask", masked(32, {0xFF0000, 0xFF00, 0}), "blue mask is empty"},
+      {"green mask in two runs", masked(16, {0xF800, 0x0505, 0x00F0}),
+       "green mask 0x00000505 is not one run of bits"},
+      {"blue mask past 16 bits", masked(16, {0x7C00, 0x03E0, 0x10000}),
+       "blue mask 0x00010000 does not fit 16 bits per pixel"},
+      {"red and green share bits", masked(16, {0xFF00, 0x0FF0, 0x000F}),
+       "red and green masks overlap"},
+      {"green and blue share bits", masked(32, {0xFF, 0xFF00, 0x8000}),
+       "green and blue masks overlap"},
+      {"blue and red share bits", masked(32, {0xFF0000, 0xFF00, 0xFFF00000}),
+       "blue and red masks overlap"},
+      {"no masks at all", build_bmp({16, 1, 1, 3}, {}), "file ends inside its colour masks"},
+      {"file ends inside the masks", cut_to(masked(16, {0xF800, 0x07E0, 0x001F}), 60),
+       "file ends inside its colour masks"},
+  };
+  expect_refused(refusals);
+}
+
+// The largest pictures a window can show; 32767 x 21845 is also the largest
+// of that width whose buffer fits in an int (2147450880 bytes). The file
+// supplies no pixel, so the buffer is only reserved, never filled.
+TEST_F(BmpReader, AcceptsTheLargestPictures) {
+  struct Size {
+    std::int32_t width;
+    std::int32_t height;
+  };
+  const Size sizes[] = {
+      {kMaxPictureSide, 1}, {1, kMaxPictureSide}, {1, -kMaxPictureSide}, {kMaxPictureSide, 21845}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    const std::string path = write_file(build_bmp({24, size.width, size.height}, {}));
+    std::uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(load_bmp(path.c_str(), &pixels, &width, &height, &components), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(width, size.width);
+    EXPECT_EQ(height, std::abs(size.height));
+    EXPECT_EQ(pixels[0], 0);
+    std::free(pixels);
+  }
 }
 
 TEST_F(BmpReader, RefusesAMissingFileSilently) {
@@ -528,9 +830,12 @@ TEST_F(BmpReader, ClosesTheFileOnEveryPath) {
                          std::filesystem::directory_iterator{});
   };
   const Bytes good = build_bmp({8, 1, 1}, {1, 0, 0, 0});
-  const std::vector<Bytes> files = {good, Bytes(good.begin(), good.begin() + 20),
+  const std::vector<Bytes> files = {good,
+                                    Bytes(good.begin(), good.begin() + 20),
                                     Bytes(good.begin(), good.begin() + 100),
-                                    build_bmp({32, 1, 1}, {})};
+                                    build_bmp({32, 1, 1}, {}),
+                                    build_bmp({7, 1, 1}, {}),
+                                    build_bmp({16, 1, 1, 3, 40, 0, 0, -1, {0, 0, 0}}, {})};
   for (std::size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(i);
     const auto before = open_descriptors();
@@ -572,7 +877,7 @@ TEST_F(BmpReader, ReportsAFailedAllocation) {
 #ifdef EMBOSSA_ASAN
   GTEST_SKIP() << "address space limits do not apply under address sanitizer";
 #endif
-  const std::string path = write_file(build_bmp({24, 1, 536870911}, {}));
+  const std::string path = write_file(build_bmp({24, kMaxPictureSide, 21845}, {}));
   EXPECT_EXIT(std::_Exit(load_under_address_limit(path)),
       ::testing::ExitedWithCode(0), "^Error allocating memory\n: Cannot allocate memory\n$");
 }

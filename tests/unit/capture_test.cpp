@@ -2,12 +2,14 @@
 // JPEG writer and reader.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,23 +67,28 @@ int capture(int* written = nullptr) {
 TEST_F(Capture, TakesTheFirstFreeNumberPerExtension) {
   struct Case {
     std::vector<std::string> present;
-    int as_bmp;
+    int format;
     int number;
   };
   const Case cases[] = {
-      {{}, 0, 100},
-      {{"capture100.jpeg", "capture101.jpeg", "capture102.jpeg"}, 0, 103},
-      {{"capture100.jpeg", "capture102.jpeg"}, 0, 101},
-      {{"capture100.jpeg"}, 1, 100},
-      {{"capture100.bmp", "capture101.bmp"}, 0, 100},
-      {{"capture100.bmp", "capture101.jpeg"}, 1, 101},
+      {{}, kCaptureJpeg, 100},
+      {{"capture100.jpeg", "capture101.jpeg", "capture102.jpeg"}, kCaptureJpeg, 103},
+      {{"capture100.jpeg", "capture102.jpeg"}, kCaptureJpeg, 101},
+      {{"capture100.jpeg"}, kCaptureBmp, 100},
+      {{"capture100.bmp", "capture101.bmp"}, kCaptureJpeg, 100},
+      {{"capture100.bmp", "capture101.jpeg"}, kCaptureBmp, 101},
+      {{}, kCapturePng, 100},
+      {{"capture100.jpeg", "capture100.bmp", "capture101.bmp"}, kCapturePng, 100},
+      {{"capture100.png", "capture102.png", "capture101.jpeg"}, kCapturePng, 101},
+      {{"capture100.png", "capture101.png"}, kCaptureBmp, 100},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.present.size()) + " present, bmp " + std::to_string(c.as_bmp));
+    SCOPED_TRACE(std::to_string(c.present.size()) + " present, format " +
+                 std::to_string(c.format));
     TempWorkdir dir;
     ASSERT_EQ(enter_temp_workdir(dir), 0);
     for (const std::string& name : c.present) write_file(name, bytes("keep"));
-    viewer.capture_as_bmp = c.as_bmp;
+    viewer.capture_format = c.format;
     EXPECT_EQ(capture(), c.number);
     for (const std::string& name : c.present) EXPECT_EQ(read_file(name), bytes("keep")) << name;
     leave_temp_workdir(dir);
@@ -89,21 +96,23 @@ TEST_F(Capture, TakesTheFirstFreeNumberPerExtension) {
 }
 
 TEST_F(Capture, GoesOnPastNineHundredNinetyNine) {
-  for (int as_bmp : {1, 0}) {
-    SCOPED_TRACE(as_bmp);
+  struct Case {
+    int format;
+    const char* extension;
+  };
+  const Case cases[] = {{kCaptureBmp, ".bmp"}, {kCaptureJpeg, ".jpeg"}, {kCapturePng, ".png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
     TempWorkdir dir;
     ASSERT_EQ(enter_temp_workdir(dir), 0);
-    const char* extension = as_bmp ? ".bmp" : ".jpeg";
     for (int n = 100; n <= 999; ++n)
-      write_file("capture" + std::to_string(n) + extension, {});
-    viewer.capture_as_bmp = as_bmp;
+      write_file("capture" + std::to_string(n) + c.extension, {});
+    viewer.capture_format = c.format;
     int written = 0;
     EXPECT_EQ(capture(&written), 1000);
-    if (!as_bmp) {
-      EXPECT_EQ(written, 1);
-      EXPECT_NE(read_file("capture1000.jpeg").size(), 0u);
-    }
-    EXPECT_TRUE(read_file(std::string("capture999") + extension).empty());
+    EXPECT_EQ(written, 1);
+    EXPECT_NE(read_file(std::string("capture1000") + c.extension).size(), 0u);
+    EXPECT_TRUE(read_file(std::string("capture999") + c.extension).empty());
     leave_temp_workdir(dir);
   }
 }
@@ -159,6 +168,35 @@ TEST_F(Capture, FailedWriteIsAnnouncedAsFailedAndLeavesNoFile) {
   set_picture(5, 4);
   on_key('\r', 0, 0);
   EXPECT_EQ(overlay_text(), "Image Captured as capture100.jpeg");
+}
+
+// A disk that fills up part-way through a PNG capture: the file size limit
+// makes the writes fail. Run in a child so the limit binds nothing else; the
+// child reports what the overlay said and whether a file was left.
+TEST_F(Capture, PngCaptureOnAFullDiskIsAnnouncedAsFailedAndLeavesNoFile) {
+  set_picture(256, 256);
+  std::uint32_t state = 99;  // noise, which no compression makes fit
+  for (int i = 0; i < viewer.row_stride * 256; ++i) {
+    state = state * 1103515245 + 12345;
+    viewer.relief_image[i] = static_cast<std::uint8_t>(state >> 16);
+  }
+  viewer.capture_format = kCapturePng;
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::fclose(stderr);
+    on_key('\r', 0, 0);
+    const bool said = overlay_text() == "Capture failed: capture100.png";
+    _exit(said && !file_exists("capture100.png") ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "announced as captured, or a partial file left";
+  EXPECT_FALSE(file_exists("capture100.png"));
 }
 
 TEST_F(Capture, StopsSearchingWhenNoNameCanBeCreated) {

@@ -32,7 +32,7 @@ void decode(const std::string& file, Decoded* out) {
   out->ok = load_jpeg(file.c_str(), &out->pixels, &out->width, &out->height, &out->components);
 }
 
-TEST_F(JpegIo, ReadsEachColourSpaceWithPaddedRowsBottomFirst) {
+TEST_F(JpegIo, ReadsEachColourSpaceWithClearedPaddedRowsBottomFirst) {
   struct Case {
     int width, height, components, stride;
   };
@@ -56,6 +56,10 @@ TEST_F(JpegIo, ReadsEachColourSpaceWithPaddedRowsBottomFirst) {
     if (c.height > 1) {
       EXPECT_NEAR(d.pixels[0], 20, 3);
     }
+    // The padding is cleared: writers copy whole rows into their files.
+    for (int y = 0; y < c.height; ++y)
+      for (int i = c.width * c.components; i < c.stride; ++i)
+        EXPECT_EQ(d.pixels[static_cast<size_t>(y) * c.stride + i], 0) << "row " << y;
   }
 }
 

@@ -23,10 +23,6 @@ namespace {
 
 class Keys : public WindowFixture {};
 
-void press(const std::string& keys) {
-  for (char key : keys) on_key(static_cast<unsigned char>(key), 0, 0);
-}
-
 
 std::vector<std::string> help_labels() { return menu_labels(viewer.help_menu); }
 
@@ -60,7 +56,7 @@ TEST_F(Keys, BoundedStepsShowTheirValue) {
     viewer.transparency = c.transparency;
     viewer.damping = c.damping;
     viewer.light_map_on = c.light_map_on;
-    press(std::string(1, c.key));
+    press_keys(std::string(1, c.key));
     EXPECT_EQ(viewer.transparency, c.expect_transparency);
     EXPECT_EQ(viewer.damping, c.expect_damping);
     EXPECT_EQ(overlay_text(), c.message);
@@ -68,20 +64,20 @@ TEST_F(Keys, BoundedStepsShowTheirValue) {
 }
 
 TEST_F(Keys, TwentyPlusesFromZeroReachOneHundredExactly) {
-  press(std::string(20, '+'));
+  press_keys(std::string(20, '+'));
   EXPECT_EQ(viewer.transparency, 100);
-  press("+");
+  press_keys("+");
   EXPECT_EQ(viewer.transparency, 100);
   EXPECT_EQ(overlay_text(), "Tranceparency: 1.00");
   EXPECT_EQ(viewer.message_count, 21);
 }
 
 TEST_F(Keys, DampingKeysWorkOnceTheLightMapIsOff) {
-  press("[");
+  press_keys("[");
   EXPECT_EQ(viewer.damping, 256);
-  press("l");
+  press_keys("l");
   EXPECT_EQ(overlay_text(), "Light map disabled");
-  press("[[[");
+  press_keys("[[[");
   EXPECT_EQ(viewer.damping, 160);
   EXPECT_EQ(overlay_text(), "Damping Factor: 0.31");
 }
@@ -105,17 +101,17 @@ TEST_F(Keys, SwitchesInEitherCaseAndTheirMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.key));
-    press(std::string(1, c.key));
+    press_keys(std::string(1, c.key));
     EXPECT_EQ(overlay_text(), c.message);
     EXPECT_EQ(viewer.*c.field, c.value_after);
   }
 }
 
 TEST_F(Keys, FullScreenTwiceGivesThePictureSizeBack) {
-  press("f");
+  press_keys("f");
   EXPECT_EQ(recorded.full_screen_calls, 1);
   EXPECT_TRUE(recorded.reshapes.empty());
-  press("f");
+  press_keys("f");
   const std::vector<std::pair<int, int>> picture_size = {{4, 3}};
   EXPECT_EQ(recorded.reshapes, picture_size);  // not the 640 x 480 it had
 }
@@ -126,7 +122,7 @@ TEST_F(Keys, KeysWithoutCommandShowNothingButEnterTheRingAndRebuild) {
     SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(key)));
     const int menu_before = recorded.attached_menu;
     const int created_before = recorded.menus_created;
-    press(std::string(1, key));
+    press_keys(std::string(1, key));
     EXPECT_EQ(viewer.message_count, 0);
     EXPECT_EQ(viewer.recent_keys[(viewer.key_counter + 3) % 4], static_cast<unsigned char>(key));
     EXPECT_EQ(recorded.menus_created, created_before + 7);
@@ -136,12 +132,12 @@ TEST_F(Keys, KeysWithoutCommandShowNothingButEnterTheRingAndRebuild) {
 }
 
 TEST_F(Keys, KeyRingWrapsAfter256KeysWithoutASeam) {
-  press("abc");
+  press_keys("abc");
   const std::array<std::uint8_t, 4> first = {'a', 'b', 'c', 0};
   EXPECT_EQ(viewer.recent_keys, first);
   EXPECT_EQ(viewer.key_counter, 3);
-  press(std::string(252, 'q'));  // 255 keys so far
-  press("wx");
+  press_keys(std::string(252, 'q'));  // 255 keys so far
+  press_keys("wx");
   EXPECT_EQ(viewer.key_counter, 1);
   // The 256th key went into slot 3 and the 257th into slot 0.
   const std::array<std::uint8_t, 4> wrapped = {'x', 'q', 'q', 'w'};
@@ -176,25 +172,25 @@ TEST_F(Keys, OtherSpecialKeysDoNothing) {
 }
 
 TEST_F(Keys, InformationTickerShowsTheSizesOfThisMoment) {
-  press("i");
+  press_keys("i");
   EXPECT_EQ(viewer.ticker_mode, kTickerInfo);
   EXPECT_EQ(std::string(viewer.ticker_text.data()),
             "          Dimension(in pixels):: Source: 4*3, Window: 640*480, Monitor: 1600*1200");
   EXPECT_EQ(help_labels()[0], "General Info Off\tI");
-  press("I");
+  press_keys("I");
   EXPECT_EQ(viewer.ticker_mode, kTickerOff);
   EXPECT_EQ(overlay_text(), "");
   EXPECT_EQ(help_labels()[0], "General Info On\tI");
 }
 
 TEST_F(Keys, SpaceTogglesTheAboutBannerAndIReplacesIt) {
-  press(" ");
+  press_keys(" ");
   EXPECT_EQ(viewer.ticker_mode, kTickerAbout);
   const std::string banner = viewer.ticker_text.data();
   EXPECT_EQ(banner.substr(0, 11), "          E");  // ten spaces, then the text
   EXPECT_NE(banner.find("Embossa"), std::string::npos);
   EXPECT_EQ(help_labels()[1], "About Embossa Off\t<space>");
-  press("i");
+  press_keys("i");
   EXPECT_EQ(viewer.ticker_mode, kTickerInfo);
   EXPECT_EQ(help_labels()[1], "About Embossa On\t<space>");
 }
@@ -211,7 +207,7 @@ TEST_F(Keys, DigitsLoadThePaletteOfTheirNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.key));
-    press(std::string(1, c.key));
+    press_keys(std::string(1, c.key));
     EXPECT_EQ(overlay_text(), c.message);
   }
 }
@@ -220,44 +216,30 @@ TEST_F(Keys, DigitsWithoutPaletteFilesShowMinusOne) {
   // No palette directory here: every load falls back to the grey ramp.
   for (char key : std::string("0379")) {
     SCOPED_TRACE(std::string(1, key));
-    press(std::string(1, key));
+    press_keys(std::string(1, key));
     EXPECT_EQ(overlay_text(), "Palette loaded -1");
   }
 }
 
 TEST_F(Keys, DefaultsKeyResetsAllButQualityAndFullScreen) {
-  viewer.persist_image = 1;
-  viewer.transparency = 50;
-  viewer.damping = 128;
-  viewer.light_map_on = 0;
-  viewer.glass_factor = 2;
-  viewer.capture_as_bmp = 1;
-  viewer.jpeg_quality = 50;
-  viewer.fullscreen = 1;
-  press("D");
+  change_every_setting();
+  press_keys("D");
   EXPECT_EQ(overlay_text(), "Defaults Loaded.");
-  EXPECT_EQ(viewer.persist_image, 0);
-  EXPECT_EQ(viewer.transparency, 0);
-  EXPECT_EQ(viewer.damping, 256);
-  EXPECT_EQ(viewer.light_map_on, 1);
-  EXPECT_EQ(viewer.glass_factor, 1);
-  EXPECT_EQ(viewer.capture_as_bmp, 0);
-  EXPECT_EQ(viewer.jpeg_quality, 50);
-  EXPECT_EQ(viewer.fullscreen, 1);
+  expect_defaults_restored();
   const std::vector<std::string> toggles = {"Window Mode\tF", "Image Persistance On\tP",
                                             "Glass Mode On\tG", "Light Map Disable\tL"};
   EXPECT_EQ(menu_labels(viewer.toggles_menu), toggles);
 }
 
 TEST_F(Keys, EnterCapturesUnderTheNextFreeNumber) {
-  press("\r");
+  press_keys("\r");
   EXPECT_EQ(overlay_text(), "Image Captured as capture100.jpeg");
-  press("\r");
+  press_keys("\r");
   EXPECT_EQ(overlay_text(), "Image Captured as capture101.jpeg");
   EXPECT_TRUE(file_exists("capture100.jpeg"));
   EXPECT_TRUE(file_exists("capture101.jpeg"));
 }
 
 TEST_F(Keys, EscapeEndsWithStatusZero) {
-  EXPECT_EXIT(press("\x1b"), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(press_keys("\x1b"), ::testing::ExitedWithCode(0), "");
 }

@@ -34,10 +34,6 @@ void choose(const std::vector<std::string>& path) {
   ASSERT_EQ(choose_menu_entry(path), 1) << path.back();
 }
 
-void press(const std::string& keys) {
-  for (char key : keys) on_key(static_cast<unsigned char>(key), 0, 0);
-}
-
 }  // namespace
 
 TEST_F(MenuTree, TreeAtStart) {
@@ -59,7 +55,8 @@ TEST_F(MenuTree, TreeAtStart) {
                     "Light Map Disable\tL"}));
   EXPECT_EQ(labels_under("Tranceparency"), (Labels{"Increase\t+", "Decrease\t-"}));
   EXPECT_EQ(labels_under("Bump Damping Factor"), (Labels{"Increase\t]", "Decrease\t["}));
-  EXPECT_EQ(labels_under("Output Format"), (Labels{"JPEG output quality", "Change to BMP"}));
+  EXPECT_EQ(labels_under("Output Format"),
+            (Labels{"JPEG output quality", "Change to BMP", "Change to PNG"}));
   EXPECT_EQ(menu_labels(submenu_of(viewer.format_menu, "JPEG output quality")),
             (Labels{"Increase by 10%", "Decrease by 10%"}));
   EXPECT_EQ(labels_under("Help..."),
@@ -120,17 +117,57 @@ TEST_F(MenuTree, RebuildReplacesTheWholeTreeTopLevelFirst) {
 }
 
 TEST_F(MenuTree, OutputFormatSwitchesItsEntries) {
-  choose({"Output Format", "Change to BMP"});
-  EXPECT_EQ(overlay_text(), "Output format is BMP");
-  EXPECT_EQ(viewer.capture_as_bmp, 1);
-  EXPECT_EQ(labels_under("Output Format"), Labels{"Change to JPEG"});
-  // Built also while unreachable, so the handle always names a live menu.
-  EXPECT_EQ(recorded.menus.count(viewer.quality_menu), 1u);
-  choose({"Output Format", "Change to JPEG"});
-  EXPECT_EQ(overlay_text(), "Output format is JPEG");
-  EXPECT_EQ(viewer.capture_as_bmp, 0);
-  EXPECT_EQ(viewer.jpeg_quality, 90);
-  EXPECT_EQ(labels_under("Output Format"), (Labels{"JPEG output quality", "Change to BMP"}));
+  const Labels jpeg_entries = {"JPEG output quality", "Change to BMP", "Change to PNG"};
+  const Labels bmp_entries = {"Change to JPEG", "Change to PNG"};
+  const Labels png_entries = {"Change to JPEG", "Change to BMP"};
+  struct Step {
+    const char* label;
+    const char* message;
+    int format;
+    const Labels* entries_after;
+  };
+  const Step steps[] = {
+      {"Change to BMP", "Output format is BMP", kCaptureBmp, &bmp_entries},
+      {"Change to PNG", "Output format is PNG", kCapturePng, &png_entries},
+      {"Change to BMP", "Output format is BMP", kCaptureBmp, &bmp_entries},
+      {"Change to JPEG", "Output format is JPEG", kCaptureJpeg, &jpeg_entries},
+      {"Change to PNG", "Output format is PNG", kCapturePng, &png_entries},
+      {"Change to JPEG", "Output format is JPEG", kCaptureJpeg, &jpeg_entries},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.label);
+    choose({"Output Format", step.label});
+    EXPECT_EQ(overlay_text(), step.message);
+    EXPECT_EQ(viewer.capture_format, step.format);
+    EXPECT_EQ(labels_under("Output Format"), *step.entries_after);
+    // Built also while unreachable, so the handle always names a live menu.
+    EXPECT_EQ(recorded.menus.count(viewer.quality_menu), 1u);
+    EXPECT_EQ(viewer.jpeg_quality, 90);
+  }
+}
+
+TEST_F(MenuTree, CaptureAnnouncesTheFileOfEachFormat) {
+  struct Case {
+    const char* change;  // empty: the format at start
+    const char* message;
+    const char* file;
+    std::string starts_with;
+  };
+  const Case cases[] = {
+      {"", "Image Captured as capture100.jpeg", "capture100.jpeg", "\xFF\xD8"},
+      {"Change to PNG", "Image Captured as capture100.png", "capture100.png", "\x89PNG"},
+      {"Change to BMP", "Image Captured as capture100.bmp", "capture100.bmp", "BM"},
+      {"Change to PNG", "Image Captured as capture101.png", "capture101.png", "\x89PNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    if (*c.change) choose({"Output Format", c.change});
+    choose({"Capture Image\t<Enter>"});
+    EXPECT_EQ(overlay_text(), c.message);
+    const std::vector<std::uint8_t> bytes = read_file(c.file);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).substr(0, c.starts_with.size()),
+              c.starts_with);
+  }
 }
 
 TEST_F(MenuTree, QualityStepsByTenWithinBounds) {
@@ -221,18 +258,16 @@ TEST_F(MenuTree, TransparencyEntriesStepByFive) {
 }
 
 TEST_F(MenuTree, BackToDefaultsKeepsFullScreenAndShowsResetLabels) {
-  viewer.fullscreen = 1;
-  viewer.persist_image = 1;
-  viewer.glass_factor = 2;
-  viewer.light_map_on = 0;
-  viewer.capture_as_bmp = 1;
+  change_every_setting();
   build_menus();
   choose({"Back to defaults\tD"});
   EXPECT_EQ(overlay_text(), "Defaults Loaded.");
+  expect_defaults_restored();
   EXPECT_EQ(labels_under("Toggle Parameters"),
             (Labels{"Window Mode\tF", "Image Persistance On\tP", "Glass Mode On\tG",
                     "Light Map Disable\tL"}));
-  EXPECT_EQ(labels_under("Output Format"), (Labels{"JPEG output quality", "Change to BMP"}));
+  EXPECT_EQ(labels_under("Output Format"),
+            (Labels{"JPEG output quality", "Change to BMP", "Change to PNG"}));
 }
 
 TEST_F(MenuTree, CaptureAndCyclePaletteEntries) {
@@ -245,7 +280,7 @@ TEST_F(MenuTree, CaptureAndCyclePaletteEntries) {
 
 TEST_F(MenuTree, CyclePaletteStepsOnFromTheLastLoad) {
   std::filesystem::copy(EMBOSSA_SOURCE_DIR "/palette", "palette");
-  press("7");
+  press_keys("7");
   choose({"Cycle Palette\t<0-9>"});
   EXPECT_EQ(overlay_text(), "Palette loaded 8");
   choose({"Cycle Palette\t<0-9>"});
@@ -256,7 +291,7 @@ TEST_F(MenuTree, CyclePaletteStepsOnFromTheLastLoad) {
 }
 
 TEST_F(MenuTree, HiddenMessageAfterItsKeys) {
-  press("embo");
+  press_keys("embo");
   choose({"Help...", "General Info On\tI"});
   EXPECT_EQ(viewer.ticker_mode, kTickerInfo);
   const std::string text = viewer.ticker_text.data();
@@ -282,7 +317,7 @@ TEST_F(MenuTree, TriggerLooksAtTheFourMostRecentKeysOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    press(c.keys);
+    press_keys(c.keys);
     choose({"Help...", "General Info On\tI"});
     const std::string text = viewer.ticker_text.data();
     if (c.hidden)
@@ -310,7 +345,7 @@ TEST_F(MenuTree, TimersNeverTouchTheMenus) {
   // freeglut ends the program when a menu changes while one is open, which a
   // timer can't know: messages and tickers must leave the tree alone.
   const int created = recorded.menus_created;
-  press("i");
+  press_keys("i");
   choose({"Help...", "About Embossa On\t<space>"});
   choose({"Toggle Parameters", "Glass Mode On\tG"});
   const int after_commands = recorded.menus_created;

@@ -2,14 +2,20 @@
 // which status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/build_info.h"
 #include "cli/render_cli.h"
 #include "startup/startup.h"
 #include "base/viewer_state.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
+#include "startup/fit.h"
+#include "support/exif_jpeg.h"
+#include "support/render_run.h"
 #include "support/test_files.h"
 
 namespace {
@@ -29,18 +35,10 @@ class RenderCli : public ::testing::Test {
 
   // Runs the program's entry point with the given arguments; keeps stderr.
   int run(std::vector<std::string> args) {
-    args.insert(args.begin(), "embossa-render");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    ::testing::internal::CaptureStdout();
-    const int status = render_main(static_cast<int>(args.size()), argv.data());
-    out_ = ::testing::internal::GetCapturedStdout();
-    err_ = ::testing::internal::GetCapturedStderr();
-    release_buffers();
-    viewer = ViewerState{};
-    return status;
+    const RenderRun result = run_render(std::move(args));
+    out_ = result.out;
+    err_ = result.err;
+    return result.status;
   }
 
   std::string dir_, picture_, out_, err_;
@@ -51,7 +49,7 @@ TEST_F(RenderCli, RefusesBadCommandLinesWithOneUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {picture_},
-      {picture_, dir_ + "/out.png"},
+      {picture_, dir_ + "/out.gif"},
       {picture_, out, "extra"},
       {"--damping", "513", picture_, out},
       {"--damping", "-1", picture_, out},
@@ -65,6 +63,12 @@ TEST_F(RenderCli, RefusesBadCommandLinesWithOneUsageLine) {
       {"--light", ",4", picture_, out},
       {picture_, out, "--quality"},
       {"--shiny", picture_, out},
+      {"--fit", "1920", picture_, out},
+      {"--fit", "0x1080", picture_, out},
+      {"--fit", "1920x", picture_, out},
+      {"--fit", "x1080", picture_, out},
+      {"--fit", "1920x1080x2", picture_, out},
+      {picture_, out, "--fit"},
   };
   for (const auto& args : cases) {
     std::string joined;
@@ -81,6 +85,50 @@ TEST_F(RenderCli, HelpPrintsTheUsage) {
   EXPECT_EQ(run({"--help"}), 0);
   EXPECT_EQ(out_.rfind("usage: embossa-render", 0), 0u);
   EXPECT_NE(out_.find("--window-height H"), std::string::npos);
+  EXPECT_NE(out_.find("--fit WxH"), std::string::npos);
+  EXPECT_NE(out_.find("--keep-orientation"), std::string::npos);
+}
+
+TEST_F(RenderCli, FitAndOrientationOptionsShapeTheSource) {
+  // Stored 6 x 5 with a quarter turn: 5 x 6 upright.
+  const std::string portrait = dir_ + "/portrait.jpg";
+  ASSERT_TRUE(write_exif_jpeg(portrait, std::vector<std::uint8_t>(6 * 5 * 3, 100), 6, 5, 6));
+  const std::string out = dir_ + "/out.bmp";
+  const std::string high = "x" + std::to_string(5 + kTitleBarRoom);
+  struct Case {
+    std::vector<std::string> options;
+    int width, height;
+    std::string note;
+  };
+  const Case cases[] = {
+      {{}, 5, 6, ""},
+      {{"--keep-orientation"}, 6, 5, ""},
+      {{"--fit", "5" + high}, 3, 3, portrait + ": 5 x 6 shown at 1/2, 3 x 3\n"},
+      {{"--fit", "6" + high, "--keep-orientation"}, 6, 5, ""},
+      {{"--fit", "1" + high, "--keep-orientation"}, 1, 1, portrait + ": 6 x 5 shown at 1/6, 1 x 1\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    SCOPED_TRACE(::testing::PrintToString(args));
+    args.insert(args.end(), {"--source", portrait, out});
+    ASSERT_EQ(run(args), 0) << err_;
+    EXPECT_EQ(out_, c.note);
+    std::uint8_t* pixels = nullptr;
+    int width = 0, height = 0, components = 0;
+    ASSERT_EQ(load_bmp(out.c_str(), &pixels, &width, &height, &components), 1);
+    std::free(pixels);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+  }
+}
+
+TEST_F(RenderCli, VersionPrintsTheProjectVersion) {
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(out_, std::string("embossa-render ") + kEmbossaVersion + "\n");
+  EXPECT_EQ(err_, "");
+  // It stops there: the rest of the command line is not looked at.
+  EXPECT_EQ(run({"--version", "--shiny"}), 0);
+  EXPECT_EQ(err_, "");
 }
 
 TEST_F(RenderCli, StartUpFailureEndsLikeTheViewer) {
@@ -90,22 +138,39 @@ TEST_F(RenderCli, StartUpFailureEndsLikeTheViewer) {
 }
 
 TEST_F(RenderCli, FailedWriteIsStatusOneWithAMessage) {
-  const std::string out = dir_ + "/no-such-dir/out.jpeg";
-  EXPECT_EQ(run({"--source", picture_, out}), 1);
-  EXPECT_NE(err_.find("embossa-render: could not write " + out), std::string::npos) << err_;
+  for (const char* name : {"out.jpeg", "out.png"}) {
+    SCOPED_TRACE(name);
+    const std::string out = dir_ + "/no-such-dir/" + name;
+    EXPECT_EQ(run({"--source", picture_, out}), 1);
+    EXPECT_NE(err_.find("embossa-render: could not write " + out), std::string::npos) << err_;
+  }
 }
 
-TEST_F(RenderCli, WritesTheSourceInEitherFormatByExtension) {
-  const std::string names[] = {"a.bmp", "b.JPG", "c.Jpeg"};
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    const std::string out = dir_ + "/" + name;
+TEST_F(RenderCli, WritesTheSourceInEachFormatByExtension) {
+  struct Case {
+    std::string name, starts_with;
+  };
+  const Case cases[] = {
+      {"a.bmp", "BM"},        {"b.JPG", "\xFF\xD8"},    {"c.Jpeg", "\xFF\xD8"},
+      {"d.png", "\x89PNG"},   {"e.PNG", "\x89PNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir_ + "/" + c.name;
     ASSERT_EQ(run({"--source", picture_, out}), 0) << err_;
     const std::vector<std::uint8_t> bytes = read_file(out);
-    ASSERT_GT(bytes.size(), 2u);
-    const bool bmp = bytes[0] == 'B' && bytes[1] == 'M';
-    EXPECT_EQ(bmp, name == "a.bmp");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).substr(0, c.starts_with.size()),
+              c.starts_with);
   }
+}
+
+// A relief written as PNG holds exactly the pixels written as BMP.
+TEST_F(RenderCli, PngOutputHoldsTheReliefExactly) {
+  const std::string bmp = dir_ + "/relief.bmp", png = dir_ + "/relief.png";
+  ASSERT_EQ(run({"--light", "2,3", picture_, bmp}), 0) << err_;
+  ASSERT_EQ(run({"--light", "2,3", picture_, png}), 0) << err_;
+  ASSERT_EQ(run({"--source", png, dir_ + "/again.bmp"}), 0) << err_;
+  EXPECT_EQ(read_file(dir_ + "/again.bmp"), read_file(bmp));
 }
 
 }  // namespace

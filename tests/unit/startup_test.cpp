@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "startup/startup.h"
-#include "ui/commands.h"
 #include "base/viewer_state.h"
 #include "render/height_map.h"
+#include "png_fixture.h"
 #include "support/test_files.h"
 
 namespace {
@@ -36,10 +36,8 @@ class Startup : public ::testing::Test {
     write_file(file, std::vector<std::uint8_t>(input.begin(), input.end()));
     EXPECT_NE(std::freopen(file.c_str(), "r", stdin), nullptr);
     char buffer[kPathMax + 1];
-    char program[] = "embossa";
-    char* argv[] = {program, nullptr};
     ::testing::internal::CaptureStdout();
-    read_picture_path(1, argv, buffer);
+    read_picture_path(nullptr, buffer);
     prompt_ = ::testing::internal::GetCapturedStdout();
     return buffer;
   }
@@ -49,11 +47,9 @@ class Startup : public ::testing::Test {
 };
 
 TEST_F(Startup, PathFromTheCommandLineIsCutTo255Characters) {
-  std::string long_path(300, 'p');
-  char program[] = "embossa";
-  char* argv[] = {program, &long_path[0], nullptr};
+  const std::string long_path(300, 'p');
   char buffer[kPathMax + 1];
-  read_picture_path(2, argv, buffer);
+  read_picture_path(long_path.c_str(), buffer);
   EXPECT_EQ(std::string(buffer), std::string(255, 'p'));
 }
 
@@ -98,10 +94,41 @@ TEST_F(Startup, PreparesBuffersAndTablesForATruecolourPicture) {
     }
 }
 
+TEST_F(Startup, PreparesAColourPng) {
+  PngFixture f;
+  f.width = 5;
+  f.height = 4;
+  f.interlaced = 1;
+  f.samples = png_fixture_pattern(5, 4, 3, 8);
+  const std::string file = path("small.png");
+  write_file(file, encode_png_fixture(f));
+  ASSERT_EQ(prepare_image(file.c_str()), 0);
+  EXPECT_EQ(viewer.image_width, 5);
+  EXPECT_EQ(viewer.image_height, 4);
+  EXPECT_EQ(viewer.image_components, 3);
+  ASSERT_NE(viewer.height_map, nullptr);
+  for (int row = 0; row < 4; ++row)
+    for (int i = 0; i < 15; ++i)
+      ASSERT_EQ(viewer.source_image[row * 16 + i], f.samples[(3 - row) * 15 + i]) << row;
+}
+
+// A PNG picture of the colour type, 4 x 4, as the generator encodes it.
+static std::vector<std::uint8_t> png_of_type(int colour_type) {
+  PngFixture f;
+  f.width = 4;
+  f.height = 4;
+  f.colour_type = colour_type;
+  f.samples = png_fixture_pattern(4, 4, png_fixture_channels(colour_type), 8);
+  return encode_png_fixture(f);
+}
+
 TEST_F(Startup, RefusesPicturesItCannotShowWithTheirReport) {
   const std::string grey = path("grey.jpg"), cmyk = path("cmyk.jpg");
   ASSERT_TRUE(write_test_jpeg(grey, std::vector<std::uint8_t>(16, 90), 4, 4, 1, 90));
   ASSERT_TRUE(write_test_jpeg(cmyk, std::vector<std::uint8_t>(64, 90), 4, 4, 4, 90));
+  const std::string grey_png = path("grey.png"), grey_alpha_png = path("grey-alpha.png");
+  write_file(grey_png, png_of_type(kPngGrey));
+  write_file(grey_alpha_png, png_of_type(kPngGreyAlpha));
   struct Case {
     std::string file, report;
   };
@@ -109,6 +136,8 @@ TEST_F(Startup, RefusesPicturesItCannotShowWithTheirReport) {
       {path("missing.jpg"), "can't open " + path("missing.jpg") + "\n"},
       {grey, "Sorry embossa currently handles only truecolor images\n: "},
       {cmyk, "Sorry embossa currently handles only truecolor images\n: "},
+      {grey_png, "Sorry embossa currently handles only truecolor images\n: "},
+      {grey_alpha_png, "Sorry embossa currently handles only truecolor images\n: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -116,6 +145,47 @@ TEST_F(Startup, RefusesPicturesItCannotShowWithTheirReport) {
     EXPECT_EQ(prepare_image(c.file.c_str()), -1);
     const std::string report = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(report.substr(0, c.report.size()), c.report);
+    release_buffers();
+    viewer = ViewerState{};
+  }
+}
+
+// The BMP reader says nothing of a file that is no BMP file and names the
+// reason for a BMP file it refuses; a PNG file is the
+// PNG reader's to report, a JPEG file the JPEG reader's; a file of none of
+// the three is named before the JPEG reader's report, which stays as it was.
+TEST_F(Startup, ReportsWhyNoReaderTakesAPicture) {
+  std::vector<std::uint8_t> bmp7(70, 0);  // a header the BMP reader refuses: 7 bits
+  const std::uint8_t header[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 7};
+  std::copy(std::begin(header), std::end(header), bmp7.begin());
+  write_file(path("deep.bmp"), bmp7);
+  write_file(path("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
+  write_file(path("empty.jpg"), {});
+  const std::vector<std::uint8_t> png = png_of_type(kPngRgb);
+  write_file(path("cut.png"), std::vector<std::uint8_t>(png.begin(), png.begin() + 40));
+  write_file(path("cut.jpg"), {0xFF, 0xD8, 0xFF});
+  const std::string tried = ": not a picture Embossa reads (tried BMP, PNG and JPEG)\n";
+  struct Case {
+    std::string file, report;
+  };
+  const Case cases[] = {
+      {path("notes.txt"), path("notes.txt") + tried + "Not a JPEG file: starts with 0x68 0x65\n"},
+      {path("deep.bmp"), path("deep.bmp") + ": BMP with 7 bits per pixel not supported\n" +
+                             path("deep.bmp") + tried + "Not a JPEG file: starts with 0x42 0x4d\n"},
+      {path("empty.jpg"), path("empty.jpg") + tried + "Empty input file\n"},
+      {path("cut.png"),
+       path("cut.png") + ": can't read the PNG picture: the file ends too early\n"},
+      {path("cut.jpg"), "Premature end of JPEG file\nJPEG datastream contains no image\n"},
+      {path("missing.png"), "can't open " + path("missing.png") + "\n"},
+      {dir_, "Empty input file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(prepare_image(c.file.c_str()), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report);
+    EXPECT_EQ(viewer.source_image, nullptr);
     release_buffers();
     viewer = ViewerState{};
   }
@@ -129,31 +199,6 @@ TEST_F(Startup, ReleasingTwiceFreesOnce) {
   EXPECT_EQ(viewer.light_table, nullptr);
   release_buffers();
   EXPECT_EQ(viewer.relief_image, nullptr);
-}
-
-TEST_F(Startup, RestoringDefaultsKeepsQualityAndFullScreen) {
-  viewer.persist_image = 1;
-  viewer.transparency = 35;
-  viewer.damping = 64;
-  viewer.light_map_on = 0;
-  viewer.glass_factor = 2;
-  viewer.capture_as_bmp = 1;
-  viewer.jpeg_quality = 50;
-  viewer.fullscreen = 1;
-  viewer.palette_cursor = 5;
-  ::testing::internal::CaptureStderr();  // no palette/ here: the grey ramp's report
-  restore_defaults();
-  ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(viewer.persist_image, 0);
-  EXPECT_EQ(viewer.transparency, 0);
-  EXPECT_EQ(viewer.damping, 256);
-  EXPECT_EQ(viewer.light_map_on, 1);
-  EXPECT_EQ(viewer.glass_factor, 1);
-  EXPECT_EQ(viewer.capture_as_bmp, 0);
-  EXPECT_EQ(viewer.jpeg_quality, 50);
-  EXPECT_EQ(viewer.fullscreen, 1);
-  EXPECT_EQ(viewer.palette_cursor, 1);
-  EXPECT_STREQ(viewer.message_text.data(), "Defaults Loaded.");
 }
 
 TEST(StartupDeathTest, InterruptEndsWithStatusZero) {

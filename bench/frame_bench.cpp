@@ -1,0 +1,228 @@
+// embossa-frame-bench: what a frame of a drag costs on screen. It opens the
+// viewer's own window on a display, sweeps the light through a photo-like
+// picture as a dragging pointer would, and reports the median milliseconds
+// from the light's move until the frame is in the window (and so the frames
+// a second a drag gets), next to the shading of the same frames alone, the
+// pixels they changed, and what the renderer takes for a whole relief.
+//
+//   embossa-frame-bench [--display NAME] [--size WxH]... [--frames N] [--step PIXELS]
+//                       [--path copy-sub-buffer|swap|draw-pixels]
+//
+// Without --path the window takes the display path the viewer would take on
+// this driver; with it, the path named, if the driver allows it. Each size
+// runs in a child process of its own, so that one picture's memory and
+// window don't weigh on the next. The palettes are found as the viewer finds
+// them.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/rgb_image.h"
+#include "base/viewer_state.h"
+#include "render/renderer.h"
+#include "sample_picture.h"
+#include "startup/startup.h"
+#include "viewer/display.h"
+#include "viewer/relief_update.h"
+#include "viewer/window.h"
+
+namespace {
+
+struct Size {
+  int width, height;
+};
+
+struct Options {
+  std::vector<Size> sizes;
+  int frames = 120;  // measured frames per picture
+  int step = 8;      // pixels the light moves between two frames
+  int path = kDisplayPathAuto;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Runs the toolkit's loop until the window has the picture's size and has
+// settled.
+int wait_for_window(const Size& size) {
+  const Clock::time_point start = Clock::now();
+  while (viewer.window_width != size.width || viewer.window_height != size.height) {
+    if (ms_since(start) > 10000) return -1;
+    process_window_events();
+    usleep(1000);
+  }
+  for (int pass = 0; pass < 50; ++pass) {
+    process_window_events();
+    usleep(2000);
+  }
+  return 0;
+}
+
+// The light for frame i of the sweep: left to right through the middle of
+// the picture, centred, and back again at the edges.
+void place_light(const Options& o, int i) {
+  const int span = viewer.image_width - 1;
+  int x = viewer.image_width / 2 - o.frames * o.step / 2 + i * o.step;
+  x = ((x % (2 * span)) + 2 * span) % (2 * span);
+  viewer.light_x = x <= span ? x : 2 * span - x;
+  viewer.light_y = viewer.image_height / 2;
+}
+
+// One frame as the toolkit's loop makes it after a motion event, timed from
+// the light's move until the frame is in the window.
+double timed_frame(const Options& o, int i) {
+  const Clock::time_point start = Clock::now();
+  place_light(o, i);
+  on_display();
+  wait_for_frame();
+  return ms_since(start);
+}
+
+double renderer_alone(const Options& o) {
+  std::vector<double> times;
+  for (int i = 0; i < o.frames; ++i) {
+    place_light(o, i);
+    const Clock::time_point start = Clock::now();
+    render_relief();
+    times.push_back(ms_since(start));
+  }
+  return median(times);
+}
+
+// The shading part of the same sweep, without drawing: what the display
+// path's relief updates take, and how many pixels their changes cover.
+struct Shading {
+  double ms;
+  double changed_pixels;
+};
+
+Shading shading_alone(const Options& o) {
+  forget_relief_updates();
+  ReliefChanges changes;
+  place_light(o, 0);
+  update_relief(&changes);
+  std::vector<double> times, pixels;
+  for (int i = 1; i <= o.frames; ++i) {
+    place_light(o, i);
+    const Clock::time_point start = Clock::now();
+    update_relief(&changes);
+    times.push_back(ms_since(start));
+    double area = 0;
+    for (int b = 0; b < changes.count; ++b) {
+      const PixelBox& box = changes.boxes[b];
+      area += static_cast<double>(box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
+    }
+    pixels.push_back(area);
+  }
+  return {median(times), median(pixels)};
+}
+
+int measure(const Options& o, const Size& size) {
+  if (prepare_sample_picture(size.width, size.height) != 0) {
+    std::fprintf(stderr, "embossa-frame-bench: no memory for %d x %d\n", size.width, size.height);
+    return 1;
+  }
+  char title[64];
+  std::snprintf(title, sizeof title, "frame bench %d x %d", size.width, size.height);
+  request_display_path(o.path);
+  create_viewer_window(title);
+  if (wait_for_window(size) != 0) {
+    std::fprintf(stderr, "embossa-frame-bench: the window never became %d x %d\n", size.width,
+                 size.height);
+    return 1;
+  }
+  // The press: its frame shades everything and is not counted.
+  viewer.dragging = 1;
+  timed_frame(o, 0);
+  std::vector<double> frames;
+  for (int i = 1; i <= o.frames; ++i) frames.push_back(timed_frame(o, i));
+  const double frame_ms = median(frames);
+  const Shading shading = shading_alone(o);
+  const double render_ms = renderer_alone(o);
+  std::printf("%5d x %-5d  %-15s  %8.2f ms  %8.1f  %8.2f ms  %10.0f  %8.2f ms\n", size.width,
+              size.height, display_path_name(display_path_in_use()), frame_ms, 1000.0 / frame_ms,
+              shading.ms, shading.changed_pixels, render_ms);
+  std::fflush(stdout);
+  close_viewer_window();
+  release_buffers();
+  return 0;
+}
+
+int run_in_child(const Options& o, const Size& size) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) return 1;
+  if (child == 0) _exit(measure(o, size));
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return 1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int parse_size(const char* text, Size* size) {
+  return text && std::sscanf(text, "%dx%d", &size->width, &size->height) == 2 &&
+         rgb_image_fits(size->width, size->height) && size->height >= 3;
+}
+
+int parse_path(const char* text, int* path) {
+  for (int p = kDisplayPathCopySubBuffer; text && p <= kDisplayPathDrawPixels; ++p)
+    if (std::strcmp(text, display_path_name(p)) == 0) {
+      *path = p;
+      return 1;
+    }
+  return 0;
+}
+
+int parse_options(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    Size size;
+    if (std::strcmp(argv[i], "--display") == 0 && value) {
+      setenv("DISPLAY", value, 1);
+    } else if (std::strcmp(argv[i], "--size") == 0 && parse_size(value, &size)) {
+      o->sizes.push_back(size);
+    } else if (std::strcmp(argv[i], "--frames") == 0 && value && std::atoi(value) > 0) {
+      o->frames = std::atoi(value);
+    } else if (std::strcmp(argv[i], "--step") == 0 && value && std::atoi(value) > 0) {
+      o->step = std::atoi(value);
+    } else if (std::strcmp(argv[i], "--path") == 0 && parse_path(value, &o->path)) {
+    } else {
+      return 0;
+    }
+    ++i;
+  }
+  if (o->sizes.empty()) o->sizes = {{1920, 1080}, {3840, 2160}, {6000, 4000}};
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse_options(argc, argv, &o)) {
+    std::fprintf(stderr,
+                 "usage: embossa-frame-bench [--display NAME] [--size WxH]... [--frames N] "
+                 "[--step PIXELS]\n"
+                 "                           [--path copy-sub-buffer|swap|draw-pixels]\n");
+    return 2;
+  }
+  std::printf("medians of %d frames, the light moving %d pixels a frame\n", o.frames, o.step);
+  std::printf("picture        path              frame        frames/s  shading      changed px"
+              "  whole relief\n");
+  int failed = 0;
+  for (const Size& size : o.sizes) failed |= run_in_child(o, size);
+  return failed;
+}

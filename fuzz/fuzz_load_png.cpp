@@ -1,0 +1,37 @@
+// Fuzz target: any bytes, as a file, through the PNG reader.
+//
+// Pictures of more than a million pixels are left out: zlib inflates such a
+// picture's rows from a few bytes of data, which measures the library's speed
+// rather than the reader's handling of it. The size refusals past the side
+// limit are covered by the unit tests, and fuzzed here too, since the header
+// alone decides them.
+#include <cstdint>
+#include <cstdlib>
+
+#include "fuzz_input.h"
+#include "base/rgb_image.h"
+#include "imageio/png_io.h"
+
+static std::uint32_t big_endian(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+}
+
+// The header chunk comes right after the signature: width at 16, height at 20.
+static int too_large(const std::uint8_t* data, std::size_t size) {
+  if (size < 24) return 0;
+  const std::uint64_t width = big_endian(data + 16);
+  const std::uint64_t height = big_endian(data + 20);
+  if (width > kPictureSideMax || height > kPictureSideMax) return 0;
+  return width * height > (1u << 20);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (too_large(data, size)) return 0;
+  std::uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  load_png(fuzz_input_path(data, size), &pixels, &width, &height, &components);
+  std::free(pixels);
+  return 0;
+}

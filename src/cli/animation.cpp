@@ -1,0 +1,284 @@
+// embossa-render's animations: the light path from a file or a shape, one
+// relief per position, each handed as it is rendered to the numbered files'
+// writer or to the animated WebP encoder, so memory holds one frame at a time.
+#include "cli/animation.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include <sys/stat.h>
+
+#include "base/settings.h"
+#include "base/viewer_state.h"
+#include "cli/frame_sequence.h"
+#include "cli/progress.h"
+#include "imageio/webp_animation.h"
+#include "render/renderer.h"
+
+// Reads count whole numbers separated by the characters of separators in
+// turn ("," for X,Y; ",:," for X1,Y1:X2,Y2), each within -limit..limit.
+static int parse_numbers(const char* text, const char* separators, int count, int limit,
+                         int* values) {
+  for (int i = 0; i < count; ++i) {
+    // strtol would also take leading blanks and a plus sign.
+    if (!std::isdigit(static_cast<unsigned char>(*text)) && *text != '-') return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || errno != 0 || value < -limit || value > limit) return 0;
+    if (*end != (i + 1 < count ? separators[i] : '\0')) return 0;
+    values[i] = static_cast<int>(value);
+    text = end + 1;
+  }
+  return 1;
+}
+
+int set_light_path_file(const char* value, AnimationOptions* options) {
+  if (!*value) return 0;
+  options->path_file = value;
+  ++options->light_paths;
+  return 1;
+}
+
+int set_light_line(const char* value, AnimationOptions* options) {
+  int v[4];
+  if (!parse_numbers(value, ",:,", 4, kLightCoordinateLimit, v)) return 0;
+  options->shape = kLineShape;
+  options->from = LightPoint{v[0], v[1]};
+  options->to = LightPoint{v[2], v[3]};
+  ++options->light_paths;
+  return 1;
+}
+
+// The whole circle must stay within the limit, like every other position.
+int set_light_circle(const char* value, AnimationOptions* options) {
+  int v[3];
+  if (!parse_numbers(value, ",,", 3, kLightCoordinateLimit, v)) return 0;
+  const long long reach_x = std::llabs(v[0]) + static_cast<long long>(v[2]);
+  const long long reach_y = std::llabs(v[1]) + static_cast<long long>(v[2]);
+  if (v[2] < 0 || reach_x > kLightCoordinateLimit || reach_y > kLightCoordinateLimit) return 0;
+  options->shape = kCircleShape;
+  options->centre = LightPoint{v[0], v[1]};
+  options->radius = v[2];
+  ++options->light_paths;
+  return 1;
+}
+
+int set_frame_count(const char* value, AnimationOptions* options) {
+  int count;
+  if (!parse_numbers(value, "", 1, kFramesRange.high, &count)) return 0;
+  if (!within_range(kFramesRange, count)) return 0;
+  options->frames = count;
+  return 1;
+}
+
+// Digits with at most one decimal point; strtod alone would also take
+// blanks, signs, exponents and hexadecimal.
+int set_frame_rate(const char* value, AnimationOptions* options) {
+  if (!std::isdigit(static_cast<unsigned char>(*value))) return 0;
+  if (std::strspn(value, "0123456789.") != std::strlen(value)) return 0;
+  char* end = nullptr;
+  const double fps = std::strtod(value, &end);
+  if (*end != '\0' || !std::isfinite(fps)) return 0;
+  if (fps < kFpsRange.low || fps > kFpsRange.high) return 0;
+  options->fps = fps;
+  return 1;
+}
+
+int set_replace_outputs(const char*, AnimationOptions* options) { return options->overwrite = 1; }
+
+static int is_webp_name(const char* output) {
+  const char* dot = std::strrchr(output, '.');
+  return dot && strcasecmp(dot, ".webp") == 0;
+}
+
+int is_animation_output(const char* output) {
+  return is_webp_name(output) || numbered_kind(output) != kPlainName;
+}
+
+static int refuse(const char* what, const char* output) {
+  std::fprintf(stderr, "embossa-render: %s%s (see --help)\n", what, output ? output : "");
+  return 2;
+}
+
+// The output's own form: a sound number field, a known extension, and no
+// number field in a WebP's name.
+static int check_output(const char* output) {
+  const NumberedKind kind = numbered_kind(output);
+  if (kind == kBadNumberedName)
+    return refuse("OUTPUT may hold one number field (%d, %04d) and no other % but %%: ",
+                  output);
+  if (kind == kNumberedName && is_webp_name(output))
+    return refuse("a .webp OUTPUT holds the whole animation and takes no number field: ",
+                  output);
+  if (kind == kNumberedName && !frame_writer_for(output)) {
+    char what[128];
+    std::snprintf(what, sizeof what, "numbered OUTPUT must end in %s: ",
+                  frame_writer_extensions());
+    return refuse(what, output);
+  }
+  return 0;
+}
+
+int check_animation(const AnimationOptions& options, const char* output, int source,
+                    int light_given) {
+  if (check_output(output) != 0) return 2;
+  const int animated = is_animation_output(output);
+  if (options.light_paths > 1)
+    return refuse("give one light path: --path, --line or --circle", nullptr);
+  if (options.light_paths && !animated)
+    return refuse("a light path needs OUTPUT with a number field (out%04d.bmp) or .webp: ",
+                  output);
+  if (options.light_paths && light_given)
+    return refuse("--light and a light path exclude each other", nullptr);
+  if (source && animated) return refuse("--source writes one picture, not an animation", nullptr);
+  if (options.frames && options.shape == kNoShape)
+    return refuse("--frames goes with --line or --circle", nullptr);
+  if (options.fps != 0 && !is_webp_name(output))
+    return refuse("--fps goes with a .webp OUTPUT", nullptr);
+  return 0;
+}
+
+// The positions of the frames: the path file's, the shape's, or the light
+// already set alone. Returns 0 or the exit status after a message.
+static int make_light_path(const AnimationOptions& options, LightPath* path) {
+  const int count = options.frames ? options.frames : kFramesRange.start;
+  int made = 1;
+  if (options.path_file) {
+    LightPathStatus status;
+    if (read_light_path(options.path_file, path, &status)) return 0;
+    char reason[128];
+    describe_light_path_fault(status, reason, sizeof reason);
+    std::fprintf(stderr, "embossa-render: light path %s: %s\n", options.path_file, reason);
+    const int unreadable =
+        status.fault == kLightPathUnreadable || status.fault == kLightPathNoMemory;
+    return unreadable ? 1 : 2;
+  }
+  if (options.shape == kLineShape)
+    made = line_light_path(options.from, options.to, count, path);
+  else if (options.shape == kCircleShape)
+    made = circle_light_path(options.centre, options.radius, count, path);
+  else
+    made = append_light_point(path, viewer.light_x, viewer.light_y);
+  if (made) return 0;
+  std::fprintf(stderr, "embossa-render: the light path does not fit in memory\n");
+  return 1;
+}
+
+// Where the frames go: numbered files through their writer, or one WebP.
+struct FrameSink {
+  const char* output;
+  FrameWriter write;      // numbered files; null for a WebP
+  WebpAnimation* webp;    // the WebP being encoded
+  int quality;
+  double fps;
+  int replace;            // --overwrite
+  int written;            // frames handed over so far
+};
+
+static int refuse_taken(const char* name) {
+  std::fprintf(stderr, "embossa-render: %s exists; --overwrite replaces it\n", name);
+  return 1;
+}
+
+// Every name free (or --overwrite) and every name short enough, before any
+// frame is rendered, so that a refusal leaves nothing half-written.
+static int open_numbered(int count, FrameSink* sink) {
+  char name[kFrameNameMax];
+  if (!numbered_name(sink->output, count - 1, name, sizeof name)) {
+    std::fprintf(stderr, "embossa-render: OUTPUT gives names too long: %s\n", sink->output);
+    return 2;
+  }
+  if (!sink->replace && first_taken_frame(sink->output, count, name, sizeof name) >= 0)
+    return refuse_taken(name);
+  sink->write = frame_writer_for(sink->output);
+  return 0;
+}
+
+// The file is written when the last frame is encoded; whether it can be is
+// checked before the first.
+static int open_webp(const AnimationOptions& options, FrameSink* sink) {
+  struct stat info;
+  if (!sink->replace && lstat(sink->output, &info) == 0) return refuse_taken(sink->output);
+  WebpAnimationSettings settings;
+  settings.quality = options.lossy ? sink->quality : -1;
+  sink->fps = options.fps != 0 ? options.fps : kFpsRange.start;
+  if (check_webp_destination(sink->output, sink->replace) &&
+      open_webp_animation(viewer.image_width, viewer.image_height, settings, &sink->webp))
+    return 0;
+  std::fprintf(stderr, "embossa-render: could not write %s\n", sink->output);
+  return 1;
+}
+
+static int open_sink(const AnimationOptions& options, int count, FrameSink* sink) {
+  return is_webp_name(sink->output) ? open_webp(options, sink)
+                                    : open_numbered(count, sink);
+}
+
+static int put_frame(FrameSink* sink, const std::uint8_t* pixels) {
+  const int frame = sink->written;
+  if (sink->webp) {
+    if (!add_webp_frame(sink->webp, pixels, webp_frame_timestamp(frame, sink->fps))) return 0;
+  } else {
+    char name[kFrameNameMax];
+    numbered_name(sink->output, frame, name, sizeof name);
+    if (!sink->write(name, sink->quality, pixels, viewer.image_width, viewer.image_height))
+      return 0;
+  }
+  ++sink->written;
+  return 1;
+}
+
+// A failed run says which file failed and takes back what it wrote: the
+// frames before the failure, or the WebP that was never finished.
+static void drop_sink(FrameSink* sink) {
+  char name[kFrameNameMax];
+  std::snprintf(name, sizeof name, "%s", sink->output);
+  if (sink->webp) {
+    abort_webp_animation(sink->webp);
+  } else {
+    numbered_name(sink->output, sink->written, name, sizeof name);
+    remove_frames(sink->output, sink->written);
+  }
+  std::fprintf(stderr, "embossa-render: could not write %s\n", name);
+}
+
+static int close_sink(FrameSink* sink) {
+  if (!sink->webp) return 1;
+  if (finish_webp_animation(sink->webp, sink->output, sink->replace,
+                            webp_frame_timestamp(sink->written, sink->fps)))
+    return 1;
+  std::fprintf(stderr, "embossa-render: could not write %s\n", sink->output);
+  return 0;
+}
+
+static int render_frames(const LightPath& path, FrameSink* sink) {
+  Progress progress;
+  start_progress(&progress);
+  int ok = 1;
+  for (int i = 0; i < path.count && ok; ++i) {
+    viewer.light_x = path.points[i].x;
+    viewer.light_y = path.points[i].y;
+    render_relief();
+    ok = put_frame(sink, viewer.relief_image);
+    if (ok) show_progress(&progress, sink->output, i + 1, path.count);
+  }
+  end_progress(&progress);
+  if (!ok) drop_sink(sink);
+  return ok && close_sink(sink) ? 0 : 1;
+}
+
+int render_animation(const AnimationOptions& options, const char* output, int quality) {
+  LightPath path;
+  int status = make_light_path(options, &path);
+  FrameSink sink{output, nullptr, nullptr, quality, 0, options.overwrite, 0};
+  if (status == 0) status = open_sink(options, path.count, &sink);
+  if (status == 0) status = render_frames(path, &sink);
+  free_light_path(&path);
+  return status;
+}

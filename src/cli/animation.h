@@ -1,0 +1,47 @@
+// embossa-render's animations: the light moves along a path (a path file, a
+// line or a circle) and every frame is written, to numbered files
+// (out%04d.png) or to one animated WebP (out.webp).
+#pragma once
+
+#include "imageio/light_path.h"
+
+enum LightShape { kNoShape, kLineShape, kCircleShape };
+
+// What the command line asked for, filled by the option setters below.
+struct AnimationOptions {
+  const char* path_file = nullptr;  // --path FILE
+  LightShape shape = kNoShape;      // --line or --circle
+  LightPoint from{}, to{};          // --line X1,Y1:X2,Y2
+  LightPoint centre{};              // --circle CX,CY,R
+  int radius = 0;
+  int frames = 0;       // --frames N; 0 when not given
+  double fps = 0;       // --fps F; 0 when not given
+  int overwrite = 0;    // --overwrite: existing output files may be replaced
+  int lossy = 0;        // --quality was given: a WebP is lossy at that quality
+  int light_paths = 0;  // light paths given; only one may be
+};
+
+// Option setters: each takes the option's value and returns 1, or 0 when
+// the value is refused.
+int set_light_path_file(const char* value, AnimationOptions* options);
+int set_light_line(const char* value, AnimationOptions* options);     // X1,Y1:X2,Y2
+int set_light_circle(const char* value, AnimationOptions* options);   // CX,CY,R
+int set_frame_count(const char* value, AnimationOptions* options);    // kFramesRange
+int set_frame_rate(const char* value, AnimationOptions* options);     // kFpsRange, decimals allowed
+int set_replace_outputs(const char* value, AnimationOptions* options);
+
+// Whether OUTPUT makes an animation: a number field or the .webp extension.
+int is_animation_output(const char* output);
+
+// Checks that the options and OUTPUT go together; returns 0, or 2 after a
+// one-line message on stderr. source and light_given tell whether --source
+// and --light were given.
+int check_animation(const AnimationOptions& options, const char* output, int source,
+                    int light_given);
+
+// Renders and writes every frame, with the settings already in viewer: the
+// light at each position of the path, or at light_x, light_y alone when no
+// path was given. quality is --quality's (JPEG frames, lossy WebP). Returns
+// the exit status: 0, 1 when a file can't be read or written (or an output
+// file exists without --overwrite), 2 for a path file with a bad line.
+int render_animation(const AnimationOptions& options, const char* output, int quality);

@@ -1,0 +1,77 @@
+// Light paths: the light positions of an animation, one frame each. They are
+// read from and written to path files (one "x,y" line per position, the
+// format a recorded drag is saved in), or made from a line or circle shape.
+#pragma once
+
+#include "base/settings.h"
+
+// Positions are window pixels from the bottom-left corner, as light_x and
+// light_y are; they may lie outside the picture, up to kLightCoordinateLimit
+// either way. A path holds one position per frame, so no more positions
+// than an animation has frames.
+constexpr int kLightPathMaxPoints = kFramesRange.high;
+
+struct LightPoint {
+  int x;
+  int y;
+};
+
+// A growing list of positions, taken with malloc; zero-initialised it is an
+// empty path. free_light_path releases it and leaves it empty again.
+struct LightPath {
+  LightPoint* points = nullptr;
+  int count = 0;
+  int capacity = 0;
+};
+
+// Appends a position. Returns 1, or 0 when the path is full
+// (kLightPathMaxPoints), the position lies beyond kLightCoordinateLimit or
+// memory runs out; the path is unchanged then.
+int append_light_point(LightPath* path, int x, int y);
+void free_light_path(LightPath* path);
+
+// Why a path file was refused; each has its text in light_path_fault_text.
+enum LightPathFault {
+  kLightPathFine,
+  kLightPathUnreadable,   // the file could not be opened or read: see error_number
+  kLightPathBadLine,      // a line is not two whole numbers X,Y
+  kLightPathOutOfRange,   // a number lies beyond kLightCoordinateLimit
+  kLightPathLineTooLong,  // a line longer than any position needs
+  kLightPathTooMany,      // more than kLightPathMaxPoints positions
+  kLightPathEmpty,        // no positions at all
+  kLightPathNoMemory,     // the positions did not fit in memory
+};
+
+struct LightPathStatus {
+  LightPathFault fault = kLightPathFine;
+  int line = 0;          // 1-based line of the fault; 0 when it is the file's
+  int error_number = 0;  // errno of an unreadable file
+};
+
+// Reads a path file into path, which must be empty. Each line holds two whole
+// numbers separated by a comma, with spaces or tabs allowed around each and
+// "\r\n" line ends accepted; blank lines are skipped. Returns 1 with at least
+// one position, or 0 with status filled and path left empty. Prints nothing.
+int read_light_path(const char* file, LightPath* path, LightPathStatus* status);
+
+// What went wrong, for a message that names the file first: "line 3 is not
+// two whole numbers X,Y", "No such file or directory", ...
+void describe_light_path_fault(const LightPathStatus& status, char* text, int size);
+
+// Writes path as a path file, "x,y\n" per position. Returns 1 when the whole
+// file was written, 0 otherwise (no partial file is left behind).
+int write_light_path(const char* file, const LightPath& path);
+
+// The shapes fill an empty path with count positions (1..kLightPathMaxPoints)
+// rounded to the nearest pixel, halves away from zero. Each returns 1, or 0
+// when count is out of range, a position would lie beyond
+// kLightCoordinateLimit or memory runs out (the path is left empty then).
+
+// From `from` to `to`, both included, evenly spaced; count 1 gives `from`.
+int line_light_path(LightPoint from, LightPoint to, int count, LightPath* path);
+
+// count positions evenly spaced around the circle, starting at angle 0 (the
+// point radius pixels right of the centre) and turning counter-clockwise (up
+// first, as y counts up). The start is not repeated at the end, so a looping
+// animation has no doubled frame.
+int circle_light_path(LightPoint centre, int radius, int count, LightPath* path);

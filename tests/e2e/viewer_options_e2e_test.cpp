@@ -1,0 +1,60 @@
+// The viewer's command line as a user meets it: options it doesn't know are
+// refused before anything else happens, and pictures whose names start with
+// a dash stay reachable.
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_harness.h"
+
+using ViewerOptions = E2eTest;
+
+TEST_F(ViewerOptions, UnknownOptionsAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* unknown;  // the option the report names
+  };
+  const Case cases[] = {
+      {{"-x"}, "-x"},
+      {{"--fullsize", "sample.jpg"}, "--fullsize"},
+      {{"sample.jpg", "--help=all"}, "--help=all"},
+      // Without "--" a name that starts with a dash is an option.
+      {{"--full-size", "-odd.jpg"}, "-odd.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unknown);
+    std::vector<std::string> argv = {EMBOSSA_BIN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ChildProcess child;
+    ASSERT_TRUE(run_to_end(argv, dir_, kWaitSeconds, &child));
+    EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 2)
+        << describe_status(child.status);
+    EXPECT_EQ(child_stdout(child), "") << "no prompt, no window";
+    EXPECT_EQ(child_stderr(child),
+              std::string("embossa: unknown option ") + c.unknown + " (see --help)\n");
+  }
+}
+
+TEST_F(ViewerOptions, PicturesWhoseNamesStartWithADashOpen) {
+  ASSERT_TRUE(write_file(path("-odd.jpg"), read_file(path("sample.jpg"))));
+  struct Case {
+    std::vector<std::string> args;
+    const char* title;
+  };
+  const Case cases[] = {
+      {{"--", "-odd.jpg"}, "-odd.jpg - Embossa"},
+      {{"./-odd.jpg"}, "./-odd.jpg - Embossa"},
+      {{"--full-size", "--keep-orientation", "--", "-odd.jpg"}, "-odd.jpg - Embossa"},
+      {{"sample.jpg", "--keep-orientation"}, "sample.jpg - Embossa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ASSERT_TRUE(
+        open_viewer(dir_, c.args, "", c.title, sample_.width, sample_.height, &viewer_));
+    EXPECT_TRUE(wait_for_picture(viewer_.window, sample_));
+    EXPECT_EQ(child_stdout(viewer_.process), "");
+    EXPECT_EQ(child_stderr(viewer_.process), "");
+    close_viewer(&viewer_);
+  }
+}

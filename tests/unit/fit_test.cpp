@@ -1,0 +1,325 @@
+// Pictures larger than the screen: the factor, the block average, the part
+// the JPEG decoder does, and start-up shrinking real JPEG and BMP files for a
+// screen it asks about only once the picture's size is known.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/rgb_image.h"
+#include "base/viewer_state.h"
+#include "imageio/bmp.h"
+#include "imageio/jpeg_io.h"
+#include "render/height_map.h"
+#include "startup/fit.h"
+#include "startup/startup.h"
+#include "support/exif_jpeg.h"
+#include "support/test_files.h"
+
+namespace {
+
+TEST(Fit, SmallestWholeFactorThatFitsTheScreenLessATitleBar) {
+  struct Case {
+    int width, height, screen_width, screen_height, factor;
+  };
+  const Case cases[] = {
+      {1600, 1200 - kTitleBarRoom, 1600, 1200, 1},  // exactly the room there is
+      {1601, 1200 - kTitleBarRoom, 1600, 1200, 2},
+      {1600, 1201 - kTitleBarRoom, 1600, 1200, 2},
+      {6000, 4000, 1920, 1080, 4},
+      {4000, 6000, 1920, 1080, 6},
+      {3200, 100, 1600, 1200, 2},
+      {3201, 100, 1600, 1200, 3},
+      {800, 600, 1600, 1200, 1},
+      {100, 100, 50, kTitleBarRoom - 8, 100},  // no room at all: 1 pixel high
+      {1, 1, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " on " << c.screen_width
+                                      << "x" << c.screen_height);
+    const int factor = fit_factor(c.width, c.height, c.screen_width, c.screen_height);
+    EXPECT_EQ(factor, c.factor);
+    const int room = std::max(c.screen_height - kTitleBarRoom, 1);
+    EXPECT_LE(shrunk_side(c.width, factor), c.screen_width);
+    EXPECT_LE(shrunk_side(c.height, factor), room);
+    if (factor > 1) {
+      EXPECT_TRUE(shrunk_side(c.width, factor - 1) > c.screen_width ||
+                  shrunk_side(c.height, factor - 1) > room);
+    }
+  }
+}
+
+TEST(Fit, DecoderDoesTheLargestPowerOfTwoUpToEight) {
+  const int shares[][2] = {{1, 1}, {2, 2}, {3, 1}, {4, 4}, {5, 1}, {6, 2},
+                           {8, 8}, {12, 4}, {16, 8}, {24, 8}, {57, 1}};
+  for (const auto& share : shares) {
+    SCOPED_TRACE(share[0]);
+    EXPECT_EQ(decoder_share(share[0]), share[1]);
+  }
+}
+
+// A 5 x 3 picture, R from the rows below (top row first), G one more, B 7.
+std::vector<std::uint8_t> five_by_three() {
+  const int red[3][5] = {{10, 20, 30, 40, 50}, {30, 40, 50, 60, 71}, {100, 110, 120, 130, 141}};
+  const int stride = rgb_row_stride(5);
+  std::vector<std::uint8_t> image(static_cast<size_t>(stride) * 3, 0xEE);  // padding
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      std::uint8_t* pixel = &image[static_cast<size_t>(2 - y) * stride + 3 * x];
+      pixel[0] = static_cast<std::uint8_t>(red[y][x]);
+      pixel[1] = static_cast<std::uint8_t>(red[y][x] + 1);
+      pixel[2] = 7;
+    }
+  return image;
+}
+
+TEST(Fit, ShrinkAveragesBlocksCountedFromTheTopLeft) {
+  struct Case {
+    int factor, width, height;
+    std::vector<std::vector<int>> red;  // top row first
+  };
+  const Case cases[] = {
+      // The last column's blocks and the last row's band are cut short;
+      // (50 + 71) / 2 = 60.5 rounds up.
+      {2, 3, 2, {{25, 45, 61}, {105, 125, 141}}},
+      {3, 2, 1, {{57, 82}}},  // 510 / 9 = 56.7 and 492 / 6
+      {9, 1, 1, {{67}}},      // every pixel: 1002 / 15 = 66.8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.factor);
+    const std::vector<std::uint8_t> image = five_by_three();
+    std::uint8_t* pixels = static_cast<std::uint8_t*>(std::malloc(image.size()));
+    std::copy(image.begin(), image.end(), pixels);
+    int width = 5, height = 3;
+    ASSERT_EQ(shrink_rgb_image(&pixels, &width, &height, c.factor), 0);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    const int stride = rgb_row_stride(width);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t* pixel = pixels + static_cast<size_t>(height - 1 - y) * stride + 3 * x;
+        EXPECT_EQ(pixel[0], c.red[y][x]) << x << "," << y;
+        EXPECT_NEAR(pixel[1], c.red[y][x] + 1, 1) << x << "," << y;
+        EXPECT_EQ(pixel[2], 7) << x << "," << y;
+      }
+    std::free(pixels);
+  }
+}
+
+TEST(Fit, FactorOneLeavesThePictureAlone) {
+  std::uint8_t* pixels = static_cast<std::uint8_t*>(std::malloc(16));
+  std::uint8_t* before = pixels;
+  int width = 5, height = 1;
+  EXPECT_EQ(shrink_rgb_image(&pixels, &width, &height, 1), 0);
+  EXPECT_EQ(pixels, before);
+  EXPECT_EQ(width, 5);
+  EXPECT_EQ(height, 1);
+  std::free(pixels);
+}
+
+class FitAtStartUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_scratch_dir();
+    release_buffers();
+    viewer = ViewerState{};
+    screen_asked = 0;
+  }
+  void TearDown() override {
+    release_buffers();
+    viewer = ViewerState{};
+    remove_tree(dir_);
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Prepares the picture for the fake screen; keeps what was said.
+  int prepare(const std::string& file) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int result = prepare_image_for_screen(file.c_str(), fake_screen);
+    out_ = ::testing::internal::GetCapturedStdout();
+    err_ = ::testing::internal::GetCapturedStderr();
+    return result;
+  }
+
+  static int fake_screen(int* width, int* height) {
+    ++screen_asked;
+    *width = screen_width;
+    *height = screen_height;
+    return 0;
+  }
+  static int screen_asked, screen_width, screen_height;
+
+  std::string dir_, out_, err_;
+};
+
+int FitAtStartUp::screen_asked = 0;
+int FitAtStartUp::screen_width = 0;
+int FitAtStartUp::screen_height = 0;
+
+struct Image {
+  std::uint8_t* pixels = nullptr;
+  int width = 0, height = 0, components = 0;
+  ~Image() { std::free(pixels); }
+};
+
+// Top row first and unpadded, from a pattern RgbImage.
+std::vector<std::uint8_t> top_first(int width, int height) {
+  const std::vector<std::uint8_t> image = pattern_image(width, height);
+  const int stride = rgb_row_stride(width);
+  std::vector<std::uint8_t> rgb;
+  for (int y = height - 1; y >= 0; --y)
+    rgb.insert(rgb.end(), image.begin() + static_cast<long>(y) * stride,
+               image.begin() + static_cast<long>(y) * stride + 3 * width);
+  return rgb;
+}
+
+TEST_F(FitAtStartUp, PicturesLargerThanTheScreenShrinkAsTheRuleSays) {
+  const std::string jpeg = path("photo.jpg"), bmp = path("photo.bmp");
+  ASSERT_TRUE(write_test_jpeg(jpeg, top_first(64, 48), 64, 48, 3, 90));
+  const std::vector<std::uint8_t> pattern = pattern_image(64, 48);
+  ASSERT_EQ(write_bmp(bmp.c_str(), pattern.data(), 64, 48), 1);
+  struct Case {
+    std::string file;
+    int screen_width;
+    int decoder_shrink, averaged;  // how the expected picture is made
+    int width, height;
+  };
+  const int high = 48 + kTitleBarRoom;
+  const Case cases[] = {
+      {jpeg, 64, 1, 1, 64, 48},  // fits: untouched
+      {jpeg, 63, 2, 1, 32, 24},  // 1/2 while decoding
+      {jpeg, 22, 1, 3, 22, 16},  // averaged after a full decode
+      {jpeg, 11, 2, 3, 11, 8},   // 1/6: half while decoding, then thirds averaged
+      {jpeg, 8, 8, 1, 8, 6},
+      {bmp, 64, 1, 1, 64, 48},
+      {bmp, 32, 1, 2, 32, 24},  // only JPEG pictures shrink while decoded
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.file << " on a screen " << c.screen_width
+                                      << " wide");
+    screen_width = c.screen_width;
+    screen_height = high;
+    screen_asked = 0;
+    ASSERT_EQ(prepare(c.file), 0) << err_;
+    EXPECT_EQ(screen_asked, 1);
+    ASSERT_EQ(viewer.image_width, c.width);
+    ASSERT_EQ(viewer.image_height, c.height);
+    Image expected;
+    if (c.file == jpeg) {
+      JpegDecoding how;
+      how.shrink = c.decoder_shrink;
+      ASSERT_EQ(load_jpeg_as(c.file.c_str(), how, &expected.pixels, &expected.width,
+                             &expected.height, &expected.components),
+                1);
+    } else {
+      ASSERT_EQ(load_bmp(c.file.c_str(), &expected.pixels, &expected.width, &expected.height,
+                         &expected.components),
+                1);
+    }
+    ASSERT_EQ(shrink_rgb_image(&expected.pixels, &expected.width, &expected.height, c.averaged),
+              0);
+    const int stride = rgb_row_stride(c.width);
+    for (int row = 0; row < c.height; ++row)
+      ASSERT_EQ(std::memcmp(viewer.source_image + row * stride, expected.pixels + row * stride,
+                            3 * c.width),
+                0)
+          << "row " << row;
+    EXPECT_EQ(viewer.row_stride, stride);
+    // The height map is of the picture as shown.
+    const std::uint8_t* last = viewer.source_image + (c.height - 1) * stride + 3 * (c.width - 1);
+    EXPECT_EQ(viewer.height_map[c.width * c.height - 1], luminance(last[0], last[1], last[2]));
+    const int factor = c.decoder_shrink * c.averaged;
+    EXPECT_EQ(out_, factor == 1 ? std::string()
+                                : c.file + ": 64 x 48 shown at 1/" + std::to_string(factor) +
+                                      ", " + std::to_string(c.width) + " x " +
+                                      std::to_string(c.height) + "\n");
+    release_buffers();
+    viewer = ViewerState{};
+  }
+}
+
+TEST_F(FitAtStartUp, TheUprightPictureIsFitted) {
+  // Stored 64 x 48 with a quarter turn: 48 x 64 upright.
+  const std::string photo = path("portrait.jpg");
+  ASSERT_TRUE(write_exif_jpeg(photo, top_first(64, 48), 64, 48, 6));
+  screen_width = 48;
+  screen_height = 64 + kTitleBarRoom;
+  struct Case {
+    int keep_orientation;
+    int width, height;
+    std::string note;
+  };
+  const Case cases[] = {
+      {0, 48, 64, ""},
+      {1, 32, 24, photo + ": 64 x 48 shown at 1/2, 32 x 24\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keep_orientation);
+    viewer.keep_orientation = c.keep_orientation;
+    ASSERT_EQ(prepare(photo), 0) << err_;
+    EXPECT_EQ(viewer.image_width, c.width);
+    EXPECT_EQ(viewer.image_height, c.height);
+    EXPECT_EQ(out_, c.note);
+    release_buffers();
+    viewer = ViewerState{};
+  }
+}
+
+TEST_F(FitAtStartUp, ScreenIsAskedOnlyForAPictureThatCanBeShown) {
+  const std::string photo = path("photo.jpg"), grey = path("grey.jpg");
+  ASSERT_TRUE(write_test_jpeg(photo, top_first(64, 48), 64, 48, 3, 90));
+  ASSERT_TRUE(write_test_jpeg(grey, std::vector<std::uint8_t>(64 * 48, 90), 64, 48, 1, 90));
+  screen_width = 16;
+  screen_height = 16 + kTitleBarRoom;
+  const std::string truecolor = "Sorry embossa currently handles only truecolor images\n: ";
+  struct Case {
+    std::string file;
+    int full_size;
+    int result, asked, width;
+    std::string err;  // what stderr starts with
+  };
+  const Case cases[] = {
+      {path("missing.jpg"), 0, -1, 0, 0, "can't open " + path("missing.jpg") + "\n"},
+      {grey, 0, -1, 0, 64, truecolor},
+      {photo, 1, 0, 0, 64, ""},
+      {photo, 0, 0, 1, 16, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.full_size ? " at full size" : ""));
+    screen_asked = 0;
+    viewer.full_size = c.full_size;
+    EXPECT_EQ(prepare(c.file), c.result);
+    EXPECT_EQ(screen_asked, c.asked);
+    EXPECT_EQ(viewer.image_width, c.width);
+    EXPECT_EQ(err_.substr(0, c.err.size()), c.err);
+    if (c.result == 0) {
+      EXPECT_EQ(out_.empty(), c.width == 64);
+    }
+    release_buffers();
+    viewer = ViewerState{};
+  }
+}
+
+TEST_F(FitAtStartUp, JpegDecoderShrinksAsLibjpegSizesIt) {
+  const int sizes[][2] = {{17, 5}, {1, 1}, {9, 33}, {16, 16}};
+  for (const auto& size : sizes)
+    for (int shrink : {2, 4, 8}) {
+      SCOPED_TRACE(::testing::Message() << size[0] << "x" << size[1] << " at 1/" << shrink);
+      const std::string file = path("sized.jpg");
+      ASSERT_TRUE(write_test_jpeg(file, top_first(size[0], size[1]), size[0], size[1], 3, 90));
+      Image decoded;
+      JpegDecoding how;
+      how.shrink = shrink;
+      ASSERT_EQ(load_jpeg_as(file.c_str(), how, &decoded.pixels, &decoded.width,
+                             &decoded.height, &decoded.components),
+                1);
+      EXPECT_EQ(decoded.width, shrunk_side(size[0], shrink));
+      EXPECT_EQ(decoded.height, shrunk_side(size[1], shrink));
+    }
+}
+
+}  // namespace

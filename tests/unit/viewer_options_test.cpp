@@ -1,0 +1,117 @@
+// The viewer's command line: which arguments are options, which is the
+// picture, what each option sets, and what help, version and usage errors
+// print with which status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/build_info.h"
+#include "base/viewer_state.h"
+#include "viewer/viewer_options.h"
+
+namespace {
+
+struct Parsed {
+  int status = 0;
+  std::string picture;  // "(none)" when there is no picture argument
+  int full_size = 0;
+  int keep_orientation = 0;
+  std::string out, err;
+};
+
+Parsed parse(std::vector<std::string> args) {
+  viewer = ViewerState{};
+  args.insert(args.begin(), "embossa");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  const char* picture = nullptr;
+  Parsed parsed;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  parsed.status = parse_viewer_options(static_cast<int>(args.size()), argv.data(), &picture);
+  parsed.out = ::testing::internal::GetCapturedStdout();
+  parsed.err = ::testing::internal::GetCapturedStderr();
+  parsed.picture = picture ? picture : "(none)";
+  parsed.full_size = viewer.full_size;
+  parsed.keep_orientation = viewer.keep_orientation;
+  viewer = ViewerState{};
+  return parsed;
+}
+
+}  // namespace
+
+TEST(ViewerOptions, PicksThePictureAndSetsTheRecord) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string picture;
+    int full_size, keep_orientation;
+  };
+  const Case cases[] = {
+      {{}, "(none)", 0, 0},
+      {{"photo.jpg"}, "photo.jpg", 0, 0},
+      {{"--full-size", "photo.jpg"}, "photo.jpg", 1, 0},
+      {{"photo.jpg", "--keep-orientation"}, "photo.jpg", 0, 1},
+      {{"--keep-orientation", "--full-size"}, "(none)", 1, 1},
+      // Further pictures are ignored, as they always were.
+      {{"a.jpg", "b.jpg"}, "a.jpg", 0, 0},
+      // After "--" nothing is an option; "-" alone is a name.
+      {{"--", "-odd.jpg"}, "-odd.jpg", 0, 0},
+      {{"--", "--full-size"}, "--full-size", 0, 0},
+      {{"--full-size", "--", "--"}, "--", 1, 0},
+      {{"./-odd.jpg"}, "./-odd.jpg", 0, 0},
+      {{"-"}, "-", 0, 0},
+      {{""}, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    const Parsed parsed = parse(c.args);
+    EXPECT_EQ(parsed.status, 0);
+    EXPECT_EQ(parsed.picture, c.picture);
+    EXPECT_EQ(parsed.full_size, c.full_size);
+    EXPECT_EQ(parsed.keep_orientation, c.keep_orientation);
+    EXPECT_EQ(parsed.out + parsed.err, "");
+  }
+}
+
+TEST(ViewerOptions, UnknownOptionIsAUsageErrorNamingIt) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string unknown;
+  };
+  const Case cases[] = {
+      {{"-x"}, "-x"},
+      {{"--fullsize"}, "--fullsize"},
+      {{"photo.jpg", "--full-size=1"}, "--full-size=1"},
+      {{"-h", "photo.jpg"}, "-h"},
+      {{"---"}, "---"},
+      // The first unknown option is the one reported, before a later --help.
+      {{"--bogus", "--help"}, "--bogus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unknown);
+    const Parsed parsed = parse(c.args);
+    EXPECT_EQ(parsed.status, 2);
+    EXPECT_EQ(parsed.out, "");
+    EXPECT_EQ(parsed.err, "embossa: unknown option " + c.unknown + " (see --help)\n");
+  }
+}
+
+TEST(ViewerOptions, HelpAndVersionPrintAndStop) {
+  const Parsed version = parse({"--version", "--bogus"});
+  EXPECT_EQ(version.status, 1);
+  EXPECT_EQ(version.out, std::string("embossa ") + kEmbossaVersion + "\n");
+  EXPECT_EQ(version.err, "");
+
+  const Parsed help = parse({"photo.jpg", "--help"});
+  EXPECT_EQ(help.status, 1);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("usage: embossa [OPTION]... [--] [PICTURE]\n", 0), 0u);
+  for (const char* option : {"--full-size", "--keep-orientation", "--help", "--version", "--  "})
+    EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
+  // Options that only print set nothing.
+  EXPECT_EQ(help.full_size + help.keep_orientation, 0);
+}

@@ -1,0 +1,309 @@
+// The animated WebP writer against libwebp's own decoder: frames come back
+// exactly (lossless) or closely (lossy) with their timing, and a refused or
+// failed animation leaves no file, new or temporary, and never replaces one.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "base/rgb_image.h"
+#include "imageio/webp_animation.h"
+#include "support/test_files.h"
+#include "support/webp_frames.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A picture of the pattern, shifted so that every frame differs.
+Bytes frame_picture(int width, int height, int frame) {
+  Bytes image = pattern_image(width, height);
+  for (std::uint8_t& byte : image) byte = static_cast<std::uint8_t>(byte + 29 * frame);
+  return image;
+}
+
+// A smooth picture, as lossy coding is made for: a ramp moved per frame.
+Bytes smooth_picture(int width, int height, int frame) {
+  const int stride = rgb_row_stride(width);
+  Bytes image(static_cast<size_t>(stride) * height, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* pixel = &image[static_cast<size_t>(y) * stride + 3 * x];
+      pixel[0] = static_cast<std::uint8_t>(3 * x + 20 * frame);
+      pixel[1] = static_cast<std::uint8_t>(4 * y);
+      pixel[2] = 128;
+    }
+  return image;
+}
+
+// Noise, which no coder can shrink much.
+Bytes noise_picture(int width, int height, int frame) {
+  Bytes image(rgb_image_bytes(width, height));
+  std::uint32_t state = 12345u + static_cast<std::uint32_t>(frame);
+  for (std::uint8_t& byte : image) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  return image;
+}
+
+// Only the used bytes of each row count: padding carries nothing.
+void expect_same_pixels(const Bytes& expected, const Bytes& actual, int width, int height) {
+  ASSERT_EQ(expected.size(), actual.size());
+  const int stride = rgb_row_stride(width);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < 3 * width; ++x)
+      ASSERT_EQ(expected[y * stride + x], actual[y * stride + x]) << "row " << y << " byte " << x;
+}
+
+double mean_difference(const Bytes& a, const Bytes& b, int width, int height) {
+  const int stride = rgb_row_stride(width);
+  double sum = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < 3 * width; ++x) sum += std::abs(a[y * stride + x] - b[y * stride + x]);
+  return sum / (3.0 * width * height);
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+class WebpAnimationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_scratch_dir();
+    path_ = dir_ + "/light.webp";
+  }
+  void TearDown() override { remove_tree(dir_); }
+
+  // Writes `frames` frames of the picture at `fps` to path_; returns what
+  // finish returned.
+  int write(const WebpAnimationSettings& settings, int width, int height, int frames,
+            double fps, Bytes (*picture)(int, int, int) = frame_picture, int replace = 0) {
+    WebpAnimation* animation = nullptr;
+    if (!open_webp_animation(width, height, settings, &animation)) return 0;
+    for (int i = 0; i < frames; ++i) {
+      const Bytes image = picture(width, height, i);
+      if (!add_webp_frame(animation, image.data(), webp_frame_timestamp(i, fps))) {
+        abort_webp_animation(animation);
+        return 0;
+      }
+    }
+    return finish_webp_animation(animation, path_.c_str(), replace,
+                                 webp_frame_timestamp(frames, fps));
+  }
+
+  std::string dir_, path_;
+};
+
+// Odd widths, so that rows carry padding in the RgbImage layout. libwebp
+// stores an animation of one frame as a still picture, which has no timing.
+TEST_F(WebpAnimationTest, LosslessFramesDecodeExactlyWithTheirTiming) {
+  const struct {
+    int width, height, frames;
+    double fps;
+    std::vector<int> end_ms;
+  } cases[] = {
+      {7, 5, 3, 25, {40, 80, 120}},
+      {1, 1, 1, 30, {0}},
+      {33, 2, 4, 30, {33, 67, 100, 133}},
+      {50, 3, 2, 1, {1000, 2000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    std::filesystem::remove(path_);
+    ASSERT_EQ(write(WebpAnimationSettings{}, c.width, c.height, c.frames, c.fps), 1);
+    DecodedAnimation decoded;
+    ASSERT_TRUE(decode_webp_animation(path_, &decoded));
+    EXPECT_EQ(decoded.width, c.width);
+    EXPECT_EQ(decoded.height, c.height);
+    // An animation loops for ever; the still picture is shown once.
+    EXPECT_EQ(decoded.loop_count, c.frames == 1 ? 1 : 0);
+    ASSERT_EQ(decoded.frames.size(), static_cast<size_t>(c.frames));
+    for (int i = 0; i < c.frames; ++i) {
+      SCOPED_TRACE("frame " + std::to_string(i));
+      EXPECT_EQ(decoded.frames[i].end_ms, c.end_ms[i]);
+      EXPECT_TRUE(decoded.frames[i].opaque);
+      expect_same_pixels(frame_picture(c.width, c.height, i), decoded.frames[i].rgb, c.width,
+                         c.height);
+    }
+  }
+}
+
+TEST_F(WebpAnimationTest, LossyFramesDecodeCloseToTheOriginals) {
+  const int width = 64, height = 48;
+  WebpAnimationSettings settings;
+  settings.quality = 90;
+  ASSERT_EQ(write(settings, width, height, 3, 10, smooth_picture), 1);
+  DecodedAnimation decoded;
+  ASSERT_TRUE(decode_webp_animation(path_, &decoded));
+  ASSERT_EQ(decoded.frames.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    EXPECT_EQ(decoded.frames[i].end_ms, 100 * (i + 1));
+    EXPECT_LT(mean_difference(smooth_picture(width, height, i), decoded.frames[i].rgb, width,
+                              height),
+              3.0);
+  }
+}
+
+TEST_F(WebpAnimationTest, TimestampsRoundToTheNearestMillisecond) {
+  const struct {
+    int frame;
+    double fps;
+    int ms;
+  } cases[] = {{0, 30, 0}, {1, 30, 33}, {2, 30, 67}, {30, 30, 1000}, {1, 1000, 1},
+               {1, 1, 1000}, {3, 29.97, 100}, {1000000, 1, 1000000000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frame) + " at " + std::to_string(c.fps));
+    EXPECT_EQ(webp_frame_timestamp(c.frame, c.fps), c.ms);
+  }
+}
+
+TEST_F(WebpAnimationTest, RefusesSizesWebpCantHold) {
+  const struct {
+    int width, height;
+    const char* message;
+  } cases[] = {
+      {kWebpMaxDimension + 1, 1, "16384 x 1 pixels, where WebP holds 1 to 16383 each way"},
+      {1, kWebpMaxDimension + 1, "1 x 16384 pixels, where WebP holds 1 to 16383 each way"},
+      {0, 4, "0 x 4 pixels, where WebP holds 1 to 16383 each way"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    WebpAnimation* animation = nullptr;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(open_webp_animation(c.width, c.height, WebpAnimationSettings{}, &animation), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string("WebP animation: ") + c.message + "\n");
+    EXPECT_EQ(animation, nullptr);
+  }
+  WebpAnimation* largest = nullptr;
+  ASSERT_EQ(open_webp_animation(kWebpMaxDimension, 1, WebpAnimationSettings{}, &largest), 1);
+  abort_webp_animation(largest);
+}
+
+// Before any frame is encoded: a name that is taken (by a file, or by a link
+// that leads nowhere) unless it may be replaced, and a missing folder.
+TEST_F(WebpAnimationTest, ChecksTheDestinationBeforeTheFrames) {
+  write_file(path_, {'o', 'l', 'd'});
+  const std::string link = dir_ + "/link.webp";
+  ASSERT_EQ(symlink("nowhere", link.c_str()), 0);
+  const struct {
+    std::string path;
+    int replace;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {path_, 0, ": File exists\n"},
+      {path_, 1, ""},
+      {link, 0, ": File exists\n"},
+      {dir_ + "/new.webp", 0, ""},
+      {dir_ + "/no-folder/a.webp", 1, ": No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + (c.replace ? " (replace)" : ""));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(check_webp_destination(c.path.c_str(), c.replace), c.message.empty() ? 1 : 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, c.message.empty() ? "" : c.path + c.message);
+  }
+  EXPECT_EQ(read_file(path_), Bytes({'o', 'l', 'd'}));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(names_in(dir_).size(), 2u);
+}
+
+TEST_F(WebpAnimationTest, ReplacesAnExistingFileOnlyWhenAllowed) {
+  const Bytes old_file = {'o', 'l', 'd'};
+  write_file(path_, old_file);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(write(WebpAnimationSettings{}, 6, 4, 2, 30), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), path_ + ": File exists\n");
+  EXPECT_EQ(read_file(path_), old_file);
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"light.webp"});
+
+  ASSERT_EQ(write(WebpAnimationSettings{}, 6, 4, 2, 30, frame_picture, 1), 1);
+  DecodedAnimation decoded;
+  ASSERT_TRUE(decode_webp_animation(path_, &decoded));
+  EXPECT_EQ(decoded.frames.size(), 2u);
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"light.webp"});
+}
+
+// Another program takes the name while the frames are encoded: finishing
+// fails and leaves that file as it is, with no temporary file beside it.
+TEST_F(WebpAnimationTest, NeverReplacesAFileThatAppearsMeanwhile) {
+  ASSERT_EQ(check_webp_destination(path_.c_str(), 0), 1);
+  WebpAnimation* animation = nullptr;
+  ASSERT_EQ(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation), 1);
+  const Bytes image = frame_picture(4, 4, 0);
+  ASSERT_EQ(add_webp_frame(animation, image.data(), 0), 1);
+  const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+  write_file(path_, theirs);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(finish_webp_animation(animation, path_.c_str(), 0, 100), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), path_ + ": File exists\n");
+  EXPECT_EQ(read_file(path_), theirs);
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"light.webp"});
+}
+
+TEST_F(WebpAnimationTest, AbortAndEmptyAnimationsWriteNothing) {
+  WebpAnimation* animation = nullptr;
+  ASSERT_EQ(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation), 1);
+  const Bytes image = frame_picture(4, 4, 0);
+  ASSERT_EQ(add_webp_frame(animation, image.data(), 0), 1);
+  abort_webp_animation(animation);
+  EXPECT_TRUE(names_in(dir_).empty());
+
+  ASSERT_EQ(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation), 1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(finish_webp_animation(animation, path_.c_str(), 0, 0), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), path_ + ": no frames to write\n");
+  EXPECT_TRUE(names_in(dir_).empty());
+  abort_webp_animation(nullptr);
+}
+
+// A frame whose timestamp goes back is refused by libwebp; the animation
+// can then only be aborted.
+TEST_F(WebpAnimationTest, ReportsAFrameThatGoesBackInTime) {
+  WebpAnimation* animation = nullptr;
+  ASSERT_EQ(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation), 1);
+  const Bytes image = frame_picture(4, 4, 0);
+  ASSERT_EQ(add_webp_frame(animation, image.data(), 100), 1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(add_webp_frame(animation, image.data(), 50), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("WebP animation: ", 0), 0u);
+  abort_webp_animation(animation);
+  EXPECT_TRUE(names_in(dir_).empty());
+}
+
+// The disk fills while the file is written (a file size limit stands in for
+// it): finishing fails and removes the part it wrote.
+int finish_under_file_size_limit(const std::string& path) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{1000, 1000};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  WebpAnimation* animation = nullptr;
+  if (!open_webp_animation(64, 64, WebpAnimationSettings{}, &animation)) return 2;
+  for (int i = 0; i < 4; ++i) {
+    const Bytes image = noise_picture(64, 64, i);
+    if (!add_webp_frame(animation, image.data(), 100 * i)) return 3;
+  }
+  if (finish_webp_animation(animation, path.c_str(), 0, 400)) return 4;
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return std::filesystem::is_empty(folder) ? 0 : 5;
+}
+
+TEST_F(WebpAnimationTest, RemovesAFileThatFilledTheDiskPartWay) {
+  EXPECT_EXIT(std::_Exit(finish_under_file_size_limit(path_)), ::testing::ExitedWithCode(0),
+              "light.webp: File too large");
+}
+
+}  // namespace
