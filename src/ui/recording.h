@@ -3,9 +3,10 @@
 // writes capture%3d.webp and the light path beside it as capture%3d.path.
 #pragma once
 
-// The most frames one recording keeps; later frames are not taken, and
-// stopping writes the ones kept.
-constexpr int kRecordingMaxFrames = 100000;
+// The most frames one recording keeps, which bounds its memory (a lossless
+// 1920 x 1080 frame compresses to about 200 kB); later frames are not taken,
+// and stopping writes the ones kept.
+constexpr int kRecordingMaxFrames = 10000;
 
 // The longest time one frame stays in a recording, in milliseconds: a
 // longer pause, the button held still or let go between two drags, plays
