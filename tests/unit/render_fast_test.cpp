@@ -27,8 +27,10 @@ struct Scene {
   std::vector<std::int32_t> table;
 };
 
-// Heights of three kinds: smooth hills (small slopes, as in photos), noise
-// (every slope up to +-255) and flat plateaus with cliffs.
+// Heights of four kinds: smooth hills (small slopes, as in photos), noise
+// (every slope up to +-255), flat plateaus with cliffs, and ridges two
+// columns wide whose height changes from row to row, so that the palette keys
+// of one block spread over anything from none to a hundred.
 void fill_heights(Scene& s, int kind, std::mt19937& rng) {
   std::uniform_int_distribution<int> byte(0, 255);
   for (int r = 0; r < s.height; ++r)
@@ -36,6 +38,7 @@ void fill_heights(Scene& s, int kind, std::mt19937& rng) {
       int v = byte(rng);
       if (kind == 0) v = (128 + 60 * ((r * 7 + c * 3) % 23) / 23 + (v & 7)) & 255;
       if (kind == 2) v = ((r / 5 + c / 9) % 3) * 110;
+      if (kind == 3) v = (c / 2 % 2) * (r % 9) * 25;
       s.heights[static_cast<size_t>(r) * s.width + c] = static_cast<std::uint8_t>(v);
     }
 }
@@ -197,6 +200,21 @@ TEST_P(RenderFast, DampingMatchesReference) {
           failures += !same_as_reference(s, set);
           if (failures > 5) return;
         }
+  }
+}
+
+// Blocks whose keys spread wider than one lookup window, in both modes and
+// with both kinds of palette.
+TEST_P(RenderFast, SteepRampsMatchReference) {
+  Scene s = make_scene(300, 40, 3, 250);
+  build_table(s);
+  for (PaletteKind palette : {kExpandedRandom, kRawRandom}) {
+    fill_palette(palette, 9);
+    for (int glass : {1, 2})
+      for (int t : {0, 30}) {
+        EXPECT_TRUE(same_as_reference(s, {150, 20, 1, glass, 256, t, 40}));
+        EXPECT_TRUE(same_as_reference(s, {0, 0, 0, glass, 256, t, 40}));
+      }
   }
 }
 

@@ -40,6 +40,16 @@ inline Vec narrow32_to_bytes(Vec a, Vec b, Vec c, Vec d) {
                                      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
+// Bytes of b where the top bit of mask's byte is set, else of a. Written as
+// the instruction itself: GCC rewrites the intrinsic as a compare of the
+// mask with zero followed by the blend, an extra instruction for every blend
+// of the palette lookup.
+inline Vec select_bytes(Vec a, Vec b, Vec mask) {
+  Vec r;
+  asm("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(a), "x"(b), "x"(mask));
+  return r;
+}
+
 // Unsigned compare through the minimum: AVX2 has no unsigned 16-bit compare.
 inline LaneMask lanes_within(Vec v, Vec low, Vec span) {
   const Vec offset = _mm256_sub_epi16(v, low);
@@ -68,8 +78,12 @@ inline Vec gather16(const std::uint16_t* table, Vec index) {
 
 // Photos mostly have gentle slopes, so a block's palette keys often lie
 // within 32 of each other: then byte shuffles of that stretch of each
-// palette plane replace the gathers, which cost far more.
-constexpr int kWindow = 32;
+// palette plane replace the gathers, which cost far more. Near the light's
+// peak the keys spread wider; a stretch twice or four times as long takes
+// twice or four times the shuffles and still costs less than gathering.
+// A window of kLevels levels is 16 << kLevels keys long.
+constexpr int kWindowLevels = 3;
+constexpr int window_keys(int levels) { return 16 << levels; }
 
 // The palette as bytes per channel for the shuffles, and packed for the
 // gathers, with the shuffle controls that interleave the channels. The
@@ -78,7 +92,10 @@ constexpr int kWindow = 32;
 struct PaletteKit {
   const std::uint8_t* planes[3];  // by key
   __m128i key_shift;              // 1 for a paired palette, else 0
-  int base_max;                   // the last key a window can start at
+  // [levels]: the last key a window can start at, and the bits of an
+  // offset that lies beyond the window.
+  int last_base[kWindowLevels + 1];
+  Vec outside[kWindowLevels + 1];
   const std::uint32_t* packed;
   Vec squeeze;  // per 128-bit lane: four R, G, B, 0 words to 12 bytes
   // Per 128-bit lane, [channel]: the 16 pixels' bytes of the channel moved so
@@ -93,7 +110,10 @@ inline PaletteKit make_palette_kit(const ReliefFrame& f) {
   PaletteKit k;
   for (int c = 0; c < 3; ++c) k.planes[c] = f.paired ? f.pair_planes[c] : f.planes[c];
   k.key_shift = _mm_cvtsi32_si128(f.paired);
-  k.base_max = (f.paired ? kRenderEntries / 2 : kRenderEntries) - kWindow;
+  for (int levels = 1; levels <= kWindowLevels; ++levels) {
+    k.last_base[levels] = (f.paired ? kRenderEntries / 2 : kRenderEntries) - window_keys(levels);
+    k.outside[levels] = set1_16(-window_keys(levels));
+  }
   k.packed = f.packed;
   k.squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
@@ -151,32 +171,40 @@ inline int smallest(Vec v) {
   return _mm_cvtsi128_si32(_mm_minpos_epu16(m)) & 0xFFFF;
 }
 
-// One channel of 32 pixels from the stretch of its plane at base: each
-// shuffle covers 16 entries, bit 4 of the offset (moved to the top of its
-// byte) picks which.
-inline Vec window_plane(const std::uint8_t* stretch, Vec offsets, Vec upper) {
-  const auto half = [](const std::uint8_t* p) {
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-  };
-  return _mm256_blendv_epi8(_mm256_shuffle_epi8(half(stretch), offsets),
-                            _mm256_shuffle_epi8(half(stretch + 16), offsets), upper);
+// One channel of 32 pixels from the stretch of its plane at stretch: each
+// shuffle covers 16 keys, and bit 4, 5, 6 of the offset (moved to the top of
+// its byte in select[0], [1], [2]) picks between halves of the stretch.
+template <int kLevels>
+inline Vec window_plane(const std::uint8_t* stretch, Vec offsets, const Vec* select) {
+  if constexpr (kLevels == 0) {
+    return _mm256_shuffle_epi8(
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stretch))),
+        offsets);
+  } else {
+    constexpr int kHalf = window_keys(kLevels - 1);
+    return select_bytes(window_plane<kLevels - 1>(stretch, offsets, select),
+                        window_plane<kLevels - 1>(stretch + kHalf, offsets, select),
+                        select[kLevels - 1]);
+  }
 }
 
 // Per 128-bit lane, the third q of the 48 output bytes of that lane's 16
 // pixels, from their red, green and blue bytes moved by rotate.
 inline Vec interleaved(const PaletteKit& k, int q, Vec red, Vec green, Vec blue) {
-  return _mm256_blendv_epi8(_mm256_blendv_epi8(red, green, k.green_bytes[q]), blue,
-                            k.blue_bytes[q]);
+  return select_bytes(select_bytes(red, green, k.green_bytes[q]), blue, k.blue_bytes[q]);
 }
 
-// The colours of 32 pixels from the stretch of 32 keys at base, given their
+// The colours of 32 pixels from the stretch of keys at base, given their
 // offsets from base as bytes in pixel order, to 96 output bytes.
+template <int kLevels>
 inline void window_colours(const PaletteKit& k, int base, Vec offsets, Vec out[3]) {
-  const Vec upper = _mm256_slli_epi16(offsets, 3);
-  const Vec red = _mm256_shuffle_epi8(window_plane(k.planes[0] + base, offsets, upper), k.rotate[0]);
-  const Vec green =
-      _mm256_shuffle_epi8(window_plane(k.planes[1] + base, offsets, upper), k.rotate[1]);
-  const Vec blue = _mm256_shuffle_epi8(window_plane(k.planes[2] + base, offsets, upper), k.rotate[2]);
+  const Vec select[3] = {_mm256_slli_epi16(offsets, 3), _mm256_slli_epi16(offsets, 2),
+                         _mm256_slli_epi16(offsets, 1)};
+  const auto plane = [&](int c) {
+    return _mm256_shuffle_epi8(window_plane<kLevels>(k.planes[c] + base, offsets, select),
+                               k.rotate[c]);
+  };
+  const Vec red = plane(0), green = plane(1), blue = plane(2);
   const Vec first_third = interleaved(k, 0, red, green, blue);
   const Vec second_third = interleaved(k, 1, red, green, blue);
   const Vec last_third = interleaved(k, 2, red, green, blue);
@@ -196,14 +224,19 @@ struct LookupState {
 
 constexpr int kWindowSlack = 15;
 
-// Colours through the window at base when every key of the block lies in it.
+// Colours through the window of kLevels levels that starts at base, or as
+// near it as the palette's end allows, when every key of the block lies in
+// it.
+template <int kLevels>
 inline bool window_fits(const PaletteKit& k, int base, Vec even_keys, Vec odd_keys, Vec out[3]) {
+  if (base > k.last_base[kLevels]) base = k.last_base[kLevels];
   const Vec origin = set1_16(base);
   const Vec even_offsets = _mm256_sub_epi16(even_keys, origin);
   const Vec odd_offsets = _mm256_sub_epi16(odd_keys, origin);
-  if (!_mm256_testz_si256(_mm256_or_si256(even_offsets, odd_offsets), set1_16(-kWindow)))
+  if (!_mm256_testz_si256(_mm256_or_si256(even_offsets, odd_offsets), k.outside[kLevels]))
     return false;
-  window_colours(k, base, _mm256_or_si256(even_offsets, _mm256_slli_epi16(odd_offsets, 8)), out);
+  window_colours<kLevels>(k, base,
+                          _mm256_or_si256(even_offsets, _mm256_slli_epi16(odd_offsets, 8)), out);
   return true;
 }
 
@@ -212,10 +245,12 @@ inline void colours(const PaletteKit& k, LookupState& state, Vec even, Vec odd, 
   const Vec odd_keys = _mm256_srl_epi16(odd, k.key_shift);
   const int guess = state.next_base;
   const int below_last = _mm256_extract_epi16(odd_keys, 15) - kWindowSlack;
-  state.next_base = below_last < 0 ? 0 : below_last < k.base_max ? below_last : k.base_max;
-  if (window_fits(k, guess, even_keys, odd_keys, out)) return;
+  state.next_base = below_last < 0 ? 0 : below_last;
+  if (window_fits<1>(k, guess, even_keys, odd_keys, out)) return;
   const int low = smallest(_mm256_min_epu16(even_keys, odd_keys));
-  if (window_fits(k, low < k.base_max ? low : k.base_max, even_keys, odd_keys, out)) return;
+  if (window_fits<1>(k, low, even_keys, odd_keys, out)) return;
+  if (window_fits<2>(k, low, even_keys, odd_keys, out)) return;
+  if (window_fits<kWindowLevels>(k, low, even_keys, odd_keys, out)) return;
   // Keys too far apart: the colours are gathered, from the entries back in
   // pixel order (the unpacks give pixels 0..7 and 16..23, 8..15 and 24..31).
   const Vec front = _mm256_unpacklo_epi16(even, odd);
