@@ -121,10 +121,17 @@ struct Place {
   int width;
 };
 
-inline Place place(const ReliefFrame& f, int row, int first) {
-  const long long n = static_cast<long long>(row) * f.width + first;
-  const long long out = static_cast<long long>(row) * f.row_stride + 3LL * first;
+// A row's first pixel, worked out once a row so that the blocks neither
+// multiply nor read the frame again, which the compiler would otherwise do
+// after every store for fear that the store changed it.
+inline Place row_start(const ReliefFrame& f, int row) {
+  const long long n = static_cast<long long>(row) * f.width;
+  const long long out = static_cast<long long>(row) * f.row_stride;
   return {f.heights + n, f.source + out, f.relief + out, f.width};
+}
+
+inline Place block_at(const Place& row, int first) {
+  return {row.heights + first, row.source + 3 * first, row.out + 3 * first, row.width};
 }
 
 // (colour * (100 - t) + source * t) / 100 for a register of bytes.
@@ -253,9 +260,9 @@ inline void lit_block(const Kit& k, LookupState& state, const Place& at, int col
 }
 
 template <int kGlass, bool kBlend>
-inline void light_block(const Kit& k, LookupState& state, const ReliefFrame& f, int row,
+inline void light_block(const Kit& k, LookupState& state, const ReliefFrame& f, const Place& row,
                         int first, int row_lit, Vec row_base) {
-  const Place at = place(f, row, first);
+  const Place at = block_at(row, first);
   if (!row_lit || !columns_may_be_lit(f, first, kBlock)) {
     store_dark<kBlend>(k, at);
     return;
@@ -271,12 +278,13 @@ template <int kGlass, bool kBlend>
 inline void light_row(const Kit& k, const ReliefFrame& f, int row) {
   const int row_lit = row_may_be_lit(f, row);
   const Vec row_base = set1_16(clamped_offset(row + f.row_offset));
+  const Place start = row_start(f, row);
+  const int end = f.end_column;
   LookupState state;
   int first = f.first_column;
-  for (; first + kBlock <= f.end_column; first += kBlock)
-    light_block<kGlass, kBlend>(k, state, f, row, first, row_lit, row_base);
-  if (first < f.end_column)
-    light_block<kGlass, kBlend>(k, state, f, row, f.end_column - kBlock, row_lit, row_base);
+  for (; first + kBlock <= end; first += kBlock)
+    light_block<kGlass, kBlend>(k, state, f, start, first, row_lit, row_base);
+  if (first < end) light_block<kGlass, kBlend>(k, state, f, start, end - kBlock, row_lit, row_base);
 }
 
 // The same in damping mode, where every block looks its colours up. With a
@@ -285,13 +293,14 @@ inline void light_row(const Kit& k, const ReliefFrame& f, int row) {
 // holding a block back only takes registers.
 template <int kGlass, bool kBlend>
 inline void damping_row(const Kit& k, const ReliefFrame& f, int row) {
-  const int last = f.end_column - kBlock;
+  const int end = f.end_column, last = end - kBlock;
+  const Place start = row_start(f, row);
   LookupState state;
-  Place pending_at = place(f, row, f.first_column);
+  Place pending_at = block_at(start, f.first_column);
   Vec pending[3];
   damping_colours<kGlass>(k, state, pending_at, pending);
-  for (int first = f.first_column + kBlock; first < f.end_column; first += kBlock) {
-    const Place at = place(f, row, first < last ? first : last);
+  for (int first = f.first_column + kBlock; first < end; first += kBlock) {
+    const Place at = block_at(start, first < last ? first : last);
     if (!kBlend) store_block<kBlend>(k, pending_at, pending);
     Vec out[3];
     damping_colours<kGlass>(k, state, at, out);
