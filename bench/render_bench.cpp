@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "base/large_buffer.h"
 #include "base/rgb_image.h"
 #include "base/viewer_state.h"
 #include "render/height_map.h"
@@ -25,18 +25,31 @@ namespace {
 
 struct Picture {
   int width = 0, height = 0, stride = 0;
-  std::vector<std::uint8_t> source, relief, heights;
+  std::uint8_t *source = nullptr, *relief = nullptr, *heights = nullptr;
 };
+
+// Zeroed bytes from allocate_large, as start-up's buffers are: aligned, and
+// on large pages where the system gives them, which changes what the memory
+// traffic costs.
+std::uint8_t* large_bytes(std::size_t n) {
+  auto* bytes = static_cast<std::uint8_t*>(allocate_large(n));
+  if (!bytes) {
+    std::fprintf(stderr, "embossa-bench: out of memory for the pictures\n");
+    std::exit(1);
+  }
+  std::memset(bytes, 0, n);
+  return bytes;
+}
 
 Picture draw_picture(int width, int height) {
   Picture p;
   p.width = width;
   p.height = height;
   p.stride = rgb_row_stride(width);
-  p.source.assign(static_cast<size_t>(p.stride) * height, 0);
-  p.relief.assign(p.source.size(), 0);
-  p.heights.assign(static_cast<size_t>(width) * height, 0);
-  draw_sample_scene(width, height, p.source.data());
+  p.source = large_bytes(rgb_image_bytes(width, height));
+  p.relief = large_bytes(rgb_image_bytes(width, height));
+  p.heights = large_bytes(static_cast<std::size_t>(width) * height);
+  draw_sample_scene(width, height, p.source);
   return p;
 }
 
@@ -68,9 +81,9 @@ Picture& picture(int height) {
 // Points the viewer at the picture, as start-up would leave it, with the
 // light in the middle and a window as tall as the picture.
 void show(Picture& p) {
-  viewer.source_image = p.source.data();
-  viewer.relief_image = p.relief.data();
-  viewer.height_map = p.heights.data();
+  viewer.source_image = p.source;
+  viewer.relief_image = p.relief;
+  viewer.height_map = p.heights;
   viewer.image_width = p.width;
   viewer.image_height = p.height;
   viewer.row_stride = p.stride;
@@ -125,7 +138,7 @@ void run_case(benchmark::State& state, Case c) {
       render_relief_reference();
     else
       render_relief();
-    benchmark::DoNotOptimize(p.relief.data());
+    benchmark::DoNotOptimize(p.relief);
     benchmark::ClobberMemory();
   }
   report_pixels(state, p);
@@ -140,13 +153,13 @@ void traffic_floor(benchmark::State& state) {
   for (auto _ : state) {
     std::uint64_t seen = 0;
     for (int row = 1; row < p.height - 1; ++row) {
-      const std::uint8_t* h = p.heights.data() + static_cast<size_t>(row) * p.width;
+      const std::uint8_t* h = p.heights + static_cast<size_t>(row) * p.width;
       for (int k = 0; k + 8 <= p.width; k += 8) {
         std::uint64_t eight;
         std::memcpy(&eight, h + k, 8);
         seen |= eight;
       }
-      std::memset(p.relief.data() + static_cast<size_t>(row) * p.stride,
+      std::memset(p.relief + static_cast<size_t>(row) * p.stride,
                   static_cast<int>(seen & 0xFF), 3 * static_cast<size_t>(p.width));
     }
     benchmark::DoNotOptimize(seen);
