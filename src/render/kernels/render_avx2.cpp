@@ -240,25 +240,35 @@ inline bool window_fits(const PaletteKit& k, int base, Vec even_keys, Vec odd_ke
   return true;
 }
 
-inline void colours(const PaletteKit& k, LookupState& state, Vec even, Vec odd, Vec out[3]) {
-  const Vec even_keys = _mm256_srl_epi16(even, k.key_shift);
-  const Vec odd_keys = _mm256_srl_epi16(odd, k.key_shift);
-  const int guess = state.next_base;
-  const int below_last = _mm256_extract_epi16(odd_keys, 15) - kWindowSlack;
-  state.next_base = below_last < 0 ? 0 : below_last;
-  if (window_fits<1>(k, guess, even_keys, odd_keys, out)) return;
+// The blocks whose keys miss the guessed window, about one in ten in a
+// photo: through the window at their smallest key, a wider window, or, with
+// keys too far apart, by gathering. Out of line, so that the common path
+// inlined in the block loop stays small and keeps its registers.
+__attribute__((noinline)) void far_colours(const PaletteKit& k, Vec even, Vec odd, Vec even_keys,
+                                           Vec odd_keys, Vec out[3]) {
   const int low = smallest(_mm256_min_epu16(even_keys, odd_keys));
   if (window_fits<1>(k, low, even_keys, odd_keys, out)) return;
   if (window_fits<2>(k, low, even_keys, odd_keys, out)) return;
   if (window_fits<kWindowLevels>(k, low, even_keys, odd_keys, out)) return;
-  // Keys too far apart: the colours are gathered, from the entries back in
-  // pixel order (the unpacks give pixels 0..7 and 16..23, 8..15 and 24..31).
+  // The gathers read entries in pixel order (the unpacks give pixels 0..7
+  // and 16..23, 8..15 and 24..31).
   const Vec front = _mm256_unpacklo_epi16(even, odd);
   const Vec back = _mm256_unpackhi_epi16(even, odd);
   Vec a, b, c, d;
   gather_colours(k, _mm256_permute2x128_si256(front, back, 0x20), a, b);
   gather_colours(k, _mm256_permute2x128_si256(front, back, 0x31), c, d);
   squeeze(k, a, b, c, d, out);
+}
+
+__attribute__((always_inline)) inline void colours(const PaletteKit& k, LookupState& state,
+                                                   Vec even, Vec odd, Vec out[3]) {
+  const Vec even_keys = _mm256_srl_epi16(even, k.key_shift);
+  const Vec odd_keys = _mm256_srl_epi16(odd, k.key_shift);
+  const int guess = state.next_base;
+  const int below_last = _mm256_extract_epi16(odd_keys, 15) - kWindowSlack;
+  state.next_base = below_last < 0 ? 0 : below_last;
+  if (__builtin_expect(window_fits<1>(k, guess, even_keys, odd_keys, out), 1)) return;
+  far_colours(k, even, odd, even_keys, odd_keys, out);
 }
 
 #include "render/kernels/relief_walk.h"
