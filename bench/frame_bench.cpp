@@ -7,9 +7,12 @@
 //
 //   embossa-frame-bench [--display NAME] [--size WxH]... [--frames N] [--step PIXELS]
 //                       [--path copy-sub-buffer|swap|draw-pixels]
+//                       [--kernel avx512|avx2|portable]
 //
 // Without --path the window takes the display path the viewer would take on
-// this driver; with it, the path named, if the driver allows it. Each size
+// this driver; with it, the path named, if the driver allows it. --kernel
+// shades with the kernel named instead of the fastest one this processor
+// runs, to see a drag as a processor without it would. Each size
 // runs in a child process of its own, so that one picture's memory and
 // window don't weigh on the next. The palettes are found as the viewer finds
 // them.
@@ -43,6 +46,7 @@ struct Options {
   int frames = 120;  // measured frames per picture
   int step = 8;      // pixels the light moves between two frames
   int path = kDisplayPathAuto;
+  int kernel = kRenderKernelAuto;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -186,6 +190,28 @@ int parse_path(const char* text, int* path) {
   return 0;
 }
 
+const char* kernel_name(int id) {
+  for (const RenderKernel& k : kRenderKernels)
+    if (k.id == id) return k.name;
+  return "plain";
+}
+
+// A kernel of the table by name, which this processor must be able to run.
+int parse_kernel(const char* text, int* kernel) {
+  for (const RenderKernel& k : kRenderKernels) {
+    if (!text || std::strcmp(text, k.name) != 0) continue;
+    const char* missing = nullptr;
+    if (!render_kernel_runs_here(k, &missing)) {
+      std::fprintf(stderr, "embossa-frame-bench: the %s kernel can't run here: it needs %s\n",
+                   k.name, missing);
+      return 0;
+    }
+    *kernel = k.id;
+    return 1;
+  }
+  return 0;
+}
+
 int parse_options(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -199,6 +225,7 @@ int parse_options(int argc, char** argv, Options* o) {
     } else if (std::strcmp(argv[i], "--step") == 0 && value && std::atoi(value) > 0) {
       o->step = std::atoi(value);
     } else if (std::strcmp(argv[i], "--path") == 0 && parse_path(value, &o->path)) {
+    } else if (std::strcmp(argv[i], "--kernel") == 0 && parse_kernel(value, &o->kernel)) {
     } else {
       return 0;
     }
@@ -216,10 +243,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: embossa-frame-bench [--display NAME] [--size WxH]... [--frames N] "
                  "[--step PIXELS]\n"
-                 "                           [--path copy-sub-buffer|swap|draw-pixels]\n");
+                 "                           [--path copy-sub-buffer|swap|draw-pixels]\n"
+                 "                           [--kernel avx512|avx2|portable]\n");
     return 2;
   }
-  std::printf("medians of %d frames, the light moving %d pixels a frame\n", o.frames, o.step);
+  select_render_kernel(o.kernel);
+  std::printf("medians of %d frames, the light moving %d pixels a frame, the %s kernel\n",
+              o.frames, o.step, kernel_name(render_kernel_in_use()));
   std::printf("picture        path              frame        frames/s  shading      changed px"
               "  whole relief\n");
   int failed = 0;
