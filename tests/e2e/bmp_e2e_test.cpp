@@ -133,7 +133,7 @@ TEST_F(BmpPicture, ShowsEveryPixelAsTheFileDescribesIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(write_file(path(c.name), bmp_file(c.bits, c.rle)));
+    ASSERT_TRUE(write_string(path(c.name), bmp_file(c.bits, c.rle)));
     const Picture expected = expected_picture(c.bits);
     Picture source;
     ASSERT_TRUE(render({"--source"}, &source, c.name));

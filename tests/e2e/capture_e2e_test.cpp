@@ -58,7 +58,7 @@ TEST_F(Capture, KeyAndMenuWriteTheReliefUnderNumberedNames) {
   const std::string bmp_path = path("capture100.bmp");
   const std::string header = bmp_header_start(relief.width, relief.height);
   ASSERT_TRUE(wait_for_file_size(bmp_path, 54 + rgb_image_bytes(relief.width, relief.height)));
-  EXPECT_EQ(read_file(bmp_path).substr(0, header.size()), header);
+  EXPECT_EQ(read_string(bmp_path).substr(0, header.size()), header);
   Picture written;
   ASSERT_TRUE(read_bmp_picture(bmp_path, &written));
   EXPECT_TRUE(pictures_equal(written, relief));
@@ -74,7 +74,7 @@ TEST_F(Capture, FailureIsShownAndTheViewerGoesOn) {
   // The viewer works in a directory of its own, which goes away under it.
   const std::string work = path("work");
   ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
-  ASSERT_TRUE(write_file(work + "/sample.jpg", read_file(path("sample.jpg"))));
+  ASSERT_TRUE(write_string(work + "/sample.jpg", read_string(path("sample.jpg"))));
   ASSERT_EQ(symlink(EMBOSSA_SOURCE_DIR "/palette", (work + "/palette").c_str()), 0);
   ASSERT_TRUE(open_viewer(work, {"sample.jpg"}, "", "sample.jpg - Embossa", sample_.width,
                           sample_.height, &viewer_));
@@ -116,7 +116,7 @@ TEST_F(Capture, PngCapturesHoldTheReliefExactly) {
   ASSERT_TRUE(wait_for_picture(viewer_.window, sample_));
 
   ASSERT_TRUE(choose_from_menu(viewer_.window, {kOutputFormatEntry, kChangeToPngEntry}));
-  ASSERT_TRUE(write_file(path("capture100.png"), "keep"));
+  ASSERT_TRUE(write_string(path("capture100.png"), "keep"));
   ASSERT_TRUE(press_key(viewer_, "Return"));
   const std::string expected = png_bytes(dir_, relief);
   ASSERT_FALSE(expected.empty());
@@ -124,7 +124,7 @@ TEST_F(Capture, PngCapturesHoldTheReliefExactly) {
   Picture written;
   ASSERT_TRUE(decode_png_picture(path("capture101.png"), &written));
   EXPECT_TRUE(pictures_equal(written, relief));
-  EXPECT_EQ(read_file(path("capture100.png")), "keep");
+  EXPECT_EQ(read_string(path("capture100.png")), "keep");
 
   // JPEG captures are numbered apart, and the format menu leads back.
   ASSERT_TRUE(choose_from_menu(viewer_.window, {kOutputFormatEntry, kChangeToJpegEntry}));

@@ -46,7 +46,7 @@ TEST_F(Drag, WithoutPalettesTheGreyRampLightsTheRelief) {
   ASSERT_TRUE(copy_program(EMBOSSA_BIN, viewer_.program));
   ASSERT_TRUE(copy_program(EMBOSSA_RENDER_BIN, render_program_));
   ASSERT_TRUE(open_sample());
-  EXPECT_EQ(read_file(viewer_.process.stderr_path),
+  EXPECT_EQ(read_string(viewer_.process.stderr_path),
             "Palette file could not be loaded.\nCreating a default palette.\n"
             ": No such file or directory\n");
   Picture relief;

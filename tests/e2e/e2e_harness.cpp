@@ -50,9 +50,9 @@ void close_viewer(ViewerWindow* viewer) {
 }
 
 void E2eTest::SetUp() {
-  dir_ = make_temp_dir();
+  dir_ = make_scratch_dir();
   ASSERT_FALSE(dir_.empty()) << "no temporary directory";
-  ASSERT_TRUE(write_file(path("sample.jpg"), read_file(EMBOSSA_SAMPLE)));
+  ASSERT_TRUE(write_string(path("sample.jpg"), read_string(EMBOSSA_SAMPLE)));
   ASSERT_EQ(symlink(EMBOSSA_SOURCE_DIR "/palette", path("palette").c_str()), 0);
   ASSERT_TRUE(decode_jpeg_picture(path("sample.jpg"), &sample_));
 }

@@ -74,7 +74,7 @@ static ::testing::AssertionResult ended_with_zero(const ChildProcess& child,
   *err = child_stderr(child);
   const ::testing::AssertionResult ended = ended_with_zero(child, program);
   if (!ended) return ended;
-  *bmp = read_file(out);
+  *bmp = read_string(out);
   std::remove(out.c_str());
   if (bmp->empty()) return ::testing::AssertionFailure() << program << " wrote nothing";
   return ::testing::AssertionSuccess();

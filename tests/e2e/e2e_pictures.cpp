@@ -44,7 +44,7 @@ static std::uint32_t little_endian(const std::string& bytes, size_t at, int size
 
 // Reads only what the programs write: uncompressed 24-bit, bottom row first.
 bool read_bmp_picture(const std::string& path, Picture* picture) {
-  const std::string bytes = read_file(path);
+  const std::string bytes = read_string(path);
   if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
   const std::uint32_t offset = little_endian(bytes, 10, 4);
   const int width = static_cast<int>(little_endian(bytes, 18, 4));
@@ -69,7 +69,7 @@ bool read_bmp_picture(const std::string& path, Picture* picture) {
 // The bytes that writing picture through path gives, the file removed again.
 static std::string bytes_written(const std::string& path, bool written) {
   if (!written) return "";
-  std::string bytes = read_file(path);
+  std::string bytes = read_string(path);
   std::remove(path.c_str());
   return bytes;
 }

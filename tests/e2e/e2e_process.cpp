@@ -1,8 +1,7 @@
-// Files, child processes and polling for the end-to-end tests.
+// Child processes, program files and polling for the end-to-end tests.
 #include "e2e_process.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -23,48 +22,15 @@ void pause_ms(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-std::string make_temp_dir() {
-  char pattern[] = "/tmp/embossa-e2e.XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir ? dir : "";
-}
-
-static int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
-  return std::remove(path);
-}
-
-void remove_tree(const std::string& dir) {
-  if (dir.empty()) return;
-  nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
-}
-
-bool file_exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
-
 bool copy_program(const std::string& from, const std::string& to) {
-  return file_exists(from) && write_file(to, read_file(from)) && chmod(to.c_str(), 0755) == 0;
+  return file_exists(from) && write_string(to, read_string(from)) && chmod(to.c_str(), 0755) == 0;
 }
 
 ::testing::AssertionResult wait_for_file(const std::string& path, const std::string& bytes) {
   const Clock::time_point deadline = deadline_after(kWaitSeconds);
   for (;;) {
     const bool exists = file_exists(path);
-    const std::string content = exists ? read_file(path) : "";
+    const std::string content = exists ? read_string(path) : "";
     if (exists && content == bytes) return ::testing::AssertionSuccess();
     if (Clock::now() > deadline) {
       if (!exists) return ::testing::AssertionFailure() << "no file " << path;
@@ -105,7 +71,7 @@ void bind_to_parent(pid_t parent, int signal_number) {
 }
 
 std::string harness_dir() {
-  static std::string dir = make_temp_dir();
+  static std::string dir = make_scratch_dir();
   return dir;
 }
 
@@ -119,7 +85,7 @@ bool start_process(const std::vector<std::string>& argv, const std::string& dir,
   child->stdout_path = stem + ".stdout";
   child->stderr_path = stem + ".stderr";
   child->reaped = false;
-  if (!write_file(stdin_path, stdin_text)) return false;
+  if (!write_string(stdin_path, stdin_text)) return false;
   std::vector<char*> args = argv_pointers(argv);
   const pid_t parent = getpid();
   const pid_t pid = fork();
@@ -171,8 +137,8 @@ std::string describe_status(int status) {
   return "status " + std::to_string(status);
 }
 
-std::string child_stdout(const ChildProcess& child) { return read_file(child.stdout_path); }
-std::string child_stderr(const ChildProcess& child) { return read_file(child.stderr_path); }
+std::string child_stdout(const ChildProcess& child) { return read_string(child.stdout_path); }
+std::string child_stderr(const ChildProcess& child) { return read_string(child.stderr_path); }
 
 static std::string joined(const std::vector<std::string>& argv) {
   std::string line;

@@ -1,4 +1,5 @@
-// Files, child processes and polling for the end-to-end tests.
+// Child processes, program files and polling for the end-to-end tests; the
+// file helpers are the unit tests' own (support/test_files.h).
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.h"
+
 using Clock = std::chrono::steady_clock;
 
 // Every wait polls until this many seconds have passed, then fails with what
@@ -18,12 +21,6 @@ constexpr double kWaitSeconds = 10.0;
 Clock::time_point deadline_after(double seconds);
 void pause_ms(int milliseconds);  // between two polls
 
-// Files and directories.
-std::string make_temp_dir();
-void remove_tree(const std::string& dir);
-std::string read_file(const std::string& path);
-bool write_file(const std::string& path, const std::string& bytes);
-bool file_exists(const std::string& path);
 // Copies a program file, keeping it executable.
 bool copy_program(const std::string& from, const std::string& to);
 // Polls until the file at path holds exactly bytes.

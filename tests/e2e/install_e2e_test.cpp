@@ -29,7 +29,7 @@ static std::vector<std::string> under(const std::string& prefix,
 
 static bool is_grey(const std::string& bmp_bytes, const std::string& path) {
   Picture picture;
-  if (!write_file(path, bmp_bytes) || !read_bmp_picture(path, &picture)) return false;
+  if (!write_string(path, bmp_bytes) || !read_bmp_picture(path, &picture)) return false;
   for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
     if (picture.rgb[i] != picture.rgb[i + 1] || picture.rgb[i + 1] != picture.rgb[i + 2])
       return false;
@@ -107,7 +107,7 @@ TEST_F(Install, PaletteFolderOfTheWorkingDirectoryWins) {
   // The user's fire.pal: a ramp from blue to red, unlike the project's.
   std::string own_fire;
   for (int i = 0; i < 256; ++i) own_fire += {static_cast<char>(i), 0, static_cast<char>(255 - i)};
-  ASSERT_TRUE(write_file(path("own/palette/fire.pal"), own_fire));
+  ASSERT_TRUE(write_string(path("own/palette/fire.pal"), own_fire));
 
   std::string installed_fire, own_relief, err;
   ASSERT_TRUE(render_bmp(installed, path("bare"), {"--palette", "2"}, path("sample.jpg"),

@@ -88,7 +88,7 @@ TEST_F(Recording, FramesEqualTheReliefAtTheRecordedPositionsAndReplay) {
 // Escape while a recording runs: the recording is written before the viewer
 // ends, under the next free number, and the console says so.
 TEST_F(Recording, EscapeWritesTheRunningRecording) {
-  ASSERT_TRUE(write_file(path("capture100.webp"), "keep"));
+  ASSERT_TRUE(write_string(path("capture100.webp"), "keep"));
   ASSERT_TRUE(open_sample());
   ASSERT_TRUE(press_key(viewer_, "r"));
   ASSERT_TRUE(press_left(viewer_, 400, 100));
@@ -99,8 +99,8 @@ TEST_F(Recording, EscapeWritesTheRunningRecording) {
   EXPECT_TRUE(WIFEXITED(viewer_.process.status) && WEXITSTATUS(viewer_.process.status) == 0)
       << describe_status(viewer_.process.status);
   EXPECT_EQ(child_stdout(viewer_.process), "Recording saved as capture101.webp (1 frame)\n");
-  EXPECT_EQ(read_file(path("capture100.webp")), "keep");
-  EXPECT_EQ(read_file(path("capture101.path")),
+  EXPECT_EQ(read_string(path("capture100.webp")), "keep");
+  EXPECT_EQ(read_string(path("capture101.path")),
             "400," + std::to_string(sample_.height - 100) + "\n");
   std::vector<Picture> recorded;
   EXPECT_TRUE(webp_pictures(path("capture101.webp"), &recorded));

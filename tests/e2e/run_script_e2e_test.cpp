@@ -13,7 +13,7 @@ TEST_F(QuickStart, RunScriptOpensThePictureWhereItIsRunAndCapturesLandThere) {
     GTEST_SKIP() << "tools/run.sh builds in build/, and these tests were built elsewhere";
   const std::string work = path("my pictures");
   ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
-  ASSERT_TRUE(write_file(work + "/photo.jpg", read_file(path("sample.jpg"))));
+  ASSERT_TRUE(write_string(work + "/photo.jpg", read_string(path("sample.jpg"))));
   viewer_.program = "bash";
   // The script checks the packages and the build before the viewer starts.
   viewer_.start_seconds = 100;

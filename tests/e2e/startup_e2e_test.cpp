@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "e2e_harness.h"
 #include "png_fixture.h"
 
@@ -20,52 +18,26 @@ static const char kPrompt[] =
     "You didn't specify an image file. The source image must be in JPEG format.\n"
     "Please enter the filename: ";
 
-// Writes a width x height JPEG of the given colour space with libjpeg itself,
-// a pattern that changes along both axes.
-static bool write_test_jpeg(const std::string& path, int width, int height, int components,
-                            J_COLOR_SPACE space) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  jpeg_compress_struct codec;
-  jpeg_error_mgr errors;
-  codec.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&codec);
-  jpeg_stdio_dest(&codec, file);
-  codec.image_width = static_cast<JDIMENSION>(width);
-  codec.image_height = static_cast<JDIMENSION>(height);
-  codec.input_components = components;
-  codec.in_color_space = space;
-  jpeg_set_defaults(&codec);
-  jpeg_set_colorspace(&codec, space);
-  jpeg_set_quality(&codec, 95, TRUE);
-  jpeg_start_compress(&codec, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(width) * components);
-  while (codec.next_scanline < codec.image_height) {
-    const int y = static_cast<int>(codec.next_scanline);
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < components; ++c)
-        row[static_cast<size_t>(x) * components + c] =
-            static_cast<JSAMPLE>((x * 5 + y * 3 + c * 70) % 256);
-    JSAMPROW pointer = row.data();
-    jpeg_write_scanlines(&codec, &pointer, 1);
-  }
-  jpeg_finish_compress(&codec);
-  jpeg_destroy_compress(&codec);
-  return std::fclose(file) == 0;
+// A width x height JPEG of 1 (grey), 3 (RGB) or 4 (CMYK) components, made
+// by libjpeg itself from a pattern that changes along both axes.
+static bool write_pattern_jpeg(const std::string& path, int width, int height, int components) {
+  const std::vector<std::uint16_t> samples = png_fixture_pattern(width, height, components, 8);
+  return write_test_jpeg(path, std::vector<std::uint8_t>(samples.begin(), samples.end()), width,
+                         height, components, 95);
 }
 
 // A small colour JPEG whose frame header claims 65500 x 65500 pixels: the
 // largest size libjpeg accepts, whose buffer no int can measure.
 static bool write_huge_jpeg(const std::string& path) {
-  if (!write_test_jpeg(path, 16, 16, 3, JCS_RGB)) return false;
-  std::string bytes = read_file(path);
+  if (!write_pattern_jpeg(path, 16, 16, 3)) return false;
+  std::string bytes = read_string(path);
   const size_t frame = bytes.find("\xFF\xC0");
   if (frame == std::string::npos || frame + 9 > bytes.size()) return false;
   for (size_t at : {frame + 5, frame + 7}) {
     bytes[at] = static_cast<char>(65500 >> 8);
     bytes[at + 1] = static_cast<char>(65500 & 0xFF);
   }
-  return write_file(path, bytes);
+  return write_string(path, bytes);
 }
 
 // An interlaced 8-bit RGB PNG file, and the picture it holds.
@@ -79,12 +51,12 @@ static bool write_test_png(const std::string& path, int width, int height, Pictu
   picture->width = width;
   picture->height = height;
   picture->rgb.assign(f.samples.begin(), f.samples.end());
-  return !bytes.empty() && write_file(path, std::string(bytes.begin(), bytes.end()));
+  return !bytes.empty() && write_file(path, bytes);
 }
 
 TEST_F(StartUp, WindowShowsThePictureUnderItsTitle) {
   // 97 x 61: rows of 291 bytes, padded to 292 in the viewer's buffers.
-  ASSERT_TRUE(write_test_jpeg(path("odd width.jpg"), 97, 61, 3, JCS_RGB));
+  ASSERT_TRUE(write_pattern_jpeg(path("odd width.jpg"), 97, 61, 3));
   Picture odd;
   ASSERT_TRUE(decode_jpeg_picture(path("odd width.jpg"), &odd));
   Picture png;
@@ -116,7 +88,7 @@ TEST_F(StartUp, WindowShowsThePictureUnderItsTitle) {
 }
 
 TEST_F(StartUp, PromptsForThePathWhenNoneIsGiven) {
-  ASSERT_TRUE(write_file(path("my picture.jpg"), read_file(path("sample.jpg"))));
+  ASSERT_TRUE(write_string(path("my picture.jpg"), read_string(path("sample.jpg"))));
   struct Case {
     const char* typed;
     const char* title;
@@ -138,23 +110,23 @@ TEST_F(StartUp, PromptsForThePathWhenNoneIsGiven) {
 }
 
 TEST_F(StartUp, PicturesThatCantBeViewedAreReportedOnTheConsole) {
-  ASSERT_TRUE(write_file(path("notes.txt"), "hello, world\n"));
-  ASSERT_TRUE(write_test_jpeg(path("grey.jpg"), 32, 24, 1, JCS_GRAYSCALE));
-  ASSERT_TRUE(write_test_jpeg(path("cmyk.jpg"), 32, 24, 4, JCS_CMYK));
+  ASSERT_TRUE(write_string(path("notes.txt"), "hello, world\n"));
+  ASSERT_TRUE(write_pattern_jpeg(path("grey.jpg"), 32, 24, 1));
+  ASSERT_TRUE(write_pattern_jpeg(path("cmyk.jpg"), 32, 24, 4));
   ASSERT_TRUE(write_huge_jpeg(path("huge.jpg")));
   PngFixture grey;
   grey.width = grey.height = 8;
   grey.colour_type = kPngGrey;
   grey.samples = png_fixture_pattern(8, 8, 1, 8);
   const std::vector<std::uint8_t> grey_png = encode_png_fixture(grey);
-  ASSERT_TRUE(write_file(path("grey.png"), std::string(grey_png.begin(), grey_png.end())));
+  ASSERT_TRUE(write_file(path("grey.png"), grey_png));
   Picture colour;
   ASSERT_TRUE(write_test_png(path("whole.png"), 8, 8, &colour));
-  const std::string whole = read_file(path("whole.png"));
-  ASSERT_TRUE(write_file(path("cut.png"), whole.substr(0, whole.size() / 2)));
+  const std::string whole = read_string(path("whole.png"));
+  ASSERT_TRUE(write_string(path("cut.png"), whole.substr(0, whole.size() / 2)));
   std::vector<std::uint8_t> wide(whole.begin(), whole.end());
   set_png_size(&wide, 40000, 8);
-  ASSERT_TRUE(write_file(path("wide.png"), std::string(wide.begin(), wide.end())));
+  ASSERT_TRUE(write_file(path("wide.png"), wide));
   const std::string truecolor = "Sorry embossa currently handles only truecolor images\n: ";
   struct Case {
     std::vector<std::string> args;

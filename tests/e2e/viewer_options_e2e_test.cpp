@@ -37,7 +37,7 @@ TEST_F(ViewerOptions, UnknownOptionsAreUsageErrors) {
 }
 
 TEST_F(ViewerOptions, PicturesWhoseNamesStartWithADashOpen) {
-  ASSERT_TRUE(write_file(path("-odd.jpg"), read_file(path("sample.jpg"))));
+  ASSERT_TRUE(write_string(path("-odd.jpg"), read_string(path("sample.jpg"))));
   struct Case {
     std::vector<std::string> args;
     const char* title;

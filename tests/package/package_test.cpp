@@ -89,7 +89,7 @@ class Package : public ::testing::Test {
   static void TearDownTestSuite() { remove_tree(harness_dir()); }
   void SetUp() override {
     ASSERT_TRUE(made_);
-    dir_ = make_temp_dir();
+    dir_ = make_scratch_dir();
     ASSERT_FALSE(dir_.empty()) << "no temporary directory";
     ASSERT_TRUE(write_file(path("sample.jpg"), read_file(EMBOSSA_SAMPLE)));
     ASSERT_EQ(symlink(EMBOSSA_SOURCE_DIR "/palette", path("palette").c_str()), 0);
@@ -188,7 +188,7 @@ TEST_F(Package, InstalledWithDpkgRunsFromAScratchRoot) {
   for (const char* folder : {"root", "root/var", "root/var/lib", "root/var/lib/dpkg",
                              "root/var/lib/dpkg/info", "root/var/lib/dpkg/updates", "work"})
     ASSERT_EQ(mkdir(path(folder).c_str(), 0755), 0);
-  ASSERT_TRUE(write_file(root + "/var/lib/dpkg/status", ""));
+  ASSERT_TRUE(write_string(root + "/var/lib/dpkg/status", ""));
   std::vector<std::string> dpkg = {"dpkg", "--root=" + root, "--force-depends"};
   if (geteuid() != 0) dpkg.push_back("--force-not-root");
   std::vector<std::string> install = dpkg;

@@ -4,21 +4,27 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ftw.h>
 #include <sys/stat.h>
 
 #include <jpeglib.h>
 #include "base/rgb_image.h"
 
+constexpr char kScratchPrefix[] = "/tmp/embossa-test-";
+
 std::string make_scratch_dir() {
-  char pattern[] = "/tmp/embossa-test-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir ? dir : "";
+  std::string pattern = std::string(kScratchPrefix) + "XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : "";
+}
+
+static int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+  return std::remove(path);
 }
 
 void remove_tree(const std::string& path) {
-  if (path.rfind("/tmp/embossa-test-", 0) != 0) return;
-  const std::string command = "rm -rf '" + path + "'";
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path.c_str());
+  if (path.rfind(kScratchPrefix, 0) != 0) return;
+  if (nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0 && file_exists(path))
+    std::fprintf(stderr, "could not remove %s\n", path.c_str());
 }
 
 std::vector<std::uint8_t> read_file(const std::string& path) {
@@ -26,9 +32,23 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+static bool write_bytes(const std::string& path, const char* bytes, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes, static_cast<std::streamsize>(size));
+  return static_cast<bool>(out.flush());
+}
+
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  return write_bytes(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::string read_string(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool write_string(const std::string& path, const std::string& bytes) {
+  return write_bytes(path, bytes.data(), bytes.size());
 }
 
 bool file_exists(const std::string& path) {

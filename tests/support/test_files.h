@@ -1,17 +1,23 @@
-// Files on disk for tests: a scratch directory removed afterwards, whole-file
-// reads and writes, and JPEG pictures of any colour space made with libjpeg.
+// Files on disk for the unit and end-to-end tests: a scratch directory
+// removed afterwards, whole-file reads and writes, and
+// JPEG pictures of any colour space made with libjpeg.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Creates a fresh directory under /tmp; remove_tree deletes it again.
+// Creates a fresh directory under /tmp; remove_tree deletes it, or anything
+// below it, again, and refuses every other path.
 std::string make_scratch_dir();
 void remove_tree(const std::string& path);
 
+// A file that can't be read reads as empty; the writes say whether the whole
+// file was written. The string forms hold the same bytes in a string.
 std::vector<std::uint8_t> read_file(const std::string& path);
-void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::string read_string(const std::string& path);
+bool write_string(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
 // Encodes width x height pixels of `components` interleaved bytes each (1 grey,
