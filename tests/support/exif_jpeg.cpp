@@ -1,11 +1,10 @@
 #include "support/exif_jpeg.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include <jpeglib.h>
 #include <libexif/exif-data.h>
+
+#include "support/test_files.h"
 
 std::vector<std::uint8_t> exif_orientation_bytes(int value, bool big_endian, bool in_thumbnail) {
   ExifData* data = exif_data_new();
@@ -39,32 +38,7 @@ std::vector<std::uint8_t> xmp_bytes() {
 bool write_jpeg_with_app1(const std::string& path, const std::vector<std::uint8_t>& pixels,
                           int width, int height, int components,
                           const std::vector<std::vector<std::uint8_t>>& app1_markers) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  jpeg_compress_struct codec{};
-  jpeg_error_mgr errors;
-  codec.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&codec);
-  jpeg_stdio_dest(&codec, file);
-  codec.image_width = static_cast<JDIMENSION>(width);
-  codec.image_height = static_cast<JDIMENSION>(height);
-  codec.input_components = components;
-  codec.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&codec);
-  jpeg_set_quality(&codec, 100, TRUE);
-  codec.write_JFIF_header = FALSE;
-  jpeg_start_compress(&codec, TRUE);
-  for (const std::vector<std::uint8_t>& marker : app1_markers)
-    jpeg_write_marker(&codec, JPEG_APP0 + 1, marker.data(),
-                      static_cast<unsigned int>(marker.size()));
-  while (codec.next_scanline < codec.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(
-        pixels.data() + static_cast<std::size_t>(codec.next_scanline) * width * components);
-    jpeg_write_scanlines(&codec, &row, 1);
-  }
-  jpeg_finish_compress(&codec);
-  jpeg_destroy_compress(&codec);
-  return std::fclose(file) == 0;
+  return write_test_jpeg(path, pixels, width, height, components, 100, app1_markers);
 }
 
 bool write_exif_jpeg(const std::string& path, const std::vector<std::uint8_t>& rgb, int width,

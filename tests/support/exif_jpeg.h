@@ -19,7 +19,7 @@ std::vector<std::uint8_t> xmp_bytes();
 
 // Encodes width x height pixels of `components` bytes (1 grey, 3 RGB), top
 // row first, rows unpadded, at quality 100 with these APP1 markers in order
-// and no JFIF marker. Returns true on success.
+// (and a JFIF marker only when there are none). Returns true on success.
 bool write_jpeg_with_app1(const std::string& path, const std::vector<std::uint8_t>& pixels,
                           int width, int height, int components,
                           const std::vector<std::vector<std::uint8_t>>& app1_markers);

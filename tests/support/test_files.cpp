@@ -57,7 +57,8 @@ bool file_exists(const std::string& path) {
 }
 
 bool write_test_jpeg(const std::string& path, const std::vector<std::uint8_t>& pixels,
-                     int width, int height, int components, int quality) {
+                     int width, int height, int components, int quality,
+                     const std::vector<std::vector<std::uint8_t>>& app1_markers) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   jpeg_compress_struct codec{};
@@ -71,7 +72,11 @@ bool write_test_jpeg(const std::string& path, const std::vector<std::uint8_t>& p
   codec.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&codec);
   jpeg_set_quality(&codec, quality, TRUE);
+  codec.write_JFIF_header = app1_markers.empty();
   jpeg_start_compress(&codec, TRUE);
+  for (const std::vector<std::uint8_t>& marker : app1_markers)
+    jpeg_write_marker(&codec, JPEG_APP0 + 1, marker.data(),
+                      static_cast<unsigned int>(marker.size()));
   while (codec.next_scanline < codec.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(pixels.data() +
                                         static_cast<size_t>(codec.next_scanline) * width * components);

@@ -21,9 +21,12 @@ bool write_string(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
 // Encodes width x height pixels of `components` interleaved bytes each (1 grey,
-// 3 RGB, 4 CMYK), top row first, as a JPEG file. Returns true on success.
+// 3 RGB, 4 CMYK), top row first, as a JPEG file. Any APP1 markers go in
+// order after the start, in place of the JFIF marker, as cameras write
+// them. Returns true on success.
 bool write_test_jpeg(const std::string& path, const std::vector<std::uint8_t>& pixels,
-                     int width, int height, int components, int quality);
+                     int width, int height, int components, int quality,
+                     const std::vector<std::vector<std::uint8_t>>& app1_markers = {});
 
 // An RgbImage of the given size (rows bottom first, padded) with a pattern
 // that differs in every channel, row and column.
