@@ -1,10 +1,12 @@
 #include "support/test_files.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <ftw.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <jpeglib.h>
@@ -85,6 +87,22 @@ bool write_test_jpeg(const std::string& path, const std::vector<std::uint8_t>& p
   jpeg_finish_compress(&codec);
   jpeg_destroy_compress(&codec);
   return std::fclose(file) == 0;
+}
+
+void limit_file_size(long bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+std::vector<std::uint8_t> noise_bytes(std::size_t count, std::uint32_t seed) {
+  std::vector<std::uint8_t> bytes(count);
+  std::uint32_t state = seed;
+  for (std::uint8_t& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(state >> 16);
+  }
+  return bytes;
 }
 
 std::vector<std::uint8_t> pattern_image(int width, int height) {

@@ -28,6 +28,16 @@ bool write_test_jpeg(const std::string& path, const std::vector<std::uint8_t>& p
                      int width, int height, int components, int quality,
                      const std::vector<std::vector<std::uint8_t>>& app1_markers = {});
 
+// A disk that fills up part-way: every file this process writes stops
+// growing at `bytes`, the writes past it failing (EFBIG) instead of ending the
+// process. Binds the process for good, so only a child may call it: a death
+// test's statement, or a forked test body.
+void limit_file_size(long bytes);
+
+// count bytes of noise, which no compression makes much smaller; the same
+// for the same seed.
+std::vector<std::uint8_t> noise_bytes(std::size_t count, std::uint32_t seed);
+
 // An RgbImage of the given size (rows bottom first, padded) with a pattern
 // that differs in every channel, row and column.
 std::vector<std::uint8_t> pattern_image(int width, int height);

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "imageio/bmp.h"
 
 #include "support/sanitizers.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -43,9 +42,7 @@ Bytes picture(int width, int height) {
 // bytes, as on a disk that fills up part-way. Returns 0 when the writer
 // failed and removed its file.
 int write_under_file_size_limit(const std::string& path, const Bytes& image) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  const rlimit limit{1000, 1000};
-  setrlimit(RLIMIT_FSIZE, &limit);
+  limit_file_size(1000);
   const int result = write_bmp(path.c_str(), image.data(), 100, 100);
   return result == 0 && !std::filesystem::exists(std::filesystem::symlink_status(path)) ? 0 : 1;
 }

@@ -2,14 +2,13 @@
 // JPEG writer and reader.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,30 +171,22 @@ TEST_F(Capture, FailedWriteIsAnnouncedAsFailedAndLeavesNoFile) {
 
 // A disk that fills up part-way through a PNG capture: the file size limit
 // makes the writes fail. Run in a child so the limit binds nothing else; the
-// child reports what the overlay said and whether a file was left.
+// child exits with 0 when the overlay announced the failure and no file was
+// left.
+static int capture_png_on_a_full_disk() {
+  limit_file_size(4096);
+  on_key('\r', 0, 0);
+  const bool said = overlay_text() == "Capture failed: capture100.png";
+  return said && !file_exists("capture100.png") ? 0 : 1;
+}
+
 TEST_F(Capture, PngCaptureOnAFullDiskIsAnnouncedAsFailedAndLeavesNoFile) {
   set_picture(256, 256);
-  std::uint32_t state = 99;  // noise, which no compression makes fit
-  for (int i = 0; i < viewer.row_stride * 256; ++i) {
-    state = state * 1103515245 + 12345;
-    viewer.relief_image[i] = static_cast<std::uint8_t>(state >> 16);
-  }
+  const std::vector<std::uint8_t> noise = noise_bytes(rgb_image_bytes(256, 256), 99);
+  std::copy(noise.begin(), noise.end(), viewer.relief_image);
   viewer.capture_format = kCapturePng;
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::fclose(stderr);
-    on_key('\r', 0, 0);
-    const bool said = overlay_text() == "Capture failed: capture100.png";
-    _exit(said && !file_exists("capture100.png") ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "announced as captured, or a partial file left";
+  EXPECT_EXIT(std::_Exit(capture_png_on_a_full_disk()), ::testing::ExitedWithCode(0), "")
+      << "announced as captured, or a partial file left";
   EXPECT_FALSE(file_exists("capture100.png"));
 }
 

@@ -3,9 +3,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "imageio/jpeg_io.h"
@@ -147,22 +144,17 @@ TEST_F(JpegIo, WriterRemovesTheFileWhenTheLibraryFails) {
 
 // A disk that fills up part-way: the file size limit makes the library's
 // writes fail. Run in a child so the limit binds nothing else.
+int write_jpeg_on_a_full_disk(const std::string& file, const std::vector<std::uint8_t>& image) {
+  limit_file_size(4096);
+  return write_jpeg(file.c_str(), 100, image.data(), 256, 256) == 0 ? 0 : 1;
+}
+
 TEST_F(JpegIo, WriterRemovesTheFileWhenTheDiskFillsUp) {
   const std::string file = path("full.jpeg");
   const std::vector<std::uint8_t> image = pattern_image(256, 256);
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::fclose(stderr);
-    _exit(write_jpeg(file.c_str(), 100, image.data(), 256, 256) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "write_jpeg reported success on a full disk";
+  EXPECT_EXIT(std::_Exit(write_jpeg_on_a_full_disk(file, image)), ::testing::ExitedWithCode(0),
+              "")
+      << "write_jpeg reported success on a full disk";
   EXPECT_FALSE(file_exists(file));
 }
 

@@ -165,9 +165,7 @@ TEST_F(MenuTree, CaptureAnnouncesTheFileOfEachFormat) {
     if (*c.change) choose({"Output Format", c.change});
     choose({"Capture Image\t<Enter>"});
     EXPECT_EQ(overlay_text(), c.message);
-    const std::vector<std::uint8_t> bytes = read_file(c.file);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).substr(0, c.starts_with.size()),
-              c.starts_with);
+    EXPECT_EQ(read_string(c.file).substr(0, c.starts_with.size()), c.starts_with);
   }
 }
 

@@ -4,13 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "base/rgb_image.h"
@@ -380,29 +376,18 @@ TEST_F(PngIo, WriterReportsADeviceItCannotFill) {
 }
 
 // A disk that fills up part-way: the file size limit makes the writes fail.
-// Run in a child so the limit binds nothing else.
+// Run in a child so the limit binds nothing else. Noise, which no
+// compression makes fit in the limit.
+int write_png_on_a_full_disk(const std::string& file) {
+  limit_file_size(4096);
+  const Bytes image = noise_bytes(rgb_image_bytes(256, 256), 12345);
+  return write_png(file.c_str(), image.data(), 256, 256) == 0 ? 0 : 1;
+}
+
 TEST_F(PngIo, WriterRemovesTheFileWhenTheDiskFillsUp) {
   const std::string file = path("full.png");
-  // Noise, which no compression makes fit in the limit.
-  Bytes image(rgb_image_bytes(256, 256));
-  std::uint32_t state = 12345;
-  for (std::uint8_t& byte : image) {
-    state = state * 1103515245 + 12345;
-    byte = static_cast<std::uint8_t>(state >> 16);
-  }
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::fclose(stderr);
-    _exit(write_png(file.c_str(), image.data(), 256, 256) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "write_png reported success on a full disk";
+  EXPECT_EXIT(std::_Exit(write_png_on_a_full_disk(file)), ::testing::ExitedWithCode(0), "")
+      << "write_png reported success on a full disk";
   EXPECT_FALSE(file_exists(file));
 }
 

@@ -4,13 +4,11 @@
 // capture numbering, or says why it could not.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,23 +62,15 @@ std::vector<std::uint8_t> relief_copy() {
       viewer.relief_image + rgb_image_bytes(viewer.image_width, viewer.image_height));
 }
 
-std::string file_text(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = read_file(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // A noisy relief of width x height, which no compression makes small.
 void set_noisy_picture(int width, int height) {
   std::free(viewer.relief_image);
   viewer.image_width = width;
   viewer.image_height = height;
   viewer.row_stride = rgb_row_stride(width);
-  viewer.relief_image = static_cast<std::uint8_t*>(std::calloc(rgb_image_bytes(width, height), 1));
-  std::uint32_t state = 7;
-  for (int i = 0; i < viewer.row_stride * height; ++i) {
-    state = state * 1103515245 + 12345;
-    viewer.relief_image[i] = static_cast<std::uint8_t>(state >> 16);
-  }
+  viewer.relief_image = static_cast<std::uint8_t*>(std::malloc(rgb_image_bytes(width, height)));
+  const std::vector<std::uint8_t> noise = noise_bytes(rgb_image_bytes(width, height), 7);
+  std::copy(noise.begin(), noise.end(), viewer.relief_image);
 }
 
 }  // namespace
@@ -113,7 +103,7 @@ TEST_F(Recording, KeyAndMenuStartAndStopWithLabelsThatFollow) {
     EXPECT_EQ(overlay_text(), "Recording saved as " + name + " (1 frame)");
     EXPECT_EQ(recording_label(), "Start Recording\tR");
     EXPECT_TRUE(file_exists(name));
-    EXPECT_EQ(file_text("capture" + std::to_string(number) + ".path"), "1,2\n");
+    EXPECT_EQ(read_string("capture" + std::to_string(number) + ".path"), "1,2\n");
     ++number;
   }
   // Frames drawn while no recording runs are not kept anywhere.
@@ -148,7 +138,7 @@ TEST_F(Recording, KeepsEachDrawnFrameWithItsTimeAndPosition) {
   advance_clock(30);
   on_key('r', 0, 0);
   EXPECT_EQ(overlay_text(), "Recording saved as capture100.webp (5 frames)");
-  EXPECT_EQ(file_text("capture100.path"), "10,20\n11,20\n11,20\n-3,700\n0,0\n");
+  EXPECT_EQ(read_string("capture100.path"), "10,20\n11,20\n11,20\n-3,700\n0,0\n");
 
   DecodedAnimation decoded;
   ASSERT_TRUE(decode_webp_animation("capture100.webp", &decoded));
@@ -189,8 +179,8 @@ TEST_F(Recording, TakesTheFirstNumberFreeForBothFiles) {
     on_key('r', 0, 0);
     const std::string base = "capture" + std::to_string(c.number);
     EXPECT_EQ(overlay_text(), "Recording saved as " + base + ".webp (1 frame)");
-    EXPECT_EQ(file_text(base + ".path"), "2,1\n");
-    for (const std::string& name : c.existing) EXPECT_EQ(file_text(name), "keep") << name;
+    EXPECT_EQ(read_string(base + ".path"), "2,1\n");
+    for (const std::string& name : c.existing) EXPECT_EQ(read_string(name), "keep") << name;
   }
 }
 
@@ -208,27 +198,22 @@ TEST_F(Recording, WorkingDirectoryGoneIsShownAndTheViewerGoesOn) {
 
 // A disk that fills while the file is written: the file size limit makes the
 // writes fail. Run in a child so the limit binds nothing else; the child
-// reports what the overlay said and whether a file was left.
+// exits with 0 when the overlay announced the failure, no file was left and
+// the recording ended.
+static int record_on_a_full_disk() {
+  limit_file_size(4096);
+  on_key('r', 0, 0);
+  record_frame();
+  on_key('r', 0, 0);
+  const bool said = overlay_text() == "Recording failed: capture100.webp: File too large";
+  const bool left = file_exists("capture100.webp") || file_exists("capture100.path");
+  return said && !left && viewer.recording == 0 ? 0 : 1;
+}
+
 TEST_F(Recording, FullDiskIsShownAndLeavesNoFile) {
   set_noisy_picture(128, 128);
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::fclose(stderr);
-    on_key('r', 0, 0);
-    record_frame();
-    on_key('r', 0, 0);
-    const bool said = overlay_text() == "Recording failed: capture100.webp: File too large";
-    const bool left = file_exists("capture100.webp") || file_exists("capture100.path");
-    _exit(said && !left && viewer.recording == 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "announced as saved, or a file left";
+  EXPECT_EXIT(std::_Exit(record_on_a_full_disk()), ::testing::ExitedWithCode(0), "")
+      << "announced as saved, or a file left";
   EXPECT_FALSE(file_exists("capture100.webp"));
   EXPECT_FALSE(file_exists("capture100.path"));
 }
@@ -249,7 +234,7 @@ TEST_F(Recording, ShrunkPictureRecordsFullSizePositions) {
   draw_frame(10, 5, 1);
   draw_frame(0, 7, 2);
   on_key('r', 0, 0);
-  EXPECT_EQ(file_text("capture100.path"), "40,20\n0,28\n");
+  EXPECT_EQ(read_string("capture100.path"), "40,20\n0,28\n");
 }
 
 // Escape while recording: the recording is written before the process ends.
@@ -268,7 +253,7 @@ TEST_F(Recording, QuittingWritesTheRunningRecording) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(file_text("capture100.path"), "3,2\n1,1\n");
+  EXPECT_EQ(read_string("capture100.path"), "3,2\n1,1\n");
   DecodedAnimation decoded;
   ASSERT_TRUE(decode_webp_animation("capture100.webp", &decoded));
   EXPECT_EQ(decoded.frames.size(), 2u);

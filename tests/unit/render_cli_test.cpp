@@ -158,9 +158,7 @@ TEST_F(RenderCli, WritesTheSourceInEachFormatByExtension) {
     SCOPED_TRACE(c.name);
     const std::string out = dir_ + "/" + c.name;
     ASSERT_EQ(run({"--source", picture_, out}), 0) << err_;
-    const std::vector<std::uint8_t> bytes = read_file(out);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).substr(0, c.starts_with.size()),
-              c.starts_with);
+    EXPECT_EQ(read_string(out).substr(0, c.starts_with.size()), c.starts_with);
   }
 }
 

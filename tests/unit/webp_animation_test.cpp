@@ -3,14 +3,10 @@
 // failed animation leaves no file, new or temporary, and never replaces one.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "base/rgb_image.h"
 #include "imageio/webp_animation.h"
@@ -44,13 +40,7 @@ Bytes smooth_picture(int width, int height, int frame) {
 
 // Noise, which no coder can shrink much.
 Bytes noise_picture(int width, int height, int frame) {
-  Bytes image(rgb_image_bytes(width, height));
-  std::uint32_t state = 12345u + static_cast<std::uint32_t>(frame);
-  for (std::uint8_t& byte : image) {
-    state = state * 1103515245u + 12345u;
-    byte = static_cast<std::uint8_t>(state >> 24);
-  }
-  return image;
+  return noise_bytes(rgb_image_bytes(width, height), 12345u + static_cast<std::uint32_t>(frame));
 }
 
 // Only the used bytes of each row count: padding carries nothing.
@@ -287,9 +277,7 @@ TEST_F(WebpAnimationTest, ReportsAFrameThatGoesBackInTime) {
 // The disk fills while the file is written (a file size limit stands in for
 // it): finishing fails and removes the part it wrote.
 int finish_under_file_size_limit(const std::string& path) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  const rlimit limit{1000, 1000};
-  setrlimit(RLIMIT_FSIZE, &limit);
+  limit_file_size(1000);
   WebpAnimation* animation = nullptr;
   if (!open_webp_animation(64, 64, WebpAnimationSettings{}, &animation)) return 2;
   for (int i = 0; i < 4; ++i) {
