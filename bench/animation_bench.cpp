@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "base/rgb_image.h"
-#include "base/viewer_state.h"
 #include "imageio/jpeg_io.h"
 #include "imageio/light_path.h"
 #include "imageio/webp_animation.h"
@@ -30,16 +29,25 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kFrames = 60;  // one circle, and the frames each run encodes
 
+// The sample picture and its relief, prepared as embossa-render prepares them.
+struct Sample {
+  PreparedPicture picture;
+  Picture relief;
+};
+
+Sample sample;
+
 // The sample picture, written as the JPEG embossa-render would read and
 // prepared as it prepares it.
 int prepare_sample(const std::string& folder) {
-  std::vector<std::uint8_t> pixels(rgb_image_bytes(kWidth, kHeight));
-  draw_sample_scene(kWidth, kHeight, pixels.data());
+  Picture scene;
+  if (!allocate_picture(kWidth, kHeight, 3, &scene, nullptr)) return -1;
+  draw_sample_scene(kWidth, kHeight, scene.pixels.get());
   const std::string picture = folder + "/sample.jpg";
-  if (!write_jpeg(picture.c_str(), 90, pixels.data(), kWidth, kHeight)) return -1;
-  viewer.window_width = kWidth;
-  viewer.window_height = kHeight;
-  return prepare_image(picture.c_str());
+  if (!write_jpeg(picture.c_str(), scene, 90, nullptr)) return -1;
+  int cursor = 0;
+  return start_picture("embossa-anim-bench", picture.c_str(), PictureOptions{}, &sample.picture,
+                       &sample.relief, &cursor);
 }
 
 void encode_frames(benchmark::State& state, int quality, const std::string& folder) {
@@ -49,20 +57,24 @@ void encode_frames(benchmark::State& state, int quality, const std::string& fold
   WebpAnimationSettings settings;
   settings.quality = quality;
   WebpAnimation* animation = nullptr;
-  if (!open_webp_animation(kWidth, kHeight, settings, &animation)) {
+  if (!open_webp_animation(kWidth, kHeight, settings, &animation, nullptr)) {
     state.SkipWithError("the encoder could not be set up");
     return;
   }
+  const ReliefScene scene = relief_scene(sample.picture);
+  Shading shading;
+  shading.window_height = kHeight;
   int frame = 0;
   for (auto _ : state) {
-    viewer.light_x = path.points[frame % kFrames].x;
-    viewer.light_y = path.points[frame % kFrames].y;
-    render_relief();
-    add_webp_frame(animation, viewer.relief_image, webp_frame_timestamp(frame, 30));
+    shading.light_x = path.points[frame % kFrames].x;
+    shading.light_y = path.points[frame % kFrames].y;
+    render_relief(scene, shading, sample.relief.pixels.get());
+    add_webp_frame(animation, sample.relief, webp_frame_timestamp(frame, 30), nullptr);
     ++frame;
   }
   struct stat info;
-  if (finish_webp_animation(animation, out.c_str(), 1, webp_frame_timestamp(frame, 30)) &&
+  if (finish_webp_animation(animation, out.c_str(), 1, webp_frame_timestamp(frame, 30),
+                            nullptr) &&
       stat(out.c_str(), &info) == 0)
     state.counters["bytes_per_frame"] = static_cast<double>(info.st_size) / frame;
   std::remove(out.c_str());
@@ -88,7 +100,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  release_buffers();
   std::remove((where + "/sample.jpg").c_str());
   rmdir(folder);
   return 0;

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "base/rgb_image.h"
-#include "base/viewer_state.h"
+#include "ui/viewer_state.h"
 #include "render/renderer.h"
 #include "sample_picture.h"
 #include "startup/startup.h"
@@ -79,11 +79,11 @@ int wait_for_window(const Size& size) {
 // The light for frame i of the sweep: left to right through the middle of
 // the picture, centred, and back again at the edges.
 void place_light(const Options& o, int i) {
-  const int span = viewer.image_width - 1;
-  int x = viewer.image_width / 2 - o.frames * o.step / 2 + i * o.step;
+  const int span = picture_width(viewer) - 1;
+  int x = picture_width(viewer) / 2 - o.frames * o.step / 2 + i * o.step;
   x = ((x % (2 * span)) + 2 * span) % (2 * span);
   viewer.light_x = x <= span ? x : 2 * span - x;
-  viewer.light_y = viewer.image_height / 2;
+  viewer.light_y = picture_height(viewer) / 2;
 }
 
 // One frame as the toolkit's loop makes it after a motion event, timed from
@@ -101,7 +101,8 @@ double renderer_alone(const Options& o) {
   for (int i = 0; i < o.frames; ++i) {
     place_light(o, i);
     const Clock::time_point start = Clock::now();
-    render_relief();
+    render_relief(relief_scene(viewer.picture), frame_inputs(viewer).shading,
+                  viewer.relief.pixels.get());
     times.push_back(ms_since(start));
   }
   return median(times);
@@ -109,21 +110,27 @@ double renderer_alone(const Options& o) {
 
 // The shading part of the same sweep, without drawing: what the display
 // path's relief updates take, and how many pixels their changes cover.
-struct Shading {
+struct ShadingTime {
   double ms;
   double changed_pixels;
 };
 
-Shading shading_alone(const Options& o) {
+// The relief brought up to date for the record, as a frame's advance does.
+void update_viewer_relief(ReliefChanges* changes) {
+  update_relief(relief_scene(viewer.picture), frame_inputs(viewer).shading,
+                viewer.relief.pixels.get(), changes);
+}
+
+ShadingTime shading_alone(const Options& o) {
   forget_relief_updates();
   ReliefChanges changes;
   place_light(o, 0);
-  update_relief(&changes);
+  update_viewer_relief(&changes);
   std::vector<double> times, pixels;
   for (int i = 1; i <= o.frames; ++i) {
     place_light(o, i);
     const Clock::time_point start = Clock::now();
-    update_relief(&changes);
+    update_viewer_relief(&changes);
     times.push_back(ms_since(start));
     double area = 0;
     for (int b = 0; b < changes.count; ++b) {
@@ -136,7 +143,7 @@ Shading shading_alone(const Options& o) {
 }
 
 int measure(const Options& o, const Size& size) {
-  if (prepare_sample_picture(size.width, size.height) != 0) {
+  if (prepare_sample_picture(size.width, size.height, &viewer.picture, &viewer.relief) != 0) {
     std::fprintf(stderr, "embossa-frame-bench: no memory for %d x %d\n", size.width, size.height);
     return 1;
   }
@@ -155,14 +162,14 @@ int measure(const Options& o, const Size& size) {
   std::vector<double> frames;
   for (int i = 1; i <= o.frames; ++i) frames.push_back(timed_frame(o, i));
   const double frame_ms = median(frames);
-  const Shading shading = shading_alone(o);
+  const ShadingTime shading = shading_alone(o);
   const double render_ms = renderer_alone(o);
   std::printf("%5d x %-5d  %-15s  %8.2f ms  %8.1f  %8.2f ms  %10.0f  %8.2f ms\n", size.width,
               size.height, display_path_name(display_path_in_use()), frame_ms, 1000.0 / frame_ms,
               shading.ms, shading.changed_pixels, render_ms);
   std::fflush(stdout);
   close_viewer_window();
-  release_buffers();
+  viewer = ViewerState{};
   return 0;
 }
 

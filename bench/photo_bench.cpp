@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "base/rgb_image.h"
+#include "base/picture.h"
 #include "imageio/jpeg_io.h"
 #include "sample_scene.h"
 #include "startup/fit.h"
@@ -44,9 +44,10 @@ const PhotoFiles& photo_files() {
   if (!mkdtemp(dir)) return files;
   files.upright = std::string(dir) + "/upright.jpg";
   files.turned = std::string(dir) + "/turned.jpg";
-  std::vector<std::uint8_t> scene(rgb_image_bytes(kWidth, kHeight));
-  draw_sample_scene(kWidth, kHeight, scene.data());
-  write_jpeg(files.upright.c_str(), 92, scene.data(), kWidth, kHeight);
+  Picture scene;
+  if (!allocate_picture(kWidth, kHeight, 3, &scene, nullptr)) return files;
+  draw_sample_scene(kWidth, kHeight, scene.pixels.get());
+  write_jpeg(files.upright.c_str(), scene, 92, nullptr);
   // The APP1 marker goes right after the start-of-image marker.
   std::FILE* in = std::fopen(files.upright.c_str(), "rb");
   std::FILE* out = std::fopen(files.turned.c_str(), "wb");
@@ -90,14 +91,12 @@ void decode_photo(benchmark::State& state) {
   JpegDecoding how;
   how.shrink = static_cast<int>(state.range(1));
   for (auto _ : state) {
-    std::uint8_t* pixels = nullptr;
-    int width = 0, height = 0, components = 0;
-    if (!load_jpeg_as(file.c_str(), how, &pixels, &width, &height, &components)) {
+    Picture picture;
+    if (!read_jpeg(file.c_str(), how, &picture, nullptr)) {
       state.SkipWithError("the photo could not be decoded");
       break;
     }
-    benchmark::DoNotOptimize(pixels);
-    std::free(pixels);
+    benchmark::DoNotOptimize(picture.pixels.get());
   }
   report_pixels(state);
 }
@@ -105,18 +104,21 @@ void decode_photo(benchmark::State& state) {
 // Argument: the averaging factor. Each run shrinks a fresh copy, since the
 // shrink replaces the picture it is given.
 void average_blocks(benchmark::State& state) {
-  std::vector<std::uint8_t> scene(rgb_image_bytes(kWidth, kHeight));
-  draw_sample_scene(kWidth, kHeight, scene.data());
+  Picture scene;
+  if (!allocate_picture(kWidth, kHeight, 3, &scene, nullptr)) {
+    state.SkipWithError("out of memory");
+    return;
+  }
+  draw_sample_scene(kWidth, kHeight, scene.pixels.get());
   const int factor = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    std::uint8_t* pixels = static_cast<std::uint8_t*>(std::malloc(scene.size()));
-    std::memcpy(pixels, scene.data(), scene.size());
-    int width = kWidth, height = kHeight;
+    Picture picture;
+    allocate_picture(kWidth, kHeight, 3, &picture, nullptr);
+    std::memcpy(picture.pixels.get(), scene.pixels.get(), scene.size_bytes());
     state.ResumeTiming();
-    shrink_rgb_image(&pixels, &width, &height, factor);
-    benchmark::DoNotOptimize(pixels);
-    std::free(pixels);
+    shrink_picture(&picture, factor, nullptr);
+    benchmark::DoNotOptimize(picture.pixels.get());
   }
   report_pixels(state);
 }

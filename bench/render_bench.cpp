@@ -14,86 +14,61 @@
 #include <cstring>
 #include <string>
 
-#include "base/large_buffer.h"
-#include "base/rgb_image.h"
-#include "base/viewer_state.h"
+#include "base/picture.h"
 #include "render/height_map.h"
 #include "render/renderer.h"
 #include "sample_scene.h"
 
 namespace {
 
-struct Picture {
-  int width = 0, height = 0, stride = 0;
-  std::uint8_t *source = nullptr, *relief = nullptr, *heights = nullptr;
+// A prepared picture and its relief, as start-up leaves them: buffers from
+// allocate_large, aligned and on large pages where the system gives them,
+// which changes what the memory traffic costs.
+struct BenchPicture {
+  PreparedPicture prepared;
+  Picture relief;
 };
-
-// Zeroed bytes from allocate_large, as start-up's buffers are: aligned, and
-// on large pages where the system gives them, which changes what the memory
-// traffic costs.
-std::uint8_t* large_bytes(std::size_t n) {
-  auto* bytes = static_cast<std::uint8_t*>(allocate_large(n));
-  if (!bytes) {
-    std::fprintf(stderr, "embossa-bench: out of memory for the pictures\n");
-    std::exit(1);
-  }
-  std::memset(bytes, 0, n);
-  return bytes;
-}
-
-Picture draw_picture(int width, int height) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.stride = rgb_row_stride(width);
-  p.source = large_bytes(rgb_image_bytes(width, height));
-  p.relief = large_bytes(rgb_image_bytes(width, height));
-  p.heights = large_bytes(static_cast<std::size_t>(width) * height);
-  draw_sample_scene(width, height, p.source);
-  return p;
-}
 
 // A palette file's worth of colours, doubled to 512 entries the way the
 // loader does it: blue shadows to warm highlights.
-void fill_palette() {
-  std::uint8_t raw[768];
-  for (int m = 0; m < 256; ++m) {
+void fill_palette(Palette* pal) {
+  std::uint8_t raw[3 * kPaletteFileEntries];
+  for (int m = 0; m < kPaletteFileEntries; ++m) {
     raw[3 * m] = static_cast<std::uint8_t>(m * m / 255);
     raw[3 * m + 1] = static_cast<std::uint8_t>(m * 3 / 4 + 20 * (m > 40));
     raw[3 * m + 2] = static_cast<std::uint8_t>(60 + m * 195 / 255);
   }
-  auto& pal = viewer.palette;
   for (int e = 0; e < kPaletteEntries; ++e)
     for (int c = 0; c < 3; ++c)
-      pal[3 * e + c] = e < 2 ? raw[c]
-                             : static_cast<std::uint8_t>((raw[3 * (e / 2 - 1) + c] + raw[3 * (e / 2) + c]) / 2);
+      (*pal)[3 * e + c] =
+          e < 2 ? raw[c]
+                : static_cast<std::uint8_t>((raw[3 * (e / 2 - 1) + c] + raw[3 * (e / 2) + c]) / 2);
+}
+
+void draw_picture(int width, int height, BenchPicture* p) {
+  PreparedPicture& prepared = p->prepared;
+  if (!allocate_picture(width, height, 3, &prepared.source, nullptr) ||
+      !allocate_picture(width, height, 3, &p->relief, nullptr)) {
+    std::fprintf(stderr, "embossa-bench: out of memory for the pictures\n");
+    std::exit(1);
+  }
+  clear_picture(&p->relief);
+  draw_sample_scene(width, height, prepared.source.pixels.get());
+  if (!build_height_map(prepared.source, &prepared.heights, nullptr) ||
+      !build_light_table(&prepared.light_table, nullptr)) {
+    std::fprintf(stderr, "embossa-bench: out of memory for the tables\n");
+    std::exit(1);
+  }
+  fill_palette(&prepared.palette);
 }
 
 // 270 rows: a 16:9 picture whose buffers fit in a 1 MB level-2 cache, to
 // tell arithmetic from memory traffic.
-Picture& picture(int height) {
-  static Picture small, hd, uhd;
-  Picture& p = height == 270 ? small : height == 1080 ? hd : uhd;
-  if (p.width == 0) p = draw_picture(height * 16 / 9, height);
+BenchPicture& picture(int height) {
+  static BenchPicture small, hd, uhd;
+  BenchPicture& p = height == 270 ? small : height == 1080 ? hd : uhd;
+  if (p.relief.empty()) draw_picture(height * 16 / 9, height, &p);
   return p;
-}
-
-// Points the viewer at the picture, as start-up would leave it, with the
-// light in the middle and a window as tall as the picture.
-void show(Picture& p) {
-  viewer.source_image = p.source;
-  viewer.relief_image = p.relief;
-  viewer.height_map = p.heights;
-  viewer.image_width = p.width;
-  viewer.image_height = p.height;
-  viewer.row_stride = p.stride;
-  viewer.window_width = p.width;
-  viewer.window_height = p.height;
-  viewer.light_x = p.width / 2;
-  viewer.light_y = p.height / 2;
-  build_height_map();
-  if (!viewer.light_table) build_light_table();
-  fill_palette();
 }
 
 struct Mode {
@@ -115,30 +90,35 @@ struct Case {
   int kernel;  // kRenderKernel*, or kReference
 };
 
-void report_pixels(benchmark::State& state, const Picture& p) {
-  const double pixels = static_cast<double>(p.width) * p.height;
+void report_pixels(benchmark::State& state, const BenchPicture& p) {
+  const double pixels = static_cast<double>(p.relief.width) * p.relief.height;
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pixels));
   state.counters["ns_per_pixel"] = benchmark::Counter(
       pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The light in the middle and a window as tall as the picture.
 void run_case(benchmark::State& state, Case c) {
-  Picture& p = picture(c.height);
-  show(p);
-  viewer.light_map_on = c.mode.light_map_on;
-  viewer.glass_factor = c.mode.glass;
-  viewer.transparency = c.mode.transparency;
-  viewer.damping = 256;
+  BenchPicture& p = picture(c.height);
+  const ReliefScene scene = relief_scene(p.prepared);
+  Shading shading;
+  shading.light_x = scene.width / 2;
+  shading.light_y = scene.height / 2;
+  shading.window_height = scene.height;
+  shading.light_map = c.mode.light_map_on;
+  shading.glass = c.mode.glass;
+  shading.transparency = c.mode.transparency;
   if (c.kernel != kReference && !select_render_kernel(c.kernel)) {
     state.SkipWithError("this build or processor can't run the kernel (see above)");
     return;
   }
+  std::uint8_t* relief = p.relief.pixels.get();
   for (auto _ : state) {
     if (c.kernel == kReference)
-      render_relief_reference();
+      render_relief_reference(scene, shading, relief);
     else
-      render_relief();
-    benchmark::DoNotOptimize(p.relief);
+      render_relief(scene, shading, relief);
+    benchmark::DoNotOptimize(relief);
     benchmark::ClobberMemory();
   }
   report_pixels(state, p);
@@ -148,19 +128,18 @@ void run_case(benchmark::State& state, Case c) {
 // The least any renderer must do: read each height byte once and write each
 // output byte once.
 void traffic_floor(benchmark::State& state) {
-  Picture& p = picture(1080);
-  show(p);
+  BenchPicture& p = picture(1080);
+  const int width = p.relief.width;
   for (auto _ : state) {
     std::uint64_t seen = 0;
-    for (int row = 1; row < p.height - 1; ++row) {
-      const std::uint8_t* h = p.heights + static_cast<size_t>(row) * p.width;
-      for (int k = 0; k + 8 <= p.width; k += 8) {
+    for (int row = 1; row < p.relief.height - 1; ++row) {
+      const std::uint8_t* h = p.prepared.heights.heights.get() + static_cast<size_t>(row) * width;
+      for (int k = 0; k + 8 <= width; k += 8) {
         std::uint64_t eight;
         std::memcpy(&eight, h + k, 8);
         seen |= eight;
       }
-      std::memset(p.relief + static_cast<size_t>(row) * p.stride,
-                  static_cast<int>(seen & 0xFF), 3 * static_cast<size_t>(p.width));
+      std::memset(p.relief.row(row), static_cast<int>(seen & 0xFF), 3 * static_cast<size_t>(width));
     }
     benchmark::DoNotOptimize(seen);
     benchmark::ClobberMemory();
@@ -198,7 +177,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::free(viewer.light_table);
-  viewer.light_table = nullptr;
   return 0;
 }

@@ -1,11 +1,12 @@
-// Fuzz target: any bytes, as a file, through the light path reader. A path
+// Fuzz target: any bytes through the light path reader, from memory. A path
 // that is read is also written back and read again, which must give the
 // same positions.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz_input.h"
+#include <unistd.h>
+
 #include "imageio/light_path.h"
 
 static void check_round_trip(const LightPath& path) {
@@ -14,8 +15,7 @@ static void check_round_trip(const LightPath& path) {
   if (fd < 0) return;
   close(fd);
   LightPath again;
-  LightPathStatus status;
-  if (!write_light_path(name, path) || !read_light_path(name, &again, &status) ||
+  if (!write_light_path(name, path, nullptr) || !read_light_path(name, &again, nullptr) ||
       again.count != path.count ||
       std::memcmp(again.points, path.points, sizeof(LightPoint) * path.count) != 0)
     std::abort();
@@ -25,10 +25,10 @@ static void check_round_trip(const LightPath& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   LightPath path;
-  LightPathStatus status;
+  Failure why;
+  if (read_light_path_memory(data, size, &path, &why)) check_round_trip(path);
   char text[128];
-  if (read_light_path(fuzz_input_path(data, size), &path, &status)) check_round_trip(path);
-  describe_light_path_fault(status, text, sizeof text);
+  describe_failure(why, text, sizeof text);
   free_light_path(&path);
   return 0;
 }

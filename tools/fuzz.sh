@@ -1,7 +1,7 @@
 #!/bin/sh
 # Fuzzes the picture readers and the light path reader with libFuzzer:
 #
-#   tools/fuzz.sh SECONDS [fuzz_load_bmp|fuzz_load_jpeg|fuzz_load_png|fuzz_read_light_path]
+#   tools/fuzz.sh SECONDS [fuzz_read_bmp|fuzz_read_jpeg|fuzz_read_png|fuzz_read_light_path]
 #
 # Builds the fuzz targets with clang in build-fuzz/, writes the seed corpus,
 # then runs each target (or the one named) for SECONDS at the lowest
@@ -10,12 +10,12 @@
 # timeout-*). Exits non-zero when a target found something.
 set -eu
 
-usage="usage: tools/fuzz.sh SECONDS [fuzz_load_bmp|fuzz_load_jpeg|fuzz_load_png|fuzz_read_light_path]"
+usage="usage: tools/fuzz.sh SECONDS [fuzz_read_bmp|fuzz_read_jpeg|fuzz_read_png|fuzz_read_light_path]"
 seconds=${1:?$usage}
 case $seconds in
   '' | *[!0-9]* | 0) echo "$usage" >&2; exit 2 ;;
 esac
-targets=${2:-"fuzz_load_bmp fuzz_load_jpeg fuzz_load_png fuzz_read_light_path"}
+targets=${2:-"fuzz_read_bmp fuzz_read_jpeg fuzz_read_png fuzz_read_light_path"}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -28,13 +28,11 @@ cmake --build build-fuzz -j2 --target $targets fuzz_corpus
 status=0
 for target in $targets; do
   case $target in
-    # Both readers report every damaged picture on stderr; libFuzzer keeps
-    # its own reports when the target's stderr is closed.
-    fuzz_load_bmp) seeds=build-fuzz/fuzz-corpus/bmp; max_len=8192; quiet=-close_fd_mask=2 ;;
-    fuzz_load_jpeg) seeds=build-fuzz/fuzz-corpus/jpeg; max_len=16384; quiet=-close_fd_mask=2 ;;
-    fuzz_read_light_path) seeds=build-fuzz/fuzz-corpus/path; max_len=4096; quiet= ;;
-    # The PNG reader names every damaged file on stderr too.
-    fuzz_load_png) seeds=build-fuzz/fuzz-corpus/png; max_len=16384; quiet=-close_fd_mask=2 ;;
+    # The readers print nothing: their reasons stay in memory.
+    fuzz_read_bmp) seeds=build-fuzz/fuzz-corpus/bmp; max_len=8192 ;;
+    fuzz_read_jpeg) seeds=build-fuzz/fuzz-corpus/jpeg; max_len=16384 ;;
+    fuzz_read_light_path) seeds=build-fuzz/fuzz-corpus/path; max_len=4096 ;;
+    fuzz_read_png) seeds=build-fuzz/fuzz-corpus/png; max_len=16384 ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
   out=fuzz-out/$target
@@ -43,7 +41,7 @@ for target in $targets; do
   # shellcheck disable=SC2086
   if ! nice -n 19 "build-fuzz/fuzz/$target" "$out/corpus" "$seeds" \
       -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=10 \
-      -print_final_stats=1 -artifact_prefix="$out/" $quiet >"$out/log" 2>&1; then
+      -print_final_stats=1 -artifact_prefix="$out/" >"$out/log" 2>&1; then
     status=1
   fi
   grep -E '^#[0-9]+.*(DONE|cov:)' "$out/log" | tail -n 1

@@ -193,11 +193,20 @@ static const std::vector<BmpSeed>& bmp_seeds() {
   return seeds;
 }
 
+// A picture of the ramp's bytes, rows and padding alike, for the program's
+// own writers.
+static Picture ramp_picture(int width, int height, int step) {
+  Picture picture;
+  if (!allocate_picture(width, height, 3, &picture, nullptr)) return picture;
+  const Bytes bytes = ramp(picture.size_bytes(), step);
+  std::copy(bytes.begin(), bytes.end(), picture.pixels.get());
+  return picture;
+}
+
 // A picture through the program's own writer.
 static int write_bmp_seed(const std::string& name, int width, int height) {
   const std::string path = out_dir + "/" + name;
-  const Bytes image = ramp(rgb_image_bytes(width, height), 13);
-  return write_bmp(path.c_str(), image.data(), width, height);
+  return write_bmp(path.c_str(), ramp_picture(width, height, 13), nullptr);
 }
 
 // What a JPEG seed encodes; written straight through libjpeg, so that the
@@ -323,8 +332,8 @@ static int write_jpeg_seeds() {
   Bytes whole;
   for (const Size& size : sizes) {
     const std::string path = out_dir + "/" + size.name;
-    const Bytes image = ramp(rgb_image_bytes(size.width, size.height), 29);
-    ok &= write_jpeg(path.c_str(), size.quality, image.data(), size.width, size.height);
+    ok &= write_jpeg(path.c_str(), ramp_picture(size.width, size.height, 29), size.quality,
+                     nullptr);
   }
   std::FILE* file = std::fopen((out_dir + "/colour_17x5.jpg").c_str(), "rb");
   if (!file) return 0;
@@ -416,8 +425,7 @@ static Bytes encode_png_seed(const PngSeed& seed) {
 static int write_png_seeds() {
   int ok = 1;
   for (const PngSeed& seed : png_seeds()) ok &= write_file(seed.name, encode_png_seed(seed));
-  const Bytes image = ramp(rgb_image_bytes(7, 5), 31);
-  ok &= write_png((out_dir + "/writer_7x5.png").c_str(), image.data(), 7, 5);
+  ok &= write_png((out_dir + "/writer_7x5.png").c_str(), ramp_picture(7, 5, 31), nullptr);
   const Bytes whole = encode_png_seed({"", kPngRgb, 8, 8, 8, 0, false});
   const std::size_t data = find_png_chunk(whole, "IDAT");
   ok &= write_file("rgb8_cut.png", Bytes(whole.begin(), whole.begin() + data + 30));

@@ -13,7 +13,6 @@
 #include <png.h>
 
 #include "base/rgb_image.h"
-#include "base/viewer_state.h"
 #include "render/height_map.h"
 #include "render/palette.h"
 #include "render/renderer.h"
@@ -26,26 +25,24 @@ constexpr int kIconPalette = 7;  // sunshine: warm, and clear at small sizes
 constexpr int kMaxSize = kRenderSize;
 
 // Renders the relief of the sample scene at width x width, without its
-// unshaded one-pixel rim, into viewer.relief_image. 0, or -1 on failure.
-static int render_scene_relief(int width) {
+// unshaded one-pixel rim, into relief. 0, or -1 on failure.
+static int render_scene_relief(int width, Picture* relief) {
   const int full = width + 2;
-  const int stride = rgb_row_stride(full);
-  viewer.image_width = full;
-  viewer.image_height = full;
-  viewer.row_stride = stride;
-  viewer.source_image = static_cast<std::uint8_t*>(std::calloc(stride, full));
-  viewer.relief_image = static_cast<std::uint8_t*>(std::calloc(stride, full));
-  viewer.height_map = static_cast<std::uint8_t*>(std::calloc(full, full));
-  if (!viewer.source_image || !viewer.relief_image || !viewer.height_map) return -1;
-  draw_sample_scene(full, full, viewer.source_image);
-  build_height_map();
-  if (build_light_table() != 0) return -1;
-  if (load_palette(kIconPalette) != kIconPalette) return -1;
-  viewer.window_width = full;
-  viewer.window_height = full;
-  viewer.light_x = full * 2 / 5;
-  viewer.light_y = full * 3 / 5;
-  render_relief();
+  PreparedPicture scene;
+  if (!allocate_picture(full, full, 3, &scene.source, nullptr) ||
+      !allocate_picture(full, full, 3, relief, nullptr))
+    return -1;
+  clear_picture(relief);
+  draw_sample_scene(full, full, scene.source.pixels.get());
+  if (!build_height_map(scene.source, &scene.heights, nullptr) ||
+      !build_light_table(&scene.light_table, nullptr) ||
+      !read_palette(kIconPalette, &scene.palette, nullptr))
+    return -1;
+  Shading shading;
+  shading.window_height = full;
+  shading.light_x = full * 2 / 5;
+  shading.light_y = full * 3 / 5;
+  render_relief(relief_scene(scene), shading, relief->pixels.get());
   return 0;
 }
 
@@ -60,29 +57,29 @@ static double rounded_square_coverage(int x, int y, int size, double r) {
 
 // Channel c of the relief pixel at (x, y) of the shaded square, y counted
 // down from the top.
-static int relief_at(int x, int y, int c) {
-  const int row = viewer.image_height - 2 - y;  // bottom row first, past the rim
-  return viewer.relief_image[static_cast<std::size_t>(row) * viewer.row_stride + 3 * (x + 1) + c];
+static int relief_at(const Picture& relief, int x, int y, int c) {
+  const int row = relief.height - 2 - y;  // bottom row first, past the rim
+  return relief.row(row)[3 * (x + 1) + c];
 }
 
 // Mean of channel c over the relief pixels that icon pixel (x, y) covers.
-static std::uint8_t box_mean(int x, int y, int c, int size) {
+static std::uint8_t box_mean(const Picture& relief, int x, int y, int c, int size) {
   const int x0 = x * kRenderSize / size, x1 = (x + 1) * kRenderSize / size;
   const int y0 = y * kRenderSize / size, y1 = (y + 1) * kRenderSize / size;
   int sum = 0;
   for (int v = y0; v < y1; ++v)
-    for (int u = x0; u < x1; ++u) sum += relief_at(u, v, c);
+    for (int u = x0; u < x1; ++u) sum += relief_at(relief, u, v, c);
   return static_cast<std::uint8_t>(sum / ((x1 - x0) * (y1 - y0)));
 }
 
 // The icon's pixels, top row first as PNG wants, with the rounded corners
 // as alpha.
-static std::vector<std::uint8_t> icon_pixels(int size) {
+static std::vector<std::uint8_t> icon_pixels(const Picture& relief, int size) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
-      for (int c = 0; c < 3; ++c) out[c] = box_mean(x, y, c, size);
+      for (int c = 0; c < 3; ++c) out[c] = box_mean(relief, x, y, c, size);
       const double alpha = rounded_square_coverage(x, y, size, size / 6.0);
       out[3] = static_cast<std::uint8_t>(std::lround(255 * alpha));
     }
@@ -130,11 +127,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_icon: sizes from 16 to %d\n", kMaxSize);
     return 2;
   }
-  if (render_scene_relief(kRenderSize) != 0) {
+  Picture relief;
+  if (render_scene_relief(kRenderSize, &relief) != 0) {
     std::fprintf(stderr, "make_icon: could not render the relief\n");
     return 1;
   }
-  std::vector<std::uint8_t> rgba = icon_pixels(size);
+  std::vector<std::uint8_t> rgba = icon_pixels(relief, size);
   if (write_png(argv[2], rgba, size)) return 0;
   std::fprintf(stderr, "make_icon: could not write %s\n", argv[2]);
   return 1;

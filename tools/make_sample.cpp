@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "base/rgb_image.h"
+#include "base/picture.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
 #include "sample_scene.h"
@@ -23,12 +22,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_sample: sizes from 1 to 20000\n");
     return 2;
   }
-  const int stride = rgb_row_stride(width);
-  std::vector<std::uint8_t> pixels(static_cast<size_t>(stride) * height, 0);
-  draw_sample_scene(width, height, pixels.data());
+  Picture picture;
+  Failure why;
+  if (!allocate_picture(width, height, 3, &picture, &why)) {
+    print_failure(stderr, "make_sample", argv[3], why);
+    return 1;
+  }
+  draw_sample_scene(width, height, picture.pixels.get());
   const char* dot = std::strrchr(argv[3], '.');
-  const int ok = dot && std::strcmp(dot, ".bmp") == 0
-                     ? write_bmp(argv[3], pixels.data(), width, height)
-                     : write_jpeg(argv[3], 92, pixels.data(), width, height);
+  const bool ok = dot && std::strcmp(dot, ".bmp") == 0 ? write_bmp(argv[3], picture, &why)
+                                                       : write_jpeg(argv[3], picture, 92, &why);
+  if (!ok) print_failure(stderr, "make_sample", argv[3], why);
   return ok ? 0 : 1;
 }

@@ -24,8 +24,8 @@ sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fra
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBOSSA_BENCH=OFF \
   -DEMBOSSA_TESTS=ON -DEMBOSSA_FUZZ=ON -DCMAKE_CXX_FLAGS="$sanitizers" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
-cmake --build build-asan -j2 --target embossa-tests replay_load_bmp replay_load_jpeg \
-  replay_load_png replay_read_light_path fuzz_corpus
+cmake --build build-asan -j2 --target embossa-tests replay_read_bmp replay_read_jpeg \
+  replay_read_png replay_read_light_path fuzz_corpus
 
 # Reports go to files, so that none is lost inside a test that captures
 # stderr; they are shown when a step fails.
@@ -61,7 +61,7 @@ replay() {
 
 inputs="build-asan/fuzz-corpus/bmp build-asan/fuzz-corpus/jpeg build-asan/fuzz-corpus/png"
 if [ -d tests/fixtures ]; then inputs="$inputs tests/fixtures"; fi
-for reader in load_bmp load_jpeg load_png; do
+for reader in read_bmp read_jpeg read_png; do
   # shellcheck disable=SC2086
   replay $reader $inputs
 done

@@ -15,8 +15,7 @@ constexpr int kMaxPictureSide = 32767;
 constexpr long long padded_row_bytes(long long used_bytes) { return (used_bytes + 3) / 4 * 4; }
 
 // Whether rows padded rows of used_bytes bytes each fit in an int, the limit
-// of every size the viewer keeps. Checked on sizes that come from a file
-// before anything is allocated with them; both counts must be positive.
+// of every size the programs keep; both counts must be positive.
 constexpr bool padded_image_fits(long long used_bytes, long long rows) {
   return used_bytes > 0 && rows > 0 && used_bytes <= INT_MAX &&
          padded_row_bytes(used_bytes) <= INT_MAX / rows;
@@ -35,7 +34,3 @@ constexpr int rgb_row_stride(int width) {
 constexpr std::size_t rgb_image_bytes(int width, int height) {
   return static_cast<std::size_t>(rgb_row_stride(width)) * static_cast<std::size_t>(height);
 }
-
-// The longest side of a picture the viewer takes: the most an X11 window can
-// show. Readers refuse a longer side before allocating anything.
-constexpr int kPictureSideMax = 32767;

@@ -13,12 +13,12 @@
 
 #include <sys/stat.h>
 
+#include "base/failure.h"
 #include "base/settings.h"
-#include "base/viewer_state.h"
 #include "cli/frame_sequence.h"
 #include "cli/progress.h"
 #include "imageio/webp_animation.h"
-#include "render/renderer.h"
+#include "imageio/writers.h"
 
 // Reads count whole numbers separated by the characters of separators in
 // turn ("," for X,Y; ",:," for X1,Y1:X2,Y2), each within -limit..limit.
@@ -116,10 +116,11 @@ static int check_output(const char* output) {
   if (kind == kNumberedName && is_webp_name(output))
     return refuse("a .webp OUTPUT holds the whole animation and takes no number field: ",
                   output);
-  if (kind == kNumberedName && !frame_writer_for(output)) {
+  if (kind == kNumberedName && !format_for_name(output)) {
+    char extensions[64];
+    list_extensions("or", extensions, sizeof extensions);
     char what[128];
-    std::snprintf(what, sizeof what, "numbered OUTPUT must end in %s: ",
-                  frame_writer_extensions());
+    std::snprintf(what, sizeof what, "numbered OUTPUT must end in %s: ", extensions);
     return refuse(what, output);
   }
   return 0;
@@ -144,27 +145,27 @@ int check_animation(const AnimationOptions& options, const char* output, int sou
   return 0;
 }
 
+static const char kProgram[] = "embossa-render";
+
 // The positions of the frames: the path file's, the shape's, or the light
-// already set alone. Returns 0 or the exit status after a message.
-static int make_light_path(const AnimationOptions& options, LightPath* path) {
+// already set alone. Returns 0 or the exit status after a message: 1 for a
+// file that can't be read (a system error), 2 for one with a bad line.
+static int make_light_path(const AnimationOptions& options, const Shading& shading,
+                           LightPath* path) {
   const int count = options.frames ? options.frames : kFramesRange.start;
   int made = 1;
   if (options.path_file) {
-    LightPathStatus status;
-    if (read_light_path(options.path_file, path, &status)) return 0;
-    char reason[128];
-    describe_light_path_fault(status, reason, sizeof reason);
-    std::fprintf(stderr, "embossa-render: light path %s: %s\n", options.path_file, reason);
-    const int unreadable =
-        status.fault == kLightPathUnreadable || status.fault == kLightPathNoMemory;
-    return unreadable ? 1 : 2;
+    Failure why;
+    if (read_light_path(options.path_file, path, &why)) return 0;
+    print_failure(stderr, kProgram, options.path_file, why);
+    return why.reasons[0].has_error ? 1 : 2;
   }
   if (options.shape == kLineShape)
     made = line_light_path(options.from, options.to, count, path);
   else if (options.shape == kCircleShape)
     made = circle_light_path(options.centre, options.radius, count, path);
   else
-    made = append_light_point(path, viewer.light_x, viewer.light_y);
+    made = append_light_point(path, shading.light_x, shading.light_y);
   if (made) return 0;
   std::fprintf(stderr, "embossa-render: the light path does not fit in memory\n");
   return 1;
@@ -173,7 +174,7 @@ static int make_light_path(const AnimationOptions& options, LightPath* path) {
 // Where the frames go: numbered files through their writer, or one WebP.
 struct FrameSink {
   const char* output;
-  FrameWriter write;      // numbered files; null for a WebP
+  PictureWriter write;    // numbered files; null for a WebP
   WebpAnimation* webp;    // the WebP being encoded
   int quality;
   double fps;
@@ -196,89 +197,93 @@ static int open_numbered(int count, FrameSink* sink) {
   }
   if (!sink->replace && first_taken_frame(sink->output, count, name, sizeof name) >= 0)
     return refuse_taken(name);
-  sink->write = frame_writer_for(sink->output);
+  sink->write = format_for_name(sink->output)->write;
   return 0;
 }
 
 // The file is written when the last frame is encoded; whether it can be is
 // checked before the first.
-static int open_webp(const AnimationOptions& options, FrameSink* sink) {
+static int open_webp(const AnimationOptions& options, const Picture& relief, FrameSink* sink) {
   struct stat info;
   if (!sink->replace && lstat(sink->output, &info) == 0) return refuse_taken(sink->output);
   WebpAnimationSettings settings;
   settings.quality = options.lossy ? sink->quality : -1;
   sink->fps = options.fps != 0 ? options.fps : kFpsRange.start;
-  if (check_webp_destination(sink->output, sink->replace) &&
-      open_webp_animation(viewer.image_width, viewer.image_height, settings, &sink->webp))
+  Failure why;
+  if (check_webp_destination(sink->output, sink->replace, &why) &&
+      open_webp_animation(relief.width, relief.height, settings, &sink->webp, &why))
     return 0;
-  std::fprintf(stderr, "embossa-render: could not write %s\n", sink->output);
+  print_failure(stderr, kProgram, sink->output, why);
   return 1;
 }
 
-static int open_sink(const AnimationOptions& options, int count, FrameSink* sink) {
-  return is_webp_name(sink->output) ? open_webp(options, sink)
+static int open_sink(const AnimationOptions& options, const Picture& relief, int count,
+                     FrameSink* sink) {
+  return is_webp_name(sink->output) ? open_webp(options, relief, sink)
                                     : open_numbered(count, sink);
 }
 
-static int put_frame(FrameSink* sink, const std::uint8_t* pixels) {
-  const int frame = sink->written;
+// Hands the frame over; on failure fills name with the file that failed.
+static bool put_frame(FrameSink* sink, const Picture& frame, char* name, Failure* why) {
+  const int number = sink->written;
+  std::snprintf(name, kFrameNameMax, "%s", sink->output);
   if (sink->webp) {
-    if (!add_webp_frame(sink->webp, pixels, webp_frame_timestamp(frame, sink->fps))) return 0;
+    if (!add_webp_frame(sink->webp, frame, webp_frame_timestamp(number, sink->fps), why))
+      return false;
   } else {
-    char name[kFrameNameMax];
-    numbered_name(sink->output, frame, name, sizeof name);
-    if (!sink->write(name, sink->quality, pixels, viewer.image_width, viewer.image_height))
-      return 0;
+    numbered_name(sink->output, number, name, kFrameNameMax);
+    if (!sink->write(name, frame, sink->quality, why)) return false;
   }
   ++sink->written;
-  return 1;
+  return true;
 }
 
-// A failed run says which file failed and takes back what it wrote: the
-// frames before the failure, or the WebP that was never finished.
+// A failed run takes back what it wrote: the frames before the failure, or
+// the WebP that was never finished.
 static void drop_sink(FrameSink* sink) {
-  char name[kFrameNameMax];
-  std::snprintf(name, sizeof name, "%s", sink->output);
-  if (sink->webp) {
+  if (sink->webp)
     abort_webp_animation(sink->webp);
-  } else {
-    numbered_name(sink->output, sink->written, name, sizeof name);
+  else
     remove_frames(sink->output, sink->written);
-  }
-  std::fprintf(stderr, "embossa-render: could not write %s\n", name);
 }
 
-static int close_sink(FrameSink* sink) {
-  if (!sink->webp) return 1;
-  if (finish_webp_animation(sink->webp, sink->output, sink->replace,
-                            webp_frame_timestamp(sink->written, sink->fps)))
-    return 1;
-  std::fprintf(stderr, "embossa-render: could not write %s\n", sink->output);
-  return 0;
+static bool close_sink(FrameSink* sink, Failure* why) {
+  if (!sink->webp) return true;
+  return finish_webp_animation(sink->webp, sink->output, sink->replace,
+                               webp_frame_timestamp(sink->written, sink->fps), why);
 }
 
-static int render_frames(const LightPath& path, FrameSink* sink) {
+static int render_frames(const LightPath& path, const ReliefScene& scene, Shading shading,
+                         Picture* relief, FrameSink* sink) {
   Progress progress;
   start_progress(&progress);
-  int ok = 1;
+  char name[kFrameNameMax];
+  Failure why;
+  bool ok = true;
   for (int i = 0; i < path.count && ok; ++i) {
-    viewer.light_x = path.points[i].x;
-    viewer.light_y = path.points[i].y;
-    render_relief();
-    ok = put_frame(sink, viewer.relief_image);
+    shading.light_x = path.points[i].x;
+    shading.light_y = path.points[i].y;
+    render_relief(scene, shading, relief->pixels.get());
+    ok = put_frame(sink, *relief, name, &why);
     if (ok) show_progress(&progress, sink->output, i + 1, path.count);
   }
   end_progress(&progress);
   if (!ok) drop_sink(sink);
-  return ok && close_sink(sink) ? 0 : 1;
+  if (ok && !close_sink(sink, &why)) {
+    ok = false;
+    std::snprintf(name, sizeof name, "%s", sink->output);
+  }
+  if (!ok) print_failure(stderr, kProgram, name, why);
+  return ok ? 0 : 1;
 }
 
-int render_animation(const AnimationOptions& options, const char* output, int quality) {
+int render_animation(const AnimationOptions& options, const char* output, int quality,
+                     const ReliefScene& scene, const Shading& shading, Picture* relief) {
   LightPath path;
-  int status = make_light_path(options, &path);
+  int status = make_light_path(options, shading, &path);
   FrameSink sink{output, nullptr, nullptr, quality, 0, options.overwrite, 0};
-  if (status == 0) status = open_sink(options, path.count, &sink);
-  if (status == 0) status = render_frames(path, &sink);
+  if (status == 0) status = open_sink(options, *relief, path.count, &sink);
+  if (status == 0) status = render_frames(path, scene, shading, relief, &sink);
   free_light_path(&path);
   return status;
 }

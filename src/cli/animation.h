@@ -3,7 +3,9 @@
 // (out%04d.png) or to one animated WebP (out.webp).
 #pragma once
 
+#include "base/picture.h"
 #include "imageio/light_path.h"
+#include "render/renderer.h"
 
 enum LightShape { kNoShape, kLineShape, kCircleShape };
 
@@ -39,9 +41,10 @@ int is_animation_output(const char* output);
 int check_animation(const AnimationOptions& options, const char* output, int source,
                     int light_given);
 
-// Renders and writes every frame, with the settings already in viewer: the
-// light at each position of the path, or at light_x, light_y alone when no
+// Renders every frame of scene into relief and writes it: shading with the
+// light at each position of the path, or at shading's light alone when no
 // path was given. quality is --quality's (JPEG frames, lossy WebP). Returns
 // the exit status: 0, 1 when a file can't be read or written (or an output
 // file exists without --overwrite), 2 for a path file with a bad line.
-int render_animation(const AnimationOptions& options, const char* output, int quality);
+int render_animation(const AnimationOptions& options, const char* output, int quality,
+                     const ReliefScene& scene, const Shading& shading, Picture* relief);

@@ -1,17 +1,12 @@
 // Numbered output files: the one number field of a printf-style name, the
-// names it gives, the writer each extension picks, and the checks and
-// clean-up around a run that writes them.
+// names it gives, and the checks and clean-up around a run that writes them.
 #include "cli/frame_sequence.h"
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include <sys/stat.h>
 
-#include "imageio/bmp.h"
-#include "imageio/jpeg_io.h"
-#include "imageio/png_io.h"
 
 // The widest number field accepted: %20d. An int has at most 11 characters.
 constexpr int kMaxFieldDigits = 2;
@@ -76,47 +71,6 @@ int numbered_name(const char* output, int number, char* name, std::size_t size) 
   }
   name[used] = '\0';
   return 1;
-}
-
-static int write_bmp_frame(const char* path, int, const std::uint8_t* pixels, int width,
-                           int height) {
-  return write_bmp(path, pixels, width, height);
-}
-
-static int write_png_frame(const char* path, int, const std::uint8_t* pixels, int width,
-                           int height) {
-  return write_png(path, pixels, width, height);
-}
-
-// The writer of each output format, for single frames and sequences alike.
-struct FrameFormat {
-  const char* extension;  // compared without regard to case
-  FrameWriter write;
-};
-
-static const FrameFormat kFrameFormats[] = {
-    {".bmp", write_bmp_frame},
-    {".jpg", write_jpeg},
-    {".jpeg", write_jpeg},
-    {".png", write_png_frame},
-};
-
-FrameWriter frame_writer_for(const char* name) {
-  const char* dot = std::strrchr(name, '.');
-  if (!dot) return nullptr;
-  for (const FrameFormat& format : kFrameFormats)
-    if (strcasecmp(dot, format.extension) == 0) return format.write;
-  return nullptr;
-}
-
-const char* frame_writer_extensions() {
-  static char list[64];
-  if (list[0]) return list;
-  for (const FrameFormat& format : kFrameFormats) {
-    const std::size_t used = std::strlen(list);
-    std::snprintf(list + used, sizeof list - used, "%s%s", used ? ", " : "", format.extension);
-  }
-  return list;
 }
 
 int first_taken_frame(const char* output, int count, char* name, std::size_t size) {

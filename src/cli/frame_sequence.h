@@ -1,9 +1,9 @@
 // Numbered output files: an OUTPUT such as out%04d.png names one file per
-// frame, numbered from 0, written by the picture writer its extension picks.
+// frame, numbered from 0, written by the picture writer its extension picks
+// (imageio/writers.h).
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 // What an OUTPUT name holds: a plain name (taken literally, % and all), one
 // number field (%d, %5d or %05d) with every other % written %%, or
@@ -18,16 +18,6 @@ NumberedKind numbered_kind(const char* output);
 // The name of frame `number` for a kNumberedName output: the number in the
 // field, %% as %. Returns 1, or 0 when the name does not fit in size bytes.
 int numbered_name(const char* output, int number, char* name, std::size_t size);
-
-// Writes one RgbImage frame; 1 on success, as the picture writers return.
-using FrameWriter = int (*)(const char* path, int quality, const std::uint8_t* pixels,
-                            int width, int height);
-
-// The writer for a name's extension (any case), or null when none has it.
-FrameWriter frame_writer_for(const char* name);
-
-// The extensions frame_writer_for knows, for messages: ".bmp, .jpg, .jpeg, .png".
-const char* frame_writer_extensions();
 
 // The first of frames 0..count-1 of output whose name is taken by a file
 // (or link, dangling or not), with its name in name; -1 when none is.

@@ -11,13 +11,16 @@
 #include <strings.h>
 
 #include "base/build_info.h"
+#include "base/failure.h"
 #include "base/settings.h"
-#include "base/viewer_state.h"
 #include "cli/animation.h"
 #include "cli/frame_sequence.h"
+#include "imageio/writers.h"
 #include "render/palette.h"
 #include "render/renderer.h"
 #include "startup/startup.h"
+
+static const char kProgram[] = "embossa-render";
 
 // The ranges come from the settings table: damping twice, transparency
 // twice, the palette count, quality three times.
@@ -227,27 +230,28 @@ static int parse_options(int argc, char** argv, RenderOptions* o) {
     }
   }
   if (!o->output) return usage_error("needs INPUT and OUTPUT", "");
-  if (!frame_writer_for(o->output) && !is_animation_output(o->output))
+  if (!format_for_name(o->output) && !is_animation_output(o->output))
     return usage_error("OUTPUT must end in .bmp, .jpg, .jpeg or .png: ", o->output);
   return check_animation(o->animation, o->output, o->source, o->light_x != kUnset);
 }
 
-static void apply_settings(const RenderOptions& o) {
-  viewer.light_x = o.light_x != kUnset ? o.light_x : viewer.image_width / 2;
-  viewer.light_y = o.light_y != kUnset ? o.light_y : viewer.image_height / 2;
-  viewer.light_map_on = o.damping == kUnset ? 1 : 0;
-  if (o.damping != kUnset) viewer.damping = o.damping;
-  viewer.glass_factor = o.glass ? kGlassOn : kGlassOff;
-  viewer.transparency = o.transparency;
-  viewer.window_height = o.window_height != kUnset ? o.window_height : viewer.image_height;
-  viewer.window_width = viewer.image_width;
-  if (o.palette != kUnset) load_palette(o.palette);
+// The shading the options ask for, on a picture of width x height.
+static Shading shading_for(const RenderOptions& o, int width, int height) {
+  Shading shading;
+  shading.light_x = o.light_x != kUnset ? o.light_x : width / 2;
+  shading.light_y = o.light_y != kUnset ? o.light_y : height / 2;
+  shading.light_map = o.damping == kUnset ? 1 : 0;
+  if (o.damping != kUnset) shading.damping = o.damping;
+  shading.glass = o.glass ? kGlassOn : kGlassOff;
+  shading.transparency = o.transparency;
+  shading.window_height = o.window_height != kUnset ? o.window_height : height;
+  return shading;
 }
 
-static int write_result(const RenderOptions& o, const std::uint8_t* pixels) {
-  const FrameWriter write = frame_writer_for(o.output);
-  if (write(o.output, o.quality, pixels, viewer.image_width, viewer.image_height)) return 0;
-  std::fprintf(stderr, "embossa-render: could not write %s\n", o.output);
+static int write_result(const RenderOptions& o, const Picture& picture) {
+  Failure why;
+  if (format_for_name(o.output)->write(o.output, picture, o.quality, &why)) return 0;
+  print_failure(stderr, kProgram, o.output, why);
   return 1;
 }
 
@@ -264,17 +268,27 @@ int render_main(int argc, char** argv) {
   const int parsed = parse_options(argc, argv, &options);
   if (parsed == 1) return 0;
   if (parsed != 0) return parsed;
-  std::atexit(release_buffers);
+  if (!start_kernel(kProgram)) return 2;
   char path[kPathMax + 1];
   std::snprintf(path, sizeof path, "%s", options.input);
-  viewer.keep_orientation = options.keep_orientation;
   fit_width = options.fit_width;
   fit_height = options.fit_height;
-  if (prepare_image_for_screen(path, fit_width > 0 ? fit_screen : nullptr) != 0) return -1;
-  if (options.source) return write_result(options, viewer.source_image);
-  apply_settings(options);
+  PictureOptions picture_options;
+  picture_options.ask_screen = fit_width > 0 ? fit_screen : nullptr;
+  picture_options.keep_orientation = options.keep_orientation;
+  PreparedPicture picture;
+  Picture relief;
+  int palette_cursor = 0;
+  if (start_picture(kProgram, path, picture_options, &picture, &relief, &palette_cursor) != 0)
+    return -1;
+  if (options.source) return write_result(options, picture.source);
+  const Shading shading = shading_for(options, picture.source.width, picture.source.height);
+  if (options.palette != kUnset)
+    load_palette_reporting(kProgram, options.palette, &palette_cursor, &picture.palette);
+  const ReliefScene scene = relief_scene(picture);
   if (is_animation_output(options.output))
-    return render_animation(options.animation, options.output, options.quality);
-  render_relief();
-  return write_result(options, viewer.relief_image);
+    return render_animation(options.animation, options.output, options.quality, scene, shading,
+                            &relief);
+  render_relief(scene, shading, relief.pixels.get());
+  return write_result(options, relief);
 }

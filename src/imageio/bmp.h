@@ -3,7 +3,11 @@
 // top-down) and the 24-bit writer, both in the RgbImage layout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "base/failure.h"
+#include "base/picture.h"
 
 // The 16 fields of the 54-byte file and information headers, in file order;
 // in the file they are packed and little-endian. The reader fills width,
@@ -27,14 +31,14 @@ struct BmpHeader {
   std::uint32_t colors_important;
 };
 
-// Reads path into a new malloc'd RgbImage. Returns 1 on success (components is
-// always 3), 0 when the file is not a BMP picture it accepts. A file that
-// can't be opened or doesn't start with "BM" is refused without a word, for
-// the JPEG reader to try; any other refusal says why on stderr ("PATH: BMP
-// ..."), and a failed allocation is reported through perror.
-int load_bmp(const char* path, std::uint8_t** pixels, int* width, int* height,
-             int* components);
+// Reads path into *picture (3 components). Returns true, or false with
+// *picture left as it was. A file that can't be opened or doesn't start
+// with "BM" is refused without a reason, for another reader to try; any
+// other refusal says why ("BMP with 7 bits per pixel not supported").
+bool read_bmp(const char* path, Picture* picture, Failure* why);
+bool read_bmp_memory(const std::uint8_t* bytes, std::size_t size, Picture* picture,
+                     Failure* why);
 
-// Writes an RgbImage as an uncompressed 24-bit BMP file. Returns 1 when the
-// whole file was written, 0 otherwise (no partial file is left behind).
-int write_bmp(const char* path, const std::uint8_t* data, int width, int height);
+// Writes an RGB picture as an uncompressed 24-bit BMP file. Returns true, or
+// false with the reason and no file left behind.
+bool write_bmp(const char* path, const Picture& picture, Failure* why);

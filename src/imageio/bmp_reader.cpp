@@ -3,14 +3,17 @@
 // 32 bits through colour masks, and 24 bits; bottom-up or top-down. Every
 // size and position comes from the file, so each is checked before it can
 // reach the output buffer, and everything is checked before that is taken.
-#include "base/rgb_image.h"
 #include "imageio/bmp.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "base/rgb_image.h"
 
 // Compression codes of the information header.
 constexpr std::uint32_t kPlain = 0;
@@ -51,10 +54,10 @@ struct BmpFormat {
   std::array<std::uint32_t, 3> masks;  // red, green, blue otherwise (16, 32 bits)
 };
 
-// Everything one load_bmp call learns about its file, handed to every step.
+// Everything one read learns about its file, handed to every step.
 struct BmpLoad {
-  const char* path;
   std::FILE* file;
+  Failure* why;
   BmpHeader header;
   bool core_header;         // OS/2 1.x: 12-byte header, 3-byte colour entries
   const BmpFormat* format;  // set once the bit depth and compression fit
@@ -66,16 +69,16 @@ struct BmpLoad {
   std::array<MaskChannel, 3> channels;             // red, green, blue (16, 32 bits)
 };
 
-// Says on stderr why a file that starts like a BMP file is refused, naming
-// the file. Returns 0, the refusal.
+// Says why a file that starts like a BMP file is refused. Returns 0, the
+// refusal.
 __attribute__((format(printf, 2, 3)))
 static int refuse(const BmpLoad& load, const char* reason, ...) {
-  std::fprintf(stderr, "%s: BMP ", load.path);
+  char text[kReasonMax];
   std::va_list args;
   va_start(args, reason);
-  std::vfprintf(stderr, reason, args);
+  std::vsnprintf(text, sizeof text, reason, args);
   va_end(args);
-  std::fputc('\n', stderr);
+  fail(load.why, "BMP %s", text);
   return 0;
 }
 
@@ -216,12 +219,7 @@ static int accept_size(BmpLoad* load) {
                                                     : load->header.height;
   if (width <= 0 || height == 0)
     return refuse(*load, "picture size %lld x %d is not valid", width, load->header.height);
-  if (width > kMaxPictureSide || height > kMaxPictureSide)
-    return refuse(*load, "picture too large (%lld x %lld pixels; at most %d a side)", width,
-                  height, kMaxPictureSide);
-  if (!rgb_image_fits(width, height))
-    return refuse(*load, "picture too large (%lld x %lld pixels; 2 GiB or more in memory)",
-                  width, height);
+  if (!picture_size_fits(width, height, 3, load->why)) return 0;
   load->width = static_cast<int>(width);
   load->height = static_cast<int>(height);
   load->top_down = load->header.height < 0;
@@ -495,35 +493,41 @@ static void decode_run_length(const BmpLoad& load, std::uint8_t* pixels) {
   }
 }
 
-int load_bmp(const char* path, std::uint8_t** pixels, int* width, int* height,
-             int* components) {
+// Reads the open file. The picture stays empty unless every check passed
+// and its buffer was taken.
+static bool read_bmp_file(std::FILE* file, Picture* picture, Failure* why) {
   BmpLoad load{};
-  load.path = path;
-  load.file = std::fopen(path, "rb");
-  if (!load.file) return 0;
-  if (!prepare_load(&load)) {
-    std::fclose(load.file);
-    return 0;
-  }
-  // Cleared, so pixels that the file never supplies and the row padding are
-  // black rather than whatever the allocator left there.
-  std::uint8_t* image =
-      static_cast<std::uint8_t*>(std::calloc(rgb_image_bytes(load.width, load.height), 1));
-  if (!image) {
-    std::perror("Error allocating memory\n");
-    *pixels = nullptr;
-    std::fclose(load.file);
-    return 0;
-  }
+  load.file = file;
+  load.why = why;
+  if (!prepare_load(&load)) return false;
+  // Black, so pixels that the file never supplies are black rather than
+  // whatever the allocator left there.
+  Picture image;
+  if (!allocate_picture(load.width, load.height, 3, &image, nullptr, true))
+    return fail_perror(why, ENOMEM, "Error allocating memory\n");
   if (load.format->convert) {
-    decode_rows(load, image);
+    decode_rows(load, image.pixels.get());
   } else {
-    decode_run_length(load, image);
+    decode_run_length(load, image.pixels.get());
   }
-  *pixels = image;
-  *width = load.width;
-  *height = load.height;
-  *components = 3;
-  std::fclose(load.file);
-  return 1;
+  *picture = std::move(image);
+  return true;
+}
+
+bool read_bmp(const char* path, Picture* picture, Failure* why) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  const bool ok = read_bmp_file(file, picture, why);
+  std::fclose(file);
+  return ok;
+}
+
+bool read_bmp_memory(const std::uint8_t* bytes, std::size_t size, Picture* picture,
+                     Failure* why) {
+  if (size == 0) return false;
+  std::FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes), size, "rb");
+  if (!file) return fail_errno(why, errno, "can't read the picture from memory");
+  const bool ok = read_bmp_file(file, picture, why);
+  std::fclose(file);
+  return ok;
 }

@@ -1,13 +1,14 @@
 // Writes an RgbImage as an uncompressed 24-bit Windows BMP file: the 54-byte
 // header, then the rows bottom first with blue and red exchanged.
-#include "base/rgb_image.h"
 #include "imageio/bmp.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
+#include "imageio/safe_write.h"
 
 static int write_u16(std::FILE* file, std::uint16_t value) {
   const std::uint8_t b[2] = {static_cast<std::uint8_t>(value),
@@ -43,23 +44,18 @@ static int write_header(std::FILE* file, const BmpHeader& header) {
 
 // Each row copied into the row buffer, blue and red exchanged there so the
 // caller's picture is never touched, and written padding included.
-static int write_rows(std::FILE* file, const std::uint8_t* data, int width, int height,
-                      std::uint8_t* row, std::size_t row_size) {
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(row, data + static_cast<std::size_t>(y) * row_size, row_size);
-    for (int x = 0; x < width; ++x) {
+static bool write_rows(std::FILE* file, const Picture& picture, std::uint8_t* row) {
+  const std::size_t row_size = picture.row_bytes();
+  for (int y = 0; y < picture.height; ++y) {
+    std::memcpy(row, picture.row(y), row_size);
+    for (int x = 0; x < picture.width; ++x) {
       const std::uint8_t red = row[3 * x];
       row[3 * x] = row[3 * x + 2];
       row[3 * x + 2] = red;
     }
-    if (std::fwrite(row, 1, row_size, file) != row_size) return 0;
+    if (std::fwrite(row, 1, row_size, file) != row_size) return false;
   }
-  return 1;
-}
-
-static int is_regular_file(std::FILE* file) {
-  struct stat info;
-  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+  return true;
 }
 
 // 72 dots per inch.
@@ -82,35 +78,30 @@ static BmpHeader header_for(int width, int height, std::uint32_t file_size) {
   return header;
 }
 
-int write_bmp(const char* path, const std::uint8_t* data, int width, int height) {
-  if (width < 0 || height < 0) return 0;
-  const long long row_size = padded_row_bytes(3LL * width);
+struct BmpOutput {
+  const Picture* picture;
+  BmpHeader header;
+  std::uint8_t* row;  // one row's worth, taken before the file is created
+};
+
+static bool fill_bmp(std::FILE* file, const void* what, Failure* why) {
+  const BmpOutput& out = *static_cast<const BmpOutput*>(what);
+  if (write_header(file, out.header) && write_rows(file, *out.picture, out.row)) return true;
+  return fail_errno(why, errno, "can't write the file");
+}
+
+bool write_bmp(const char* path, const Picture& picture, Failure* why) {
+  const long long row_size = picture.row_bytes();
   // file_size is a 32-bit field.
-  if (height > 0 && row_size > (UINT32_MAX - 54) / height) return 0;
-  const BmpHeader header =
-      header_for(width, height, static_cast<std::uint32_t>(54 + row_size * height));
-  // Taken before the file is opened, so that a failure leaves any existing
-  // file alone and no header-only file behind. One byte at least, so that an
-  // empty row is not mistaken for a failure.
-  std::uint8_t* row = static_cast<std::uint8_t*>(std::malloc(row_size > 0 ? row_size : 1));
-  if (!row) {
-    std::perror("Error allocating memory");
-    return 0;
-  }
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) {
-    std::free(row);
-    return 0;
-  }
-  // Only a regular file that could not be filled is removed: a device or
-  // pipe named as the output is never unlinked.
-  const int regular = is_regular_file(file);
-  int ok = write_header(file, header) && write_rows(file, data, width, height, row,
-                                                       static_cast<std::size_t>(row_size));
-  std::free(row);
-  // Buffered bytes reach the disk at fclose, so a full disk may show only here.
-  if (std::fclose(file) != 0) ok = 0;
-  // A short file would pass for a picture; leave none behind.
-  if (!ok && regular) std::remove(path);
-  return ok;
+  if (!is_rgb_picture(picture) || row_size > (UINT32_MAX - 54) / picture.height)
+    return fail(why, "a BMP file can't hold a %d x %d picture", picture.width, picture.height);
+  BmpOutput out = {&picture, header_for(picture.width, picture.height,
+                                        static_cast<std::uint32_t>(54 + row_size * picture.height)),
+                   nullptr};
+  // Taken before the file is created, so that a failure leaves any existing
+  // file alone.
+  OwnedBlock<std::uint8_t> row(static_cast<std::uint8_t*>(std::malloc(row_size)));
+  if (!row) return fail_perror(why, ENOMEM, "Error allocating memory");
+  out.row = row.get();
+  return write_file_safely(path, fill_bmp, &out, why);
 }

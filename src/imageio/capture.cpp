@@ -12,55 +12,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/settings.h"
-#include "base/viewer_state.h"
-#include "imageio/bmp.h"
-#include "imageio/jpeg_io.h"
-#include "imageio/png_io.h"
-
-static int write_jpeg_capture(const char* name) {
-  return write_jpeg(name, viewer.jpeg_quality, viewer.relief_image, viewer.image_width,
-                    viewer.image_height);
-}
-
-static int write_bmp_capture(const char* name) {
-  return write_bmp(name, viewer.relief_image, viewer.image_width, viewer.image_height);
-}
-
-static int write_png_capture(const char* name) {
-  return write_png(name, viewer.relief_image, viewer.image_width, viewer.image_height);
-}
-
-struct CaptureFile {
-  int format;  // CaptureFormat, the row's place in the table
-  const char* extension;
-  int (*write)(const char* name);  // 1 when the whole file was written
-};
-
-static constexpr CaptureFile kCaptureFiles[kCaptureFormatCount] = {
-    {kCaptureJpeg, ".jpeg", write_jpeg_capture},
-    {kCaptureBmp, ".bmp", write_bmp_capture},
-    {kCapturePng, ".png", write_png_capture},
-};
-
-static constexpr bool rows_in_format_order() {
-  for (int i = 0; i < kCaptureFormatCount; ++i)
-    if (kCaptureFiles[i].format != i) return false;
-  return true;
-}
-static_assert(rows_in_format_order(), "kCaptureFiles is indexed by CaptureFormat");
+#include "imageio/writers.h"
 
 // An unknown format captures as JPEG, the default.
-static const CaptureFile& capture_file(int format) {
-  return kCaptureFiles[format >= 0 && format < kCaptureFormatCount ? format : kCaptureJpeg];
-}
+static const char* capture_extension(int format) { return format_for_capture(format).extension; }
 
 static void name_capture(int number, const char* extension, char* name, std::size_t size) {
   std::snprintf(name, size, "capture%3d%s", number, extension);
 }
 
 void capture_file_name(int format, int number, char* name, std::size_t size) {
-  name_capture(number, capture_file(format).extension, name, size);
+  name_capture(number, capture_extension(format), name, size);
 }
 
 constexpr int kFirstCaptureNumber = 100;
@@ -115,7 +77,7 @@ int claim_capture_names(const char* const* extensions, int count,
 // and returns 0, or returns -1 when a name can't be created for a reason
 // other than being taken (then number is the one that failed).
 static int claim_capture_name(int format, char (*name)[kCaptureNameMax], int* number) {
-  const char* const extensions[] = {capture_file(format).extension};
+  const char* const extensions[] = {capture_extension(format)};
   return claim_capture_names(extensions, 1, name, number);
 }
 
@@ -127,13 +89,18 @@ static void drop_empty_claim(const char* name) {
   if (S_ISREG(status.st_mode) && status.st_size == 0) std::remove(name);
 }
 
-int capture_image(int* written) {
-  const int format = viewer.capture_format;
-  char name[1][kCaptureNameMax];
-  int number = kFirstCaptureNumber;
-  *written = 0;
-  if (claim_capture_name(format, name, &number) != 0) return number;
-  *written = capture_file(format).write(name[0]);
-  if (!*written) drop_empty_claim(name[0]);
-  return number;
+bool capture_image(const Picture& relief, const CaptureSettings& settings, int* number,
+                   char* name, Failure* why) {
+  char claimed[1][kCaptureNameMax];
+  *number = kFirstCaptureNumber;
+  if (claim_capture_name(settings.format, claimed, number) != 0) {
+    const int error = errno;
+    capture_file_name(settings.format, *number, name, kCaptureNameMax);
+    return fail_errno(why, error, "can't create the file");
+  }
+  std::snprintf(name, kCaptureNameMax, "%s", claimed[0]);
+  const bool written =
+      format_for_capture(settings.format).write(claimed[0], relief, settings.quality, why);
+  if (!written) drop_empty_claim(claimed[0]);
+  return written;
 }

@@ -3,6 +3,10 @@
 
 #include <cstddef>
 
+#include "base/failure.h"
+#include "base/picture.h"
+#include "base/settings.h"
+
 // The name of capture number in format (a CaptureFormat): "capture", the
 // number as "%3d", and the format's extension (".jpeg", ".bmp" or ".png").
 void capture_file_name(int format, int number, char* name, std::size_t size);
@@ -21,10 +25,17 @@ constexpr int kCaptureNameMax = 32;
 int claim_capture_names(const char* const* extensions, int count,
                         char (*names)[kCaptureNameMax], int* number);
 
-// Writes relief_image in viewer.capture_format to the working directory,
-// under the first number from 100 on whose name no file has; numbers are
-// counted per extension. An existing file is never replaced: the name is
-// claimed by exclusive creation before the writer fills it. Returns the
-// number used; *written is set to 1 when the file was written, 0 when it
-// could not be (no capture file is left behind then).
-int capture_image(int* written);
+// What a capture is written as.
+struct CaptureSettings {
+  int format = kCaptureJpeg;                 // a CaptureFormat
+  int quality = kJpegQualityRange.start;     // JPEG quality 0..100
+};
+
+// Writes relief in the working directory, under the first number from 100
+// on whose name no file has; numbers are counted per extension. An existing
+// file is never replaced: the name is claimed by exclusive creation before
+// the writer fills it. Fills *number and name (kCaptureNameMax bytes) with
+// the name used or tried, and returns true when the file was written; false
+// with the reason otherwise, no capture file left behind.
+bool capture_image(const Picture& relief, const CaptureSettings& settings, int* number,
+                   char* name, Failure* why);

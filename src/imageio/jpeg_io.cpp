@@ -1,27 +1,32 @@
-// JPEG reading and writing through libjpeg's stdio source and destination,
-// one scanline at a time. Library errors jump back to the caller's frame, so
-// neither a damaged picture nor a failed capture ends the process.
+// JPEG reading and writing through libjpeg, one band of scanlines at a
+// time, from a stdio file or from memory. Library errors jump back to the
+// caller's frame, so neither a damaged picture nor a failed capture ends the
+// process, and the library's messages become reasons rather than lines on
+// standard error.
 #include "imageio/jpeg_io.h"
 
+#include <cerrno>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
-
 #include <jpeglib.h>
+#include <jerror.h>
 
-#include "base/large_buffer.h"
 #include "base/rgb_image.h"
 #include "imageio/orientation.h"
+#include "imageio/safe_write.h"
 
 // The library's error manager first, so the pointer the library hands to
-// on_jpeg_error also reaches the jump buffer.
+// the handlers also reaches the jump buffer and the failure being filled.
 struct JpegErrorTrap {
   jpeg_error_mgr manager;
   std::jmp_buf return_point;
+  Failure* why;   // where messages go; null to drop them
+  int as_is;      // 1: the library's messages as they stand (reading)
+  int said;       // 1: the failure is in why already (a write error)
 };
 
 [[noreturn]] static void on_jpeg_error(j_common_ptr codec) {
@@ -30,16 +35,41 @@ struct JpegErrorTrap {
   std::longjmp(trap->return_point, 1);
 }
 
-static int is_regular_file(std::FILE* file) {
-  struct stat info;
-  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+static void on_jpeg_message(j_common_ptr codec) {
+  const JpegErrorTrap* trap = reinterpret_cast<const JpegErrorTrap*>(codec->err);
+  if (!trap->why || trap->said) return;
+  char message[JMSG_LENGTH_MAX];
+  (*codec->err->format_message)(codec, message);
+  if (trap->as_is)
+    fail_as_is(trap->why, "%s", message);
+  else
+    fail(trap->why, "%s", message);
 }
+
+static void set_up_trap(JpegErrorTrap* trap, Failure* why, int as_is) {
+  jpeg_std_error(&trap->manager);
+  trap->manager.error_exit = on_jpeg_error;
+  trap->manager.output_message = on_jpeg_message;
+  trap->why = why;
+  trap->as_is = as_is;
+  trap->said = 0;
+}
+
+// Where the compressed bytes come from: a stdio file or memory.
+struct JpegInput {
+  std::FILE* file;
+  const std::uint8_t* bytes;
+  std::size_t size;
+};
 
 // Creates the decompressor and reads the header, keeping the APP1 markers,
 // where cameras put their EXIF data.
-static void read_header(jpeg_decompress_struct* codec, std::FILE* file) {
+static void read_header(jpeg_decompress_struct* codec, const JpegInput& input) {
   jpeg_create_decompress(codec);
-  jpeg_stdio_src(codec, file);
+  if (input.file)
+    jpeg_stdio_src(codec, input.file);
+  else
+    jpeg_mem_src(codec, input.bytes, static_cast<unsigned long>(input.size));
   jpeg_save_markers(codec, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(codec, TRUE);
 }
@@ -73,153 +103,191 @@ static void copy_scanlines(jpeg_decompress_struct* codec, const UprightPlacement
   }
 }
 
-// The bytes that pad each row to 4 are cleared, so that a writer that copies
-// whole rows never writes what the allocator left there.
-static void clear_row_padding(const UprightPlacement& place, std::uint8_t* pixels) {
-  const int used = place.width * place.components;
-  for (int y = 0; y < place.height; ++y)
-    std::memset(pixels + static_cast<size_t>(y) * place.row_bytes + used, 0,
-                static_cast<size_t>(place.row_bytes - used));
-}
-
 // Everything between the decompressor's creation and the end of decoding;
-// the library's errors jump out of it to load_jpeg_as. Returns 1, or 0 after
-// a failure it has reported.
-static int decode_picture(jpeg_decompress_struct* codec, std::FILE* file, const char* path,
-                          const JpegDecoding& how, std::uint8_t** pixels, int* width,
-                          int* height, int* components) {
-  read_header(codec, file);
+// the library's errors jump out of it to decode_jpeg. The picture lives in
+// the caller's frame, so that nothing here needs unwinding.
+static bool decode_picture(jpeg_decompress_struct* codec, const JpegInput& input,
+                           const JpegDecoding& how, Picture* picture, Failure* why) {
+  read_header(codec, input);
   const int orientation = how.upright ? marker_orientation(codec) : kOrientationUpright;
   codec->scale_num = 1;
   codec->scale_denom = static_cast<unsigned int>(how.shrink);
   jpeg_calc_output_dimensions(codec);
-  // The upright picture's rows are what must fit.
+  // The upright picture's size is what must fit.
   const int turned = orientation_swaps_sides(orientation);
   const JDIMENSION across = turned ? codec->output_height : codec->output_width;
   const JDIMENSION down = turned ? codec->output_width : codec->output_height;
-  if (!padded_image_fits(static_cast<long long>(across) * codec->output_components, down)) {
-    std::fprintf(stderr, "%s: picture too large (%u x %u pixels)\n", path, across, down);
-    return 0;
-  }
+  if (!picture_size_fits(across, down, codec->output_components, why)) return false;
   jpeg_start_decompress(codec);
   const UprightPlacement place =
       upright_placement(orientation, static_cast<int>(codec->output_width),
                         static_cast<int>(codec->output_height), codec->output_components);
-  *width = place.width;
-  *height = place.height;
-  *components = codec->output_components;
-  *pixels = static_cast<std::uint8_t*>(
-      allocate_large(static_cast<size_t>(place.row_bytes) * place.height));
-  if (!*pixels) {
-    std::fprintf(stderr, "%s: out of memory for a %d x %d picture\n", path, *width, *height);
-    return 0;
-  }
-  clear_row_padding(place, *pixels);
-  copy_scanlines(codec, place, *pixels);
+  if (!allocate_picture(place.width, place.height, place.components, picture, why))
+    return false;
+  copy_scanlines(codec, place, picture->pixels.get());
   jpeg_finish_decompress(codec);
-  return 1;
+  return true;
 }
 
-int load_jpeg_as(const char* path, const JpegDecoding& how, std::uint8_t** pixels, int* width,
-                 int* height, int* components) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    std::fprintf(stderr, "can't open %s\n", path);
-    return 0;
-  }
+static bool decode_jpeg(const JpegInput& input, const JpegDecoding& how, Picture* picture,
+                        Failure* why) {
   jpeg_decompress_struct codec{};
   JpegErrorTrap trap;
-  codec.err = jpeg_std_error(&trap.manager);
-  trap.manager.error_exit = on_jpeg_error;
+  set_up_trap(&trap, why, 1);
+  codec.err = &trap.manager;
   if (setjmp(trap.return_point)) {
     jpeg_destroy_decompress(&codec);
-    std::fclose(file);
-    return 0;
+    return false;
   }
-  const int ok = decode_picture(&codec, file, path, how, pixels, width, height, components);
+  const bool ok = decode_picture(&codec, input, how, picture, why);
   jpeg_destroy_decompress(&codec);
-  std::fclose(file);
   return ok;
 }
 
-int load_jpeg(const char* path, std::uint8_t** pixels, int* width, int* height,
-              int* components) {
-  return load_jpeg_as(path, JpegDecoding{}, pixels, width, height, components);
+bool read_jpeg(const char* path, const JpegDecoding& how, Picture* picture, Failure* why) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return fail_as_is(why, "can't open %s", path);
+  Picture decoded;
+  const bool ok = decode_jpeg({file, nullptr, 0}, how, &decoded, why);
+  std::fclose(file);
+  if (ok) *picture = std::move(decoded);
+  return ok;
 }
 
-static void on_quiet_message(j_common_ptr) {}
+bool read_jpeg_memory(const std::uint8_t* bytes, std::size_t size, const JpegDecoding& how,
+                      Picture* picture, Failure* why) {
+  Picture decoded;
+  const bool ok = decode_jpeg({nullptr, bytes, size}, how, &decoded, why);
+  if (ok) *picture = std::move(decoded);
+  return ok;
+}
 
-int read_jpeg_header(const char* path, JpegHeader* header) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return 0;
+static bool peek_header(const JpegInput& input, JpegHeader* header) {
   jpeg_decompress_struct codec{};
   JpegErrorTrap trap;
-  codec.err = jpeg_std_error(&trap.manager);
-  trap.manager.error_exit = on_jpeg_error;
-  trap.manager.output_message = on_quiet_message;
+  set_up_trap(&trap, nullptr, 0);
+  codec.err = &trap.manager;
   if (setjmp(trap.return_point)) {
     jpeg_destroy_decompress(&codec);
-    std::fclose(file);
-    return 0;
+    return false;
   }
-  read_header(&codec, file);
+  read_header(&codec, input);
   jpeg_calc_output_dimensions(&codec);
   header->width = static_cast<int>(codec.image_width);
   header->height = static_cast<int>(codec.image_height);
   header->components = codec.output_components;
   header->orientation = marker_orientation(&codec);
   jpeg_destroy_decompress(&codec);
-  std::fclose(file);
-  return 1;
+  return true;
 }
 
+bool read_jpeg_header(const char* path, JpegHeader* header) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  const bool ok = peek_header({file, nullptr, 0}, header);
+  std::fclose(file);
+  return ok;
+}
+
+bool read_jpeg_header_memory(const std::uint8_t* bytes, std::size_t size, JpegHeader* header) {
+  return peek_header({nullptr, bytes, size}, header);
+}
+
+// The destination: libjpeg's stdio one, but a failed write says the
+// system's reason in the words every writer uses, rather than the library's
+// "Output file write error".
+constexpr std::size_t kOutputBytes = 1 << 16;
+
+struct JpegFileDestination {
+  jpeg_destination_mgr manager;  // first, so the library's pointer reaches the rest
+  std::FILE* file;
+  JOCTET buffer[kOutputBytes];
+};
+
+static void start_output(j_compress_ptr codec) {
+  JpegFileDestination* d = reinterpret_cast<JpegFileDestination*>(codec->dest);
+  d->manager.next_output_byte = d->buffer;
+  d->manager.free_in_buffer = kOutputBytes;
+}
+
+static void put_bytes(j_compress_ptr codec, std::size_t count) {
+  const JpegFileDestination* d = reinterpret_cast<const JpegFileDestination*>(codec->dest);
+  if (std::fwrite(d->buffer, 1, count, d->file) == count) return;
+  JpegErrorTrap* trap = reinterpret_cast<JpegErrorTrap*>(codec->err);
+  fail_errno(trap->why, errno, "can't write the file");
+  trap->said = 1;
+  ERREXIT(codec, JERR_FILE_WRITE);
+}
+
+static boolean flush_full_buffer(j_compress_ptr codec) {
+  put_bytes(codec, kOutputBytes);
+  start_output(codec);
+  return TRUE;
+}
+
+static void flush_last_bytes(j_compress_ptr codec) {
+  put_bytes(codec, kOutputBytes - codec->dest->free_in_buffer);
+}
+
+static void set_destination(j_compress_ptr codec, JpegFileDestination* destination,
+                            std::FILE* file) {
+  destination->file = file;
+  destination->manager.init_destination = start_output;
+  destination->manager.empty_output_buffer = flush_full_buffer;
+  destination->manager.term_destination = flush_last_bytes;
+  codec->dest = &destination->manager;
+}
+
+struct JpegOutput {
+  const Picture* picture;
+  int quality;
+};
+
 // Creates the compressor and encodes every row, the top of the picture (the
-// last buffer row) first. Returns 1, or 0 when the library reported an error,
-// which it has already printed.
-static int compress_file(jpeg_compress_struct* codec, JpegErrorTrap* trap, std::FILE* file,
-                         int quality, const std::uint8_t* pixels, int width, int height) {
-  if (setjmp(trap->return_point)) return 0;
+// last buffer row) first. Returns false when the library reported an error.
+static bool compress_file(jpeg_compress_struct* codec, JpegErrorTrap* trap,
+                          JpegFileDestination* destination, std::FILE* file,
+                          const JpegOutput& out) {
+  if (setjmp(trap->return_point)) return false;
   jpeg_create_compress(codec);
-  jpeg_stdio_dest(codec, file);
-  codec->image_width = static_cast<JDIMENSION>(width);
-  codec->image_height = static_cast<JDIMENSION>(height);
+  set_destination(codec, destination, file);
+  const Picture& picture = *out.picture;
+  codec->image_width = static_cast<JDIMENSION>(picture.width);
+  codec->image_height = static_cast<JDIMENSION>(picture.height);
   codec->input_components = 3;
   codec->in_color_space = JCS_RGB;
   jpeg_set_defaults(codec);
-  jpeg_set_quality(codec, quality, TRUE);
+  jpeg_set_quality(codec, out.quality, TRUE);
   jpeg_start_compress(codec, TRUE);
-  const int stride = rgb_row_stride(width);
   while (codec->next_scanline < codec->image_height) {
     const int from_top = static_cast<int>(codec->next_scanline);
-    JSAMPROW row =
-        const_cast<JSAMPROW>(pixels + static_cast<size_t>(height - 1 - from_top) * stride);
+    JSAMPROW row = const_cast<JSAMPROW>(picture.row(picture.height - 1 - from_top));
     jpeg_write_scanlines(codec, &row, 1);
   }
   jpeg_finish_compress(codec);
-  return 1;
+  return true;
 }
 
-int write_jpeg(const char* path, int quality, const std::uint8_t* pixels, int width,
-               int height) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) {
-    std::fprintf(stderr, "can't open %s\n", path);
-    return 0;
-  }
-  // Only a regular file that we failed to fill is removed: a device or pipe
-  // named as the output is never unlinked.
-  const int regular = is_regular_file(file);
+static bool fill_jpeg(std::FILE* file, const void* what, Failure* why) {
   jpeg_compress_struct codec{};
   JpegErrorTrap trap;
-  codec.err = jpeg_std_error(&trap.manager);
-  trap.manager.error_exit = on_jpeg_error;
-  int ok = compress_file(&codec, &trap, file, quality, pixels, width, height);
+  set_up_trap(&trap, why, 0);
+  codec.err = &trap.manager;
+  // Held outside the setjmp frame, and large: the library's own buffer is
+  // a few kilobytes, this one fewer writes for a large picture.
+  OwnedBlock<JpegFileDestination> destination(
+      static_cast<JpegFileDestination*>(std::malloc(sizeof(JpegFileDestination))));
+  if (!destination) return fail(why, "out of memory for the JPEG writer");
+  const bool ok =
+      compress_file(&codec, &trap, destination.get(), file, *static_cast<const JpegOutput*>(what));
   jpeg_destroy_compress(&codec);
-  // Buffered bytes reach the disk at fclose, so a full disk may show only here.
-  if (std::fclose(file) != 0 && ok) {
-    std::perror(path);
-    ok = 0;
-  }
-  if (!ok && regular) std::remove(path);
   return ok;
+}
+
+bool write_jpeg(const char* path, const Picture& picture, int quality, Failure* why) {
+  if (!is_rgb_picture(picture) || picture.width > JPEG_MAX_DIMENSION ||
+      picture.height > JPEG_MAX_DIMENSION)
+    return fail(why, "a JPEG file can't hold a %d x %d picture", picture.width, picture.height);
+  const JpegOutput out = {&picture, quality};
+  return write_file_safely(path, fill_jpeg, &out, why);
 }

@@ -1,8 +1,12 @@
-// JPEG pictures in and out, through libjpeg, in the RgbImage layout: rows
-// bottom first, each padded to a multiple of 4 bytes.
+// JPEG pictures in and out, through libjpeg, as Pictures: rows bottom first,
+// each padded to a multiple of 4 bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "base/failure.h"
+#include "base/picture.h"
 
 // How a picture is decoded: libjpeg's DCT scaling, which costs less than a
 // full decode, and the camera's orientation.
@@ -11,32 +15,30 @@ struct JpegDecoding {
   int upright = 1;  // 1: turned and mirrored as the EXIF Orientation says; 0: as stored
 };
 
-// Decodes path into a new malloc'd buffer, bottom row first, rows of
-// padded_row_bytes(width * components) bytes, upright and at full size.
-// Returns 1 on success, 0 on failure (reported on stderr). The buffer belongs
-// to the caller as soon as it is stored, also when a later decoding step
-// fails.
-int load_jpeg(const char* path, std::uint8_t** pixels, int* width, int* height,
-              int* components);
-// The same, decoded as `how` says; width and height are the picture's as
-// decoded (shrunk, and upright unless how.upright is 0).
-int load_jpeg_as(const char* path, const JpegDecoding& how, std::uint8_t** pixels, int* width,
-                 int* height, int* components);
+// Decodes path as `how` says into *picture: 1, 3 or 4 components as the
+// library decodes them, for the caller to accept or refuse. Returns true, or
+// false with the reasons and *picture left empty. The reasons are the ones
+// the viewer has always printed: "can't open PATH" and the library's own
+// messages, as they stand. A warning the library decodes around is kept in
+// why on success too.
+bool read_jpeg(const char* path, const JpegDecoding& how, Picture* picture, Failure* why);
+// The same from size bytes in memory.
+bool read_jpeg_memory(const std::uint8_t* bytes, std::size_t size, const JpegDecoding& how,
+                      Picture* picture, Failure* why);
 
 // What the header of a JPEG file says, without decoding the picture.
 struct JpegHeader {
   int width = 0;        // stored picture, pixels
   int height = 0;
-  int components = 0;   // what load_jpeg would decode to: 1, 3 or 4
+  int components = 0;   // what read_jpeg would decode to: 1, 3 or 4
   int orientation = 1;  // EXIF Orientation 1..8; 1 when the file has none
 };
 
-// Reads the header of path, quietly: returns 1, or 0 (and says nothing) when
-// the file can't be opened or is not a JPEG picture that libjpeg accepts, so
-// that the reader proper can report it.
-int read_jpeg_header(const char* path, JpegHeader* header);
+// Reads the header of path: true, or false when the file can't be opened or
+// is not a JPEG picture that libjpeg accepts (the reader proper says why).
+bool read_jpeg_header(const char* path, JpegHeader* header);
+bool read_jpeg_header_memory(const std::uint8_t* bytes, std::size_t size, JpegHeader* header);
 
-// Encodes an RgbImage as a baseline JPEG at quality 0..100. Returns 1 on
-// success; on failure reports on stderr, removes any partial file, returns 0.
-int write_jpeg(const char* path, int quality, const std::uint8_t* pixels, int width,
-               int height);
+// Encodes an RGB picture as a baseline JPEG at quality 0..100. Returns true,
+// or false with the reason and no file left behind.
+bool write_jpeg(const char* path, const Picture& picture, int quality, Failure* why);

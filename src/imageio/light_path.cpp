@@ -9,7 +9,21 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
+#include "imageio/safe_write.h"
+
+
+// Why a path file was refused; each has its text in kFaultTexts, but for a
+// read error and memory, which say the system's error.
+enum LightPathFault {
+  kLightPathFine,
+  kLightPathUnreadable,   // the file could not be read: see error_number
+  kLightPathBadLine,      // a line is not two whole numbers X,Y
+  kLightPathOutOfRange,   // a number lies beyond kLightCoordinateLimit
+  kLightPathLineTooLong,  // a line longer than any position needs
+  kLightPathTooMany,      // more than kLightPathMaxPoints positions
+  kLightPathEmpty,        // no positions at all
+  kLightPathNoMemory,     // the positions did not fit in memory
+};
 
 // Room for any position with generous spacing; a longer line is refused
 // rather than read without end.
@@ -111,40 +125,27 @@ static LightPathFault take_line(int kind, const char* line, int length, LightPat
   return append_light_point(path, point.x, point.y) ? kLightPathFine : kLightPathNoMemory;
 }
 
-static LightPathFault read_lines(std::FILE* in, LightPath* path, LightPathStatus* status) {
+// Where reading stopped: the fault, and the line it is on (0 for the file
+// as a whole).
+struct ReadStop {
+  LightPathFault fault;
+  int line;
+  int error_number;  // errno of a read error
+};
+
+static ReadStop read_lines(std::FILE* in, LightPath* path) {
   char line[kLineMax + 1];
   int length = 0;
   int kind;
+  int number = 0;
   while ((kind = read_line(in, line, &length)) != 0) {
-    ++status->line;
+    ++number;
     const LightPathFault fault = take_line(kind, line, length, path);
-    if (fault != kLightPathFine) return fault;
+    if (fault == kLightPathTooMany || fault == kLightPathNoMemory) return {fault, 0, 0};
+    if (fault != kLightPathFine) return {fault, number, 0};
   }
-  if (std::ferror(in)) {
-    status->error_number = errno;
-    status->line = 0;
-    return kLightPathUnreadable;
-  }
-  status->line = 0;
-  return path->count > 0 ? kLightPathFine : kLightPathEmpty;
-}
-
-int read_light_path(const char* file, LightPath* path, LightPathStatus* status) {
-  *status = LightPathStatus{};
-  std::FILE* in = std::fopen(file, "rb");
-  if (!in) {
-    status->fault = kLightPathUnreadable;
-    status->error_number = errno;
-    return 0;
-  }
-  errno = 0;
-  status->fault = read_lines(in, path, status);
-  std::fclose(in);
-  if (status->fault == kLightPathFine) return 1;
-  if (status->fault == kLightPathTooMany || status->fault == kLightPathNoMemory)
-    status->line = 0;
-  free_light_path(path);
-  return 0;
+  if (std::ferror(in)) return {kLightPathUnreadable, 0, errno};
+  return {path->count > 0 ? kLightPathFine : kLightPathEmpty, 0, 0};
 }
 
 struct FaultText {
@@ -156,45 +157,56 @@ static const FaultText kFaultTexts[] = {
     {kLightPathBadLine, "line %d is not two whole numbers X,Y"},
     {kLightPathOutOfRange, "line %d has a number beyond the limit of %d either way"},
     {kLightPathLineTooLong, "line %d is too long for a position X,Y"},
-    {kLightPathTooMany, "holds more than %d positions"},
-    {kLightPathEmpty, "holds no positions"},
-    {kLightPathNoMemory, "does not fit in memory"},
+    {kLightPathTooMany, "the light path holds more than %d positions"},
+    {kLightPathEmpty, "the light path holds no positions"},
 };
 
-void describe_light_path_fault(const LightPathStatus& status, char* text, int size) {
-  if (status.fault == kLightPathUnreadable) {
-    std::snprintf(text, size, "%s", std::strerror(status.error_number));
-    return;
-  }
+// The reason for a stop: a read error or memory as the system's error, the
+// rest in the table's words.
+static bool refuse_path(const ReadStop& stop, Failure* why) {
+  if (stop.fault == kLightPathUnreadable) return fail_errno(why, stop.error_number, "can't read the light path");
+  if (stop.fault == kLightPathNoMemory) return fail_errno(why, ENOMEM, "can't read the light path");
   for (const FaultText& row : kFaultTexts) {
-    if (row.fault != status.fault) continue;
-    if (row.fault == kLightPathTooMany)
-      std::snprintf(text, size, row.format, kLightPathMaxPoints);
-    else
-      std::snprintf(text, size, row.format, status.line, kLightCoordinateLimit);
-    return;
+    if (row.fault != stop.fault) continue;
+    if (row.fault == kLightPathTooMany) return fail(why, row.format, kLightPathMaxPoints);
+    return fail(why, row.format, stop.line, kLightCoordinateLimit);
   }
-  std::snprintf(text, size, "is sound");
+  return fail(why, "can't be read");
 }
 
-static int is_regular_file(std::FILE* file) {
-  struct stat info;
-  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+static bool read_path_stream(std::FILE* in, LightPath* path, Failure* why) {
+  errno = 0;
+  const ReadStop stop = read_lines(in, path);
+  std::fclose(in);
+  if (stop.fault == kLightPathFine) return true;
+  free_light_path(path);
+  return refuse_path(stop, why);
 }
 
-int write_light_path(const char* file, const LightPath& path) {
-  std::FILE* out = std::fopen(file, "wb");
-  if (!out) return 0;
-  // Only a regular file that could not be filled is removed: a device or
-  // pipe named as the output is never unlinked.
-  const int regular = is_regular_file(out);
-  int ok = 1;
-  for (int i = 0; i < path.count && ok; ++i)
-    ok = std::fprintf(out, "%d,%d\n", path.points[i].x, path.points[i].y) > 0;
-  // Buffered bytes reach the disk at fclose, so a full disk may show only here.
-  if (std::fclose(out) != 0) ok = 0;
-  if (!ok && regular) std::remove(file);
-  return ok;
+bool read_light_path(const char* file, LightPath* path, Failure* why) {
+  std::FILE* in = std::fopen(file, "rb");
+  if (!in) return fail_errno(why, errno, "can't read the light path");
+  return read_path_stream(in, path, why);
+}
+
+bool read_light_path_memory(const std::uint8_t* bytes, std::size_t size, LightPath* path,
+                            Failure* why) {
+  if (size == 0) return refuse_path({kLightPathEmpty, 0, 0}, why);
+  std::FILE* in = fmemopen(const_cast<std::uint8_t*>(bytes), size, "rb");
+  if (!in) return fail_errno(why, errno, "can't read the light path");
+  return read_path_stream(in, path, why);
+}
+
+static bool fill_path_file(std::FILE* out, const void* what, Failure* why) {
+  const LightPath& path = *static_cast<const LightPath*>(what);
+  for (int i = 0; i < path.count; ++i)
+    if (std::fprintf(out, "%d,%d\n", path.points[i].x, path.points[i].y) < 0)
+      return fail_errno(why, errno, "can't write the file");
+  return true;
+}
+
+bool write_light_path(const char* file, const LightPath& path, Failure* why) {
+  return write_file_safely(file, fill_path_file, &path, why);
 }
 
 // num / den rounded to the nearest whole number, halves away from zero; den > 0.

@@ -3,6 +3,10 @@
 // format a recorded drag is saved in), or made from a line or circle shape.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+#include "base/failure.h"
 #include "base/settings.h"
 
 // Positions are window pixels from the bottom-left corner, as light_x and
@@ -30,37 +34,19 @@ struct LightPath {
 int append_light_point(LightPath* path, int x, int y);
 void free_light_path(LightPath* path);
 
-// Why a path file was refused; each has its text in light_path_fault_text.
-enum LightPathFault {
-  kLightPathFine,
-  kLightPathUnreadable,   // the file could not be opened or read: see error_number
-  kLightPathBadLine,      // a line is not two whole numbers X,Y
-  kLightPathOutOfRange,   // a number lies beyond kLightCoordinateLimit
-  kLightPathLineTooLong,  // a line longer than any position needs
-  kLightPathTooMany,      // more than kLightPathMaxPoints positions
-  kLightPathEmpty,        // no positions at all
-  kLightPathNoMemory,     // the positions did not fit in memory
-};
-
-struct LightPathStatus {
-  LightPathFault fault = kLightPathFine;
-  int line = 0;          // 1-based line of the fault; 0 when it is the file's
-  int error_number = 0;  // errno of an unreadable file
-};
-
 // Reads a path file into path, which must be empty. Each line holds two whole
 // numbers separated by a comma, with spaces or tabs allowed around each and
-// "\r\n" line ends accepted; blank lines are skipped. Returns 1 with at least
-// one position, or 0 with status filled and path left empty. Prints nothing.
-int read_light_path(const char* file, LightPath* path, LightPathStatus* status);
+// "\r\n" line ends accepted; blank lines are skipped. Returns true with at
+// least one position, or false with path left empty and the reason: the
+// system's error for a file that can't be read (or memory), else the line
+// that is wrong ("line 3 is not two whole numbers X,Y").
+bool read_light_path(const char* file, LightPath* path, Failure* why);
+bool read_light_path_memory(const std::uint8_t* bytes, std::size_t size, LightPath* path,
+                            Failure* why);
 
-// What went wrong, for a message that names the file first: "line 3 is not
-// two whole numbers X,Y", "No such file or directory", ...
-void describe_light_path_fault(const LightPathStatus& status, char* text, int size);
-
-// Writes path as a path file, "x,y\n" per position. Returns 1 when the whole
-// file was written, 0 otherwise (no partial file is left behind).
-int write_light_path(const char* file, const LightPath& path);
+// Writes path as a path file, "x,y\n" per position. Returns true, or false
+// with the reason and no file left behind.
+bool write_light_path(const char* file, const LightPath& path, Failure* why);
 
 // The shapes fill an empty path with count positions (1..kLightPathMaxPoints)
 // rounded to the nearest pixel, halves away from zero. Each returns 1, or 0

@@ -1,4 +1,4 @@
-// PNG reading and writing through libpng, from and to stdio files, with
+// PNG reading and writing through libpng, from stdio files or memory, with
 // libpng's transformations doing the expanding and narrowing. Library errors
 // jump back to the frame that set the jump buffer, so neither a damaged
 // picture nor a failed capture ends the process.
@@ -10,41 +10,66 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
-
 #include <png.h>
 
 #include "base/large_buffer.h"
 #include "base/rgb_image.h"
+#include "imageio/safe_write.h"
 
 int has_png_signature(const std::uint8_t* bytes, long count) {
   if (count < kPngSignatureBytes) return 0;
   return png_sig_cmp(bytes, 0, kPngSignatureBytes) == 0;
 }
 
-// What the error handlers need to name the file; reached through libpng's
-// error pointer.
+// What the error handlers fill; reached through libpng's error pointer.
 struct PngErrorContext {
-  const char* path;
+  Failure* why;
   const char* failure;  // "can't read the PNG picture" or "can't write the PNG file"
+  std::FILE* output;    // writing: the file the bytes go to
+  int said;             // 1: the failure is in why already (a write error)
 };
 
 [[noreturn]] static void on_png_error(png_structp png, png_const_charp message) {
   const PngErrorContext* context = static_cast<const PngErrorContext*>(png_get_error_ptr(png));
-  std::fprintf(stderr, "%s: %s: %s\n", context->path, context->failure, message);
+  if (!context->said) fail(context->why, "%s: %s", context->failure, message);
   png_longjmp(png, 1);
 }
+
+// libpng's own stdio writing says only "Write Error"; a failed write says
+// the system's reason in the words every writer uses.
+static void write_output(png_structp png, png_bytep data, png_size_t length) {
+  PngErrorContext* context = static_cast<PngErrorContext*>(png_get_error_ptr(png));
+  if (std::fwrite(data, 1, length, context->output) == length) return;
+  fail_errno(context->why, errno, "can't write the file");
+  context->said = 1;
+  png_error(png, "");
+}
+
+static void flush_output(png_structp) {}
 
 // Warnings are about things libpng decodes around (a damaged text chunk, a
 // colour profile it does not trust); the picture itself is fine.
 static void on_png_warning(png_structp, png_const_charp) {}
 
+// Where the compressed bytes come from: a stdio file or memory.
+struct PngInput {
+  std::FILE* file;
+  const std::uint8_t* bytes;
+  std::size_t size;
+  std::size_t at;  // bytes of memory read so far
+};
+
 // libpng's own stdio reading says only "Read Error", also when the file is
 // merely cut short, which is the usual damage.
-static void read_from_file(png_structp png, png_bytep data, png_size_t length) {
-  std::FILE* file = static_cast<std::FILE*>(png_get_io_ptr(png));
-  if (std::fread(data, 1, length, file) == length) return;
-  png_error(png, std::ferror(file) ? std::strerror(errno) : "the file ends too early");
+static void read_input(png_structp png, png_bytep data, png_size_t length) {
+  PngInput* input = static_cast<PngInput*>(png_get_io_ptr(png));
+  if (input->file) {
+    if (std::fread(data, 1, length, input->file) == length) return;
+    png_error(png, std::ferror(input->file) ? std::strerror(errno) : "the file ends too early");
+  }
+  if (length > input->size - input->at) png_error(png, "the file ends too early");
+  std::memcpy(data, input->bytes + input->at, length);
+  input->at += length;
 }
 
 // Everything the decoding needs that must outlive a jump back: kept in
@@ -52,8 +77,7 @@ static void read_from_file(png_structp png, png_bytep data, png_size_t length) {
 struct PngDecoding {
   png_structp png;
   png_infop info;
-  const char* path;
-  std::uint8_t* pixels;  // the RgbImage being filled, bottom row first
+  Picture* picture;      // being filled, bottom row first; owned by the caller's frame
   std::uint8_t* rgba;    // alpha pictures: decoded rows, one reused unless interlaced
   png_bytep* rows;       // interlaced pictures: where libpng puts each row, top first
   int width, height, components, channels, interlaced;
@@ -72,51 +96,32 @@ static void choose_transformations(png_structp png, png_infop info) {
   png_read_update_info(png, info);
 }
 
-// Refuses a picture too large to show or to hold; 0 when refused (said).
-static int size_acceptable(const PngDecoding* d, png_uint_32 width, png_uint_32 height) {
-  if (width <= static_cast<png_uint_32>(kPictureSideMax) &&
-      height <= static_cast<png_uint_32>(kPictureSideMax) &&
-      padded_image_fits(3LL * width, height))
-    return 1;
-  std::fprintf(stderr, "%s: picture too large (%u x %u pixels)\n", d->path,
-               static_cast<unsigned>(width), static_cast<unsigned>(height));
-  return 0;
-}
-
-static std::size_t picture_stride(const PngDecoding* d) {
-  return padded_row_bytes(static_cast<long long>(d->width) * d->components);
-}
-
 // Where libpng puts the row from_top rows below the top: straight into the
 // picture, or for alpha pictures into RGBA rows of their own.
 static png_bytep decoded_row(const PngDecoding* d, int from_top) {
   if (d->channels == 4)
     return d->rgba + 4 * static_cast<std::size_t>(d->width) * (d->interlaced ? from_top : 0);
-  return d->pixels + picture_stride(d) * (d->height - 1 - from_top);
+  return d->picture->row(d->height - 1 - from_top);
 }
 
-// The picture's buffer and what the decoding needs besides. 0 when memory
-// ran out (said).
-static int allocate_buffers(PngDecoding* d) {
+// The picture's buffer and what the decoding needs besides.
+static bool allocate_buffers(PngDecoding* d, Failure* why) {
+  if (!allocate_picture(d->width, d->height, d->components, d->picture, why)) return false;
   const std::size_t rgba_rows = d->channels != 4 ? 0 : d->interlaced ? d->height : 1;
-  d->pixels = static_cast<std::uint8_t*>(allocate_large(picture_stride(d) * d->height));
   if (rgba_rows)
     d->rgba = static_cast<std::uint8_t*>(allocate_large(4 * rgba_rows * d->width));
   if (d->interlaced) d->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * d->height));
-  if (!d->pixels || (rgba_rows && !d->rgba) || (d->interlaced && !d->rows)) {
-    std::fprintf(stderr, "%s: out of memory for a %d x %d picture\n", d->path, d->width,
-                 d->height);
-    return 0;
-  }
+  if ((rgba_rows && !d->rgba) || (d->interlaced && !d->rows))
+    return fail(why, "out of memory for a %d x %d picture", d->width, d->height);
   for (int from_top = 0; d->interlaced && from_top < d->height; ++from_top)
     d->rows[from_top] = decoded_row(d, from_top);
-  return 1;
+  return true;
 }
 
 // Alpha over black: each colour channel weighted by alpha, rounded.
 static void composite_row(const PngDecoding* d, int from_top) {
   const std::uint8_t* in = decoded_row(d, from_top);
-  std::uint8_t* out = d->pixels + picture_stride(d) * (d->height - 1 - from_top);
+  std::uint8_t* out = d->picture->row(d->height - 1 - from_top);
   for (int x = 0; x < d->width; ++x, in += 4, out += 3)
     for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>((in[c] * in[3] + 127) / 255);
 }
@@ -131,125 +136,96 @@ static void read_rows(PngDecoding* d) {
   }
 }
 
-// The padding at the end of each row carries nothing, but writers copy whole
-// rows: zeros, rather than whatever the allocator left there.
-static void clear_padding(PngDecoding* d) {
-  const std::size_t used = static_cast<std::size_t>(d->width) * d->components;
-  const std::size_t stride = picture_stride(d);
-  for (int row = 0; row < d->height; ++row)
-    std::memset(d->pixels + stride * row + used, 0, stride - used);
-}
-
-// Reads the header, checks the size, decodes every row. Returns 1, or 0
-// after a reported failure. Holds no local that matters after the jump.
-static int decode_png(PngDecoding* d, std::FILE* file) {
-  if (setjmp(png_jmpbuf(d->png))) return 0;
-  png_set_read_fn(d->png, file, read_from_file);
+// Reads the header, checks the size, decodes every row. Returns false after
+// a failure it has filled in. Holds no local that matters after the jump.
+static bool decode_png(PngDecoding* d, PngInput* input, Failure* why) {
+  if (setjmp(png_jmpbuf(d->png))) return false;
+  png_set_read_fn(d->png, input, read_input);
   // Any size the format allows gets past the header, so that every picture
-  // too large meets the one refusal below rather than libpng's own limits.
+  // too large meets the one size rule rather than libpng's own limits.
   png_set_user_limits(d->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_read_info(d->png, d->info);
-  if (!size_acceptable(d, png_get_image_width(d->png, d->info),
-                       png_get_image_height(d->png, d->info)))
-    return 0;
+  if (!picture_size_fits(png_get_image_width(d->png, d->info),
+                         png_get_image_height(d->png, d->info), 3, why))
+    return false;
   choose_transformations(d->png, d->info);
   d->width = static_cast<int>(png_get_image_width(d->png, d->info));
   d->height = static_cast<int>(png_get_image_height(d->png, d->info));
   d->channels = png_get_channels(d->png, d->info);
   d->components = d->channels >= 3 ? 3 : d->channels;
   d->interlaced = png_get_interlace_type(d->png, d->info) != PNG_INTERLACE_NONE;
-  if (!allocate_buffers(d)) return 0;
+  if (!allocate_buffers(d, why)) return false;
   read_rows(d);
   png_read_end(d->png, nullptr);
-  clear_padding(d);
-  return 1;
+  return true;
 }
 
-int load_png(const char* path, std::uint8_t** pixels, int* width, int* height,
-             int* components) {
-  *pixels = nullptr;
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
-    return 0;
-  }
-  PngErrorContext context = {path, "can't read the PNG picture"};
+static bool read_png_input(PngInput* input, Picture* picture, Failure* why) {
+  PngErrorContext context = {why, "can't read the PNG picture", nullptr, 0};
+  Picture decoded;
   PngDecoding d{};
-  d.path = path;
+  d.picture = &decoded;
   d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, on_png_error, on_png_warning);
   if (d.png) d.info = png_create_info_struct(d.png);
-  int ok = d.png && d.info;
-  if (!ok) std::fprintf(stderr, "%s: out of memory for the PNG reader\n", path);
-  if (ok) ok = decode_png(&d, file);
+  bool ok = d.png && d.info;
+  if (!ok) fail(why, "out of memory for the PNG reader");
+  if (ok) ok = decode_png(&d, input, why);
   png_destroy_read_struct(&d.png, &d.info, nullptr);
-  std::fclose(file);
   std::free(d.rgba);
   std::free(d.rows);
-  if (!ok) {
-    std::free(d.pixels);
-    return 0;
-  }
-  *pixels = d.pixels;
-  *width = d.width;
-  *height = d.height;
-  *components = d.components;
-  return 1;
+  if (ok) *picture = std::move(decoded);
+  return ok;
 }
 
-static int is_regular_file(std::FILE* file) {
-  struct stat info;
-  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+bool read_png(const char* path, Picture* picture, Failure* why) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return fail_errno(why, errno, "can't open the PNG picture");
+  PngInput input = {file, nullptr, 0, 0};
+  const bool ok = read_png_input(&input, picture, why);
+  std::fclose(file);
+  return ok;
+}
+
+bool read_png_memory(const std::uint8_t* bytes, std::size_t size, Picture* picture,
+                     Failure* why) {
+  PngInput input = {nullptr, bytes, size, 0};
+  return read_png_input(&input, picture, why);
 }
 
 // Encodes every row, the top of the picture (the last buffer row) first,
-// passed in place. Returns 1, or 0 after a reported library error.
-static int encode_png(png_structp png, png_infop info, std::FILE* file,
-                      const std::uint8_t* pixels, int width, int height) {
-  if (setjmp(png_jmpbuf(png))) return 0;
-  png_init_io(png, file);
+// passed in place. Returns false after a library error it has filled in.
+static bool encode_png(png_structp png, png_infop info, const Picture& picture) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, nullptr, write_output, flush_output);
   // A capture holds up the window while it is written. The Sub filter at
   // level 3 writes a 1080p relief about three times as fast as libpng's
   // defaults (adaptive filters, level 6), in a file a tenth larger at most.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_compression_level(png, 3);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  const std::size_t stride = rgb_row_stride(width);
-  for (int from_top = 0; from_top < height; ++from_top)
-    png_write_row(png, pixels + stride * (height - 1 - from_top));
+  for (int from_top = 0; from_top < picture.height; ++from_top)
+    png_write_row(png, picture.row(picture.height - 1 - from_top));
   png_write_end(png, info);
-  return 1;
+  return true;
 }
 
-int write_png(const char* path, const std::uint8_t* pixels, int width, int height) {
-  if (!rgb_image_fits(width, height)) {
-    std::fprintf(stderr, "%s: can't write the PNG file: no picture of %d x %d pixels\n", path,
-                 width, height);
-    return 0;
-  }
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) {
-    std::fprintf(stderr, "%s: can't create the PNG file: %s\n", path, std::strerror(errno));
-    return 0;
-  }
-  // Only a regular file that we failed to fill is removed: a device or pipe
-  // named as the output is never unlinked.
-  const int regular = is_regular_file(file);
-  PngErrorContext context = {path, "can't write the PNG file"};
+static bool fill_png(std::FILE* file, const void* what, Failure* why) {
+  PngErrorContext context = {why, "can't write the PNG file", file, 0};
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, on_png_error, on_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  int ok = png && info;
-  if (!ok) std::fprintf(stderr, "%s: out of memory for the PNG writer\n", path);
-  if (ok) ok = encode_png(png, info, file, pixels, width, height);
+  bool ok = png && info;
+  if (!ok) fail(why, "out of memory for the PNG writer");
+  if (ok) ok = encode_png(png, info, *static_cast<const Picture*>(what));
   png_destroy_write_struct(&png, &info);
-  // Buffered bytes reach the disk at fclose, so a full disk may show only here.
-  if (std::fclose(file) != 0 && ok) {
-    std::perror(path);
-    ok = 0;
-  }
-  if (!ok && regular) std::remove(path);
   return ok;
+}
+
+bool write_png(const char* path, const Picture& picture, Failure* why) {
+  if (!is_rgb_picture(picture))
+    return fail(why, "a PNG file can't hold a %d x %d picture", picture.width, picture.height);
+  return write_file_safely(path, fill_png, &picture, why);
 }

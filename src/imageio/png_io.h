@@ -1,9 +1,12 @@
-// PNG pictures in and out, through libpng, in the RgbImage layout: rows
-// bottom first, each padded to a multiple of 4 bytes.
+// PNG pictures in and out, through libpng, as Pictures: rows bottom first,
+// each padded to a multiple of 4 bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "base/failure.h"
+#include "base/picture.h"
 
 // Bytes a PNG file starts with: its signature.
 constexpr int kPngSignatureBytes = 8;
@@ -12,17 +15,16 @@ constexpr int kPngSignatureBytes = 8;
 // (also when there are fewer than kPngSignatureBytes).
 int has_png_signature(const std::uint8_t* bytes, long count);
 
-// Decodes path into a new malloc'd buffer, bottom row first, rows of
-// padded_row_bytes(width * components) bytes. Colour pictures (RGB or
-// palette, any bit depth, interlaced or not) come back as 3 components:
+// Decodes path into *picture, rows bottom first. Colour pictures (RGB or
+// palette, any bit depth, interlaced or not) come back with 3 components:
 // 16-bit channels rounded to 8 bits, transparency composited over black.
 // Greyscale pictures come back as they are stored, 1 component (2 with
-// alpha), for the caller to accept or refuse. A side over kPictureSideMax is
-// refused before anything is allocated. Returns 1 on success; 0 on failure,
-// reported on stderr with the path, with *pixels null.
-int load_png(const char* path, std::uint8_t** pixels, int* width, int* height,
-             int* components);
+// alpha), for the caller to accept or refuse. Returns true, or false with
+// the reason and *picture left as it was.
+bool read_png(const char* path, Picture* picture, Failure* why);
+bool read_png_memory(const std::uint8_t* bytes, std::size_t size, Picture* picture,
+                     Failure* why);
 
-// Encodes an RgbImage as an 8-bit RGB PNG. Returns 1 on success; on failure
-// reports on stderr with the path, removes any partial file, returns 0.
-int write_png(const char* path, const std::uint8_t* pixels, int width, int height);
+// Encodes an RGB picture as an 8-bit RGB PNG. Returns true, or false with the
+// reason and no file left behind.
+bool write_png(const char* path, const Picture& picture, Failure* why);

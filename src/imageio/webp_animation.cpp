@@ -17,7 +17,6 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include "base/rgb_image.h"
 
 struct WebpAnimation {
   int frames;                // frames encoded so far
@@ -28,13 +27,6 @@ struct WebpAnimation {
 
 // Tries made at a free temporary name before giving up.
 constexpr int kTemporaryTries = 100;
-
-static void report(const char* what, const char* reason) {
-  std::fprintf(stderr, "%s: %s\n", what, reason);
-}
-
-// Messages about the animation before it has a file name.
-static const char kEncoderName[] = "WebP animation";
 
 // The folder path lies in, for checking it can be written before any frame
 // is encoded: "." for a bare name.
@@ -49,19 +41,13 @@ static int folder_writable(const char* path) {
   return writable;
 }
 
-int check_webp_destination(const char* path, int replace) {
+bool check_webp_destination(const char* path, int replace, Failure* why) {
   // A link counts as taken even when it leads nowhere: the rename would
   // refuse it at the end.
   struct stat info;
-  if (!replace && lstat(path, &info) == 0) {
-    report(path, std::strerror(EEXIST));
-    return 0;
-  }
-  if (!folder_writable(path)) {
-    report(path, std::strerror(errno));
-    return 0;
-  }
-  return 1;
+  if (!replace && lstat(path, &info) == 0) return fail_errno(why, EEXIST, "can't create the file");
+  if (!folder_writable(path)) return fail_errno(why, errno, "can't create the file");
+  return true;
 }
 
 // Lossless frames, or lossy at the quality. Lossless effort is kept low:
@@ -97,32 +83,26 @@ static int build(WebpAnimation* a, int width, int height,
   return a->encoder != nullptr;
 }
 
-int open_webp_animation(int width, int height, const WebpAnimationSettings& settings,
-                        WebpAnimation** animation) {
+bool open_webp_animation(int width, int height, const WebpAnimationSettings& settings,
+                         WebpAnimation** animation, Failure* why) {
   *animation = nullptr;
-  if (width < 1 || height < 1 || width > kWebpMaxDimension || height > kWebpMaxDimension) {
-    char reason[96];
-    std::snprintf(reason, sizeof reason, "%d x %d pixels, where WebP holds 1 to %d each way",
-                  width, height, kWebpMaxDimension);
-    report(kEncoderName, reason);
-    return 0;
-  }
+  if (width < 1 || height < 1 || width > kWebpMaxDimension || height > kWebpMaxDimension)
+    return fail(why, "a WebP file holds at most %d x %d pixels", kWebpMaxDimension,
+                kWebpMaxDimension);
   WebpAnimation* a = static_cast<WebpAnimation*>(std::calloc(1, sizeof(WebpAnimation)));
   if (!a || !build(a, width, height, settings)) {
-    report(kEncoderName, "libwebp's encoder could not be set up (out of memory?)");
     abort_webp_animation(a);
-    return 0;
+    return fail(why, "out of memory");
   }
   *animation = a;
-  return 1;
+  return true;
 }
 
 // Row y of the RgbImage (bottom first) becomes row height - 1 - y of the
 // picture, each pixel one opaque 0xAARRGGBB word.
-static void copy_frame(WebPPicture* picture, const std::uint8_t* pixels) {
-  const int stride = rgb_row_stride(picture->width);
+static void copy_frame(WebPPicture* picture, const Picture& frame) {
   for (int y = 0; y < picture->height; ++y) {
-    const std::uint8_t* from = pixels + static_cast<std::size_t>(y) * stride;
+    const std::uint8_t* from = frame.row(y);
     std::uint32_t* to =
         picture->argb + static_cast<std::size_t>(picture->height - 1 - y) * picture->argb_stride;
     for (int x = 0; x < picture->width; ++x, from += 3)
@@ -131,15 +111,15 @@ static void copy_frame(WebPPicture* picture, const std::uint8_t* pixels) {
   }
 }
 
-int add_webp_frame(WebpAnimation* animation, const std::uint8_t* pixels, int timestamp_ms) {
-  copy_frame(&animation->picture, pixels);
+bool add_webp_frame(WebpAnimation* animation, const Picture& frame, int timestamp_ms,
+                    Failure* why) {
+  copy_frame(&animation->picture, frame);
   if (!WebPAnimEncoderAdd(animation->encoder, &animation->picture, timestamp_ms,
-                          &animation->config)) {
-    report(kEncoderName, WebPAnimEncoderGetError(animation->encoder));
-    return 0;
-  }
+                          &animation->config))
+    return fail(why, "a frame could not be encoded: %s",
+                WebPAnimEncoderGetError(animation->encoder));
   ++animation->frames;
-  return 1;
+  return true;
 }
 
 // Moves the finished file to its name; without replace, a name that is taken
@@ -178,10 +158,10 @@ static int write_all(int fd, const std::uint8_t* bytes, std::size_t size) {
 }
 
 // Writes the assembled bytes under a temporary name and moves them to path.
-static int write_file(const char* path, int replace, const WebPData& data) {
+static bool write_file(const char* path, int replace, const WebPData& data, Failure* why) {
   const std::size_t size = std::strlen(path) + 32;
   char* temporary = static_cast<char*>(std::malloc(size));
-  if (!temporary) return 0;
+  if (!temporary) return fail_errno(why, ENOMEM, "can't write the file");
   const int fd = create_temporary(path, temporary, size);
   int ok = fd >= 0 && write_all(fd, data.bytes, data.size);
   // Kept before close and remove overwrite it.
@@ -196,42 +176,32 @@ static int write_file(const char* path, int replace, const WebPData& data) {
   }
   if (!ok && fd >= 0) std::remove(temporary);
   std::free(temporary);
-  if (!ok) report(path, std::strerror(error));
-  errno = error;
-  return ok;
+  if (!ok) return fail_errno(why, error, "can't write the file");
+  return true;
 }
 
 // Closes the animation and assembles the file's bytes into data; the encoder
 // is released here, so its pictures are gone before the file is written.
-static int assemble(WebpAnimation* a, const char* path, int end_ms, WebPData* data) {
-  if (a->frames == 0) {
-    report(path, "no frames to write");
-    errno = EINVAL;
-    return 0;
-  }
+static bool assemble(WebpAnimation* a, int end_ms, WebPData* data, Failure* why) {
+  if (a->frames == 0) return fail(why, "no frames to write");
   // With frames in order, what libwebp can fail on here is memory.
   if (!WebPAnimEncoderAdd(a->encoder, nullptr, end_ms, nullptr) ||
-      !WebPAnimEncoderAssemble(a->encoder, data)) {
-    report(path, WebPAnimEncoderGetError(a->encoder));
-    errno = ENOMEM;
-    return 0;
-  }
+      !WebPAnimEncoderAssemble(a->encoder, data))
+    return fail_errno(why, ENOMEM, "%s", WebPAnimEncoderGetError(a->encoder));
   WebPAnimEncoderDelete(a->encoder);
   a->encoder = nullptr;
   WebPPictureFree(&a->picture);
-  return 1;
+  return true;
 }
 
-int finish_webp_animation(WebpAnimation* animation, const char* path, int replace,
-                          int end_ms) {
+bool finish_webp_animation(WebpAnimation* animation, const char* path, int replace, int end_ms,
+                           Failure* why) {
   WebPData data;
   WebPDataInit(&data);
-  int ok = assemble(animation, path, end_ms, &data);
-  if (ok) ok = write_file(path, replace, data);
-  const int error = errno;
+  bool ok = assemble(animation, end_ms, &data, why);
+  if (ok) ok = write_file(path, replace, data, why);
   WebPDataClear(&data);
   abort_webp_animation(animation);
-  errno = error;
   return ok;
 }
 

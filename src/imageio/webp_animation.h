@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "base/failure.h"
+#include "base/picture.h"
+
 // The encoder and its working pictures; opaque outside the writer.
 struct WebpAnimation;
 
@@ -17,33 +20,33 @@ struct WebpAnimationSettings {
 // The largest width or height a WebP file holds.
 constexpr int kWebpMaxDimension = 16383;
 
-// Starts an animation of width x height frames. Returns 1 with *animation
-// set, or 0 after reporting on stderr (a size WebP can't hold, or libwebp
-// could not be set up).
-int open_webp_animation(int width, int height, const WebpAnimationSettings& settings,
-                        WebpAnimation** animation);
+// Starts an animation of width x height frames. Returns true with
+// *animation set, or false with the reason (a size WebP can't hold, or
+// libwebp could not be set up).
+bool open_webp_animation(int width, int height, const WebpAnimationSettings& settings,
+                         WebpAnimation** animation, Failure* why);
 
 // Whether an animation can be finished into path, as far as can be told
 // before its frames are encoded: the folder can be written and, unless
-// replace is set, no file or link has the name. Returns 1, or 0 after
-// reporting on stderr.
-int check_webp_destination(const char* path, int replace);
+// replace is set, no file or link has the name. Returns true, or false with
+// the reason.
+bool check_webp_destination(const char* path, int replace, Failure* why);
 
-// Encodes one frame: an RgbImage of the animation's size, shown from
+// Encodes one frame: an RGB picture of the animation's size, shown from
 // timestamp_ms (no earlier than the previous frame's) until the next frame.
 // The pixels are not kept; only the encoded frame is, inside libwebp.
-// Returns 1, or 0 after reporting on stderr (the animation can then only be
+// Returns true, or false with the reason (the animation can then only be
 // aborted).
-int add_webp_frame(WebpAnimation* animation, const std::uint8_t* pixels, int timestamp_ms);
+bool add_webp_frame(WebpAnimation* animation, const Picture& frame, int timestamp_ms,
+                    Failure* why);
 
 // Ends the last frame at end_ms and writes the file: into a new file beside
 // path, renamed to path once complete, so that a failure leaves nothing
 // behind and an existing file is never replaced unless replace is set.
-// Returns 1 when the file is in place; 0 after reporting on stderr (also for
-// an animation without frames), with errno saying why. Releases the
-// animation either way.
-int finish_webp_animation(WebpAnimation* animation, const char* path, int replace,
-                          int end_ms);
+// Returns true when the file is in place; false with the reason (also for
+// an animation without frames). Releases the animation either way.
+bool finish_webp_animation(WebpAnimation* animation, const char* path, int replace, int end_ms,
+                           Failure* why);
 
 // Releases the animation without writing anything. Null is allowed.
 void abort_webp_animation(WebpAnimation* animation);

@@ -12,9 +12,8 @@
 
 #include "base/build_info.h"
 #include "base/program_dir.h"
-#include "base/viewer_state.h"
 
-constexpr int kRawBytes = 768;  // 256 R, G, B entries, the size of a palette file
+constexpr int kRawBytes = 3 * kPaletteFileEntries;  // the size of a palette file
 
 static constexpr std::array<const char*, kPaletteFiles> palette_files = {
     "blues.pal",  "darkblue.pal", "fire.pal",     "grass.pal",   "menthol.pal",
@@ -78,34 +77,38 @@ static void find_palette_dir(char* dir, std::size_t size) {
 
 // A file shorter than 768 bytes replaces only the start of the raw area; the
 // rest keeps the previous palette's first 256 entries.
-static int read_palette_file(const char* name) {
+static bool read_palette_file(const char* name, std::uint8_t* raw) {
   char dir[PATH_MAX];
   find_palette_dir(dir, sizeof dir);
   char path[PATH_MAX];
   const int length = std::snprintf(path, sizeof path, "%s/%s", dir, name);
   if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) {
     errno = ENAMETOOLONG;
-    return -1;
+    return false;
   }
   std::FILE* file = std::fopen(path, "rb");
-  if (!file) return -1;
-  std::fread(viewer.palette.data(), 1, kRawBytes, file);
+  if (!file) return false;
+  std::fread(raw, 1, kRawBytes, file);
   std::fclose(file);
-  return 0;
+  return true;
 }
 
-int load_palette(int index) {
+bool read_palette(int index, Palette* palette, Failure* why) {
+  const int file = (index % kPaletteFiles + kPaletteFiles) % kPaletteFiles;
+  if (read_palette_file(palette_files[file], palette->data())) {
+    expand_palette(palette->data());
+    return true;
+  }
+  const int error = errno;
+  fill_grey_ramp(palette->data());
+  return fail_perror(why, error, "Palette file could not be loaded.\nCreating a default palette.\n");
+}
+
+int load_palette(int index, int* cursor, Palette* palette, Failure* why) {
   // Only -1 is meant to cycle; any other negative would index outside the
   // name table, so it cycles too.
-  if (index >= 0) viewer.palette_cursor = index % kPaletteFiles;
-  int result = viewer.palette_cursor;
-  if (read_palette_file(palette_files[viewer.palette_cursor]) == 0) {
-    expand_palette(viewer.palette.data());
-  } else {
-    std::perror("Palette file could not be loaded.\nCreating a default palette.\n");
-    fill_grey_ramp(viewer.palette.data());
-    result = -1;
-  }
-  viewer.palette_cursor = (viewer.palette_cursor + 1) % kPaletteFiles;
-  return result;
+  if (index >= 0) *cursor = index % kPaletteFiles;
+  const int loaded = *cursor;
+  *cursor = (*cursor + 1) % kPaletteFiles;
+  return read_palette(loaded, palette, why) ? loaded : -1;
 }

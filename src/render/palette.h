@@ -3,9 +3,25 @@
 // else the one installed with the program, else the build tree's.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
+#include "base/failure.h"
+#include "base/relief_geometry.h"
+
 constexpr int kPaletteFiles = 9;
 
-// Loads palette file index mod 9, or the file at palette_cursor for -1.
-// Returns the index loaded, or -1 when the file could not be opened and the
-// grey ramp was built instead.
-int load_palette(int index);
+// R, G, B of each entry the renderer indexes.
+using Palette = std::array<std::uint8_t, 3 * kPaletteEntries>;
+
+// Reads palette file index (mod 9) into palette and doubles its 256 colours to
+// 512 entries. A file shorter than 768 bytes replaces only the start of the
+// raw area; the rest keeps the previous palette's first 256 entries. Returns
+// true, or false with the reason (errno kept) and the grey ramp in palette.
+bool read_palette(int index, Palette* palette, Failure* why);
+
+// The viewer's cycle through the files: loads file index mod 9, or the file
+// at *cursor for -1 (any negative), and moves *cursor past the file taken.
+// Returns the index loaded, or -1 when the file could not be read and the
+// grey ramp was built instead; why then holds the console report.
+int load_palette(int index, int* cursor, Palette* palette, Failure* why);

@@ -1,15 +1,19 @@
 // The renderer used for every frame of a drag. It works out once per frame
 // what the reference loop would redo per pixel (the mode, the palette as
 // vectors, which part of the light table can show anything but one colour)
-// and hands the box to the kernel that code_for_frame picks.
+// and hands the box to the kernel that code_for_frame picks. Everything it
+// works with is handed in or on the caller's stack, so threads may render
+// side by side.
 #include "render/renderer.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "base/viewer_state.h"
 #include "render/kernels/render_kernels.h"
 
 // What the processor reports, asked by name: __builtin_cpu_supports needs
@@ -63,8 +67,9 @@ static const std::array<int, kRenderKernelCount> runs_here = ask_processor();
 
 static int usable(int row) { return kRenderKernels[row].built && runs_here[row]; }
 
-// Where frames start looking in the table: the top unless a kernel was selected.
-static int selected_row = 0;
+// Where frames start looking in the table: the top unless a kernel was
+// selected. Set before rendering starts; threads only read it.
+static std::atomic<int> selected_row{0};
 
 // The code that shades a box box_width pixels wide this frame, going down
 // the table from the selected row. Every fallback is here:
@@ -75,10 +80,10 @@ static int selected_row = 0;
 //   processor lacks: the next row;
 // - a box narrower than a kernel's block: the next row, whose block is
 //   smaller, down to the portable kernel, whose block is one pixel.
-static const RenderKernel* code_for_frame(int box_width) {
-  const int in_range = (viewer.glass_factor == kGlassOff || viewer.glass_factor == kGlassOn) &&
-                       within_range(kTransparencyRange, viewer.transparency) &&
-                       within_range(kDampingRange, viewer.damping);
+static const RenderKernel* code_for_frame(const Shading& shading, int box_width) {
+  const int in_range = (shading.glass == kGlassOff || shading.glass == kGlassOn) &&
+                       within_range(kTransparencyRange, shading.transparency) &&
+                       within_range(kDampingRange, shading.damping);
   if (!in_range) return nullptr;
   for (int i = selected_row; i < kRenderKernelCount; ++i)
     if (usable(i) && box_width >= kRenderKernels[i].block) return &kRenderKernels[i];
@@ -104,19 +109,61 @@ int render_kernel_in_use() {
   return kRenderKernelPortable;
 }
 
-// Per-frame working values; fixed storage, so a frame allocates nothing.
-static ReliefFrame frame;
-
-static int last_shaded_row() {
-  const int by_picture = viewer.image_height - 2;
-  const int by_window = viewer.window_height + 1;
-  return by_picture < by_window ? by_picture : by_window;
+// The kernels this processor runs, by name, for a message: "avx2, portable".
+static void kernels_run_here(char* list, std::size_t size) {
+  std::size_t used = 0;
+  list[0] = '\0';
+  for (int i = 0; i < kRenderKernelCount && used < size; ++i) {
+    if (!usable(i)) continue;
+    const int n = std::snprintf(list + used, size - used, "%s%s", used ? ", " : "",
+                                kRenderKernels[i].name);
+    if (n > 0) used += static_cast<std::size_t>(n);
+  }
 }
 
-static void split_palette(ReliefFrame& f) {
-  const std::uint8_t* p = viewer.palette.data();
+bool select_kernel_from_environment(Failure* why) {
+  const char* name = std::getenv(kKernelVariable);
+  if (!name) return true;
+  for (const RenderKernel& kernel : kRenderKernels) {
+    if (std::strcmp(kernel.name, name) != 0) continue;
+    const char* missing = "";
+    if (render_kernel_runs_here(kernel, &missing) && select_render_kernel(kernel.id)) return true;
+    char runs[64];
+    kernels_run_here(runs, sizeof runs);
+    return fail(why, "%s=%s: this processor can't run that kernel (it lacks %s); it runs %s",
+                kKernelVariable, name, missing, runs);
+  }
+  char runs[64];
+  kernels_run_here(runs, sizeof runs);
+  return fail(why, "%s=%s: no such kernel; this processor runs %s", kKernelVariable, name, runs);
+}
+
+int last_shaded_row(int picture_height, int window_height) {
+  const int by_picture = picture_height - 2;
+  const long long by_window = static_cast<long long>(window_height) + 1;
+  return by_window < by_picture ? static_cast<int>(by_window) : by_picture;
+}
+
+bool operator==(const Shading& a, const Shading& b) {
+  return a.light_x == b.light_x && a.light_y == b.light_y &&
+         a.window_height == b.window_height && a.light_map == b.light_map &&
+         a.glass == b.glass && a.damping == b.damping && a.transparency == b.transparency;
+}
+
+ReliefScene relief_scene(const PreparedPicture& picture) {
+  ReliefScene scene;
+  scene.source = picture.source.pixels.get();
+  scene.heights = picture.heights.heights.get();
+  scene.light_table = picture.light_table.entries.get();
+  scene.palette = picture.palette.data();
+  scene.width = picture.source.width;
+  scene.height = picture.source.height;
+  return scene;
+}
+
+static void split_palette(const std::uint8_t* p, ReliefFrame& f) {
   f.paired = 1;
-  for (int m = 0; m < kRenderEntries; ++m) {
+  for (int m = 0; m < kPaletteEntries; ++m) {
     f.planes[0][m] = p[3 * m];
     f.planes[1][m] = p[3 * m + 1];
     f.planes[2][m] = p[3 * m + 2];
@@ -124,19 +171,19 @@ static void split_palette(ReliefFrame& f) {
     if (m % 2 == 1 && f.packed[m] != f.packed[m - 1]) f.paired = 0;
   }
   for (int c = 0; c < 3; ++c)
-    for (int m = 0; m < kRenderEntries / 2; ++m) f.pair_planes[c][m] = f.planes[c][2 * m];
+    for (int m = 0; m < kPaletteEntries / 2; ++m) f.pair_planes[c][m] = f.planes[c][2 * m];
 }
 
 // Whether table entry (y, x) may show another colour than the dark one.
 // Values outside 0..511 count as lit: the kernels then look them up too.
 static int entry_lit(const ReliefFrame& f, int y, int x) {
-  const std::int32_t v = f.light_table[y * kRenderEntries + x];
+  const std::int32_t v = f.light_table[y * kLightTableSide + x];
   const std::uint32_t dark = f.packed[f.dark_entry];
-  return v < 0 || v > kRenderIndexMax || f.packed[v] != dark;
+  return v < 0 || v > kLightIndexMax || f.packed[v] != dark;
 }
 
 static int table_row_lit(const ReliefFrame& f, int y) {
-  for (int x = 0; x < kRenderEntries; ++x)
+  for (int x = 0; x < kLightTableSide; ++x)
     if (entry_lit(f, y, x)) return 1;
   return 0;
 }
@@ -152,62 +199,69 @@ static int table_column_lit(const ReliefFrame& f, int x) {
 // one holding every entry of another colour; it is found by scanning inwards
 // from the four edges, which for a light spot stops after a few rows.
 static void find_lit_box(ReliefFrame& f) {
-  f.dark_entry = f.light_table[kRenderEntries * kRenderEntries - 1] & kRenderIndexMax;
+  f.dark_entry = f.light_table[kLightTableSide * kLightTableSide - 1] & kLightIndexMax;
   for (int c = 0; c < 3; ++c) f.dark_colour[c] = f.planes[c][f.dark_entry];
   f.lit_y0 = 0;
-  while (f.lit_y0 < kRenderEntries && !table_row_lit(f, f.lit_y0)) ++f.lit_y0;
-  if (f.lit_y0 == kRenderEntries) {
+  while (f.lit_y0 < kLightTableSide && !table_row_lit(f, f.lit_y0)) ++f.lit_y0;
+  if (f.lit_y0 == kLightTableSide) {
     f.lit_x0 = f.lit_y0 = 1;
     f.lit_x1 = f.lit_y1 = 0;
     return;
   }
-  f.lit_y1 = kRenderIndexMax;
+  f.lit_y1 = kLightIndexMax;
   while (!table_row_lit(f, f.lit_y1)) --f.lit_y1;
   f.lit_x0 = 0;
   while (!table_column_lit(f, f.lit_x0)) ++f.lit_x0;
-  f.lit_x1 = kRenderIndexMax;
+  f.lit_x1 = kLightIndexMax;
   while (!table_column_lit(f, f.lit_x1)) --f.lit_x1;
 }
 
-static void prepare_frame(ReliefFrame& f) {
-  f.heights = viewer.height_map;
-  f.source = viewer.source_image;
-  f.relief = viewer.relief_image;
-  f.light_table = viewer.light_table;
-  f.width = viewer.image_width;
-  f.row_stride = viewer.row_stride;
-  f.glass = viewer.glass_factor;
-  f.light_map = viewer.light_map_on ? 1 : 0;
-  f.damping = viewer.damping;
-  f.transparency = viewer.transparency;
-  f.column_offset = 256 - static_cast<long long>(viewer.light_x);
-  f.row_offset = 256 - static_cast<long long>(viewer.light_y);
+static void prepare_frame(const ReliefScene& scene, const Shading& shading,
+                          std::uint8_t* relief, ReliefFrame& f) {
+  f.heights = scene.heights;
+  f.source = scene.source;
+  f.relief = relief;
+  f.light_table = scene.light_table;
+  f.width = scene.width;
+  f.row_stride = rgb_row_stride(scene.width);
+  f.glass = shading.glass;
+  f.light_map = shading.light_map ? 1 : 0;
+  f.damping = shading.damping;
+  f.transparency = shading.transparency;
+  f.column_offset = kLightCentre - static_cast<long long>(shading.light_x);
+  f.row_offset = kLightCentre - static_cast<long long>(shading.light_y);
   f.slope_min = -255;
   f.slope_max = 255 * f.glass;
-  split_palette(f);
+  split_palette(scene.palette, f);
   if (f.light_map) find_lit_box(f);
 }
 
-// The shaded pixels of box: rows 1..last_shaded_row(), every column.
-static PixelBox clip_to_shaded(const PixelBox& box) {
+// The shaded pixels of box: rows 1..last_shaded_row, every column.
+static PixelBox clip_to_shaded(const ReliefScene& scene, const Shading& shading,
+                               const PixelBox& box) {
+  const int top = last_shaded_row(scene.height, shading.window_height);
   PixelBox c = box;
   if (c.x0 < 0) c.x0 = 0;
-  if (c.x1 > viewer.image_width - 1) c.x1 = viewer.image_width - 1;
+  if (c.x1 > scene.width - 1) c.x1 = scene.width - 1;
   if (c.y0 < 1) c.y0 = 1;
-  if (c.y1 > last_shaded_row()) c.y1 = last_shaded_row();
+  if (c.y1 > top) c.y1 = top;
   return c;
 }
 
-void render_relief_box(const PixelBox& box) {
-  if (viewer.image_height < 3 || viewer.image_width < 1) return;
-  const PixelBox c = clip_to_shaded(box);
+void render_relief_box(const ReliefScene& scene, const Shading& shading, const PixelBox& box,
+                       std::uint8_t* relief) {
+  if (scene.height < 3 || scene.width < 1) return;
+  const PixelBox c = clip_to_shaded(scene, shading, box);
   if (c.x0 > c.x1 || c.y0 > c.y1) return;
-  const RenderKernel* code = code_for_frame(c.x1 - c.x0 + 1);
+  const RenderKernel* code = code_for_frame(shading, c.x1 - c.x0 + 1);
   if (!code) {
-    render_relief_reference_box(c);
+    render_relief_reference_box(scene, shading, c, relief);
     return;
   }
-  prepare_frame(frame);
+  // A few kilobytes of per-frame values, on the caller's stack: a frame
+  // allocates nothing and shares nothing with another thread's.
+  ReliefFrame frame;
+  prepare_frame(scene, shading, relief, frame);
   frame.first_row = c.y0;
   frame.last_row = c.y1;
   frame.first_column = c.x0;
@@ -215,8 +269,8 @@ void render_relief_box(const PixelBox& box) {
   code->shade(frame);
 }
 
-void render_relief() {
-  render_relief_box({0, 1, viewer.image_width - 1, last_shaded_row()});
+void render_relief(const ReliefScene& scene, const Shading& shading, std::uint8_t* relief) {
+  render_relief_box(scene, shading, {0, 1, scene.width - 1, scene.height - 1}, relief);
 }
 
 // The pixels p, within 0..size - 1, whose index range p + offset +
@@ -226,7 +280,7 @@ void render_relief() {
 // a light anywhere in the int range gives a box inside the picture or none.
 static void reach_axis(long long offset, int slope_min, int slope_max, int lit_low,
                        int lit_high, int size, int* low, int* high) {
-  if (lit_high == kRenderIndexMax) {
+  if (lit_high == kLightIndexMax) {
     *low = 0;
     *high = size - 1;
     return;
@@ -244,16 +298,16 @@ static void reach_axis(long long offset, int slope_min, int slope_max, int lit_l
   *high = static_cast<int>(to);
 }
 
-PixelBox relief_light_reach(int light_x, int light_y) {
-  static ReliefFrame reach;
-  prepare_frame(reach);
+PixelBox relief_light_reach(const ReliefScene& scene, const Shading& shading) {
+  ReliefFrame reach;
+  prepare_frame(scene, shading, nullptr, reach);
   if (!reach.light_map) find_lit_box(reach);
   PixelBox box = {1, 1, 0, 0};
   if (reach.lit_x0 > reach.lit_x1) return box;
-  reach_axis(256 - static_cast<long long>(light_x), reach.slope_min, reach.slope_max,
-             reach.lit_x0, reach.lit_x1, viewer.image_width, &box.x0, &box.x1);
-  reach_axis(256 - static_cast<long long>(light_y), reach.slope_min, reach.slope_max,
-             reach.lit_y0, reach.lit_y1, viewer.image_height, &box.y0, &box.y1);
+  reach_axis(reach.column_offset, reach.slope_min, reach.slope_max, reach.lit_x0, reach.lit_x1,
+             scene.width, &box.x0, &box.x1);
+  reach_axis(reach.row_offset, reach.slope_min, reach.slope_max, reach.lit_y0, reach.lit_y1,
+             scene.height, &box.y0, &box.y1);
   if (box.x0 > box.x1 || box.y0 > box.y1) return {1, 1, 0, 0};
   return box;
 }

@@ -1,9 +1,58 @@
-// The relief renderer: shades every interior pixel of relief_image from the
-// height map's slopes and the light position, through the palette.
+// The relief renderer: shades every interior pixel of a relief from the
+// height map's slopes and the light position, through the palette. It reads
+// only what it is handed, so any thread may call it.
 #pragma once
 
-void render_relief();            // the renderer used for frames
-void render_relief_reference();  // the plain per-pixel loop, kept as the reference
+#include <cstdint>
+
+#include "base/settings.h"
+#include "render/height_map.h"
+#include "render/kernels/kernel_table.h"
+#include "render/palette.h"
+
+// Everything a relief's bytes depend on besides the picture and its tables.
+struct Shading {
+  int light_x = 0;        // window pixels from the left edge
+  int light_y = 0;        // window pixels up from the bottom edge
+  int window_height = 0;  // rows above the window are never shaded
+  int light_map = 1;      // 1 light-map mode, 0 damping mode
+  int glass = kGlassOff;  // kGlassOff or kGlassOn: the forward neighbour's weight
+  int damping = kDampingRange.start;            // damping mode's slope offset
+  int transparency = kTransparencyRange.start;  // percent of the source mixed in
+};
+
+bool operator==(const Shading& a, const Shading& b);
+inline bool operator!=(const Shading& a, const Shading& b) { return !(a == b); }
+
+// What a relief is made from, borrowed from its owner: the source picture,
+// its height map, the light table and the palette. The relief written has
+// the source's size and layout.
+struct ReliefScene {
+  const std::uint8_t* source = nullptr;       // RgbImage, width x height
+  const std::uint8_t* heights = nullptr;      // width * height bytes
+  const std::int32_t* light_table = nullptr;  // kLightTableSide squared entries
+  const std::uint8_t* palette = nullptr;      // 3 * kPaletteEntries bytes
+  int width = 0;
+  int height = 0;
+};
+
+// A prepared picture and its tables, owned: what start-up builds for both
+// programs. The palette changes while viewing; the rest stays as built.
+struct PreparedPicture {
+  Picture source;           // RGB, as shown
+  HeightMap heights;        // of source
+  LightTable light_table;
+  Palette palette{};
+  int shrink_factor = 1;    // shown at 1/shrink_factor of the picture's full size
+  int full_width = 0;       // the upright picture before any shrinking
+  int full_height = 0;
+};
+
+ReliefScene relief_scene(const PreparedPicture& picture);
+
+// The last row shaded: the picture's top row and the one below it are never
+// shaded, nor rows above the window.
+int last_shaded_row(int picture_height, int window_height);
 
 // A box of picture pixels, columns x0..x1 and rows y0..y1 counted from the
 // bottom-left, both ends included; empty when x0 > x1 or y0 > y1.
@@ -11,43 +60,28 @@ struct PixelBox {
   int x0, y0, x1, y1;
 };
 
+// Shades every shaded pixel of relief (the scene's size, RgbImage layout).
+void render_relief(const ReliefScene& scene, const Shading& shading, std::uint8_t* relief);
+// The plain per-pixel loop, kept as the reference.
+void render_relief_reference(const ReliefScene& scene, const Shading& shading,
+                             std::uint8_t* relief);
+
 // Shades only the pixels of box that render_relief shades, writing exactly
-// the bytes render_relief would write there; every other byte of
-// relief_image stays as it is.
-void render_relief_box(const PixelBox& box);
+// the bytes render_relief would write there; every other byte stays.
+void render_relief_box(const ReliefScene& scene, const Shading& shading, const PixelBox& box,
+                       std::uint8_t* relief);
 
 // The reference loop over the pixels of box, which must lie within the
 // shaded rows and the picture's columns.
-void render_relief_reference_box(const PixelBox& box);
+void render_relief_reference_box(const ReliefScene& scene, const Shading& shading,
+                                 const PixelBox& box, std::uint8_t* relief);
 
-// In light-map mode, the pixels whose relief can depend on a light at
-// (light_x, light_y) with the current light table, palette and glass factor:
-// every shaded pixel outside the box takes the dark colour of the table's rim
-// (blended with its source pixel). Clipped to the picture; may be empty.
-PixelBox relief_light_reach(int light_x, int light_y);
-
-// The kernels behind render_relief. Every one writes exactly the bytes of the
-// reference loop; they differ only in the processor instructions they use.
-constexpr int kRenderKernelAuto = 0;      // the fastest one this processor runs
-constexpr int kRenderKernelPortable = 1;  // plain C++, any processor
-constexpr int kRenderKernelAvx2 = 2;      // x86-64 with AVX2
-constexpr int kRenderKernelAvx512 = 3;    // x86-64 with AVX-512 F, BW, VL and VBMI
-constexpr int kRenderKernelCount = 3;     // rows of kRenderKernels
-
-struct ReliefFrame;  // what a kernel is handed: render/kernels/render_kernels.h
-
-struct RenderKernel {
-  const char* name;      // "avx512", "avx2", "portable"
-  int id;                // one of the kRenderKernel* constants
-  const char* needs[5];  // instruction sets the processor must report, up to a null
-  int block;             // pixels it shades at once; a narrower box goes down the table
-  int built;             // 0 when this build has no code for it (another processor family)
-  void (*shade)(const ReliefFrame& frame);  // null when not built
-};
-
-// Fastest first: frames use the first row that was built and that this
-// processor runs, chosen once when the program starts.
-extern const RenderKernel kRenderKernels[kRenderKernelCount];
+// In light-map mode, the pixels whose relief can depend on a light at the
+// shading's position with the scene's light table and palette and the glass
+// factor: every shaded pixel outside the box takes the dark colour of the
+// table's rim (blended with its source pixel). Clipped to the picture; may
+// be empty.
+PixelBox relief_light_reach(const ReliefScene& scene, const Shading& shading);
 
 // 1 when this build and processor run the kernel; otherwise 0, and *missing
 // names what is missing: "a build for this processor family" or an
@@ -56,5 +90,14 @@ int render_kernel_runs_here(const RenderKernel& kernel, const char** missing);
 
 // Makes render_relief use the given kernel. Returns 1, or 0 when this
 // processor (or this build) can't run it, leaving the choice as it was.
+// Called before any thread renders.
 int select_render_kernel(int kernel);
-int render_kernel_in_use();  // one of the constants above, never kRenderKernelAuto
+int render_kernel_in_use();  // one of the kRenderKernel* constants, never Auto
+
+// The environment variable that picks a kernel by name, so that a user can
+// reproduce a fault of one kernel: EMBOSSA_KERNEL=portable|avx2|avx512.
+constexpr const char* kKernelVariable = "EMBOSSA_KERNEL";
+// Selects the kernel the variable names, when it is set. Returns true, or
+// false with the reason (an unknown name, or one this processor can't run,
+// and the kernels it does run).
+bool select_kernel_from_environment(Failure* why);

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "base/large_buffer.h"
 #include "base/rgb_image.h"
-#include "base/viewer_state.h"
 #include "imageio/jpeg_io.h"
 #include "imageio/orientation.h"
 
@@ -66,33 +66,24 @@ static void write_means(std::uint64_t* sums, int width, int factor, int band_row
   }
 }
 
-int shrink_rgb_image(std::uint8_t** pixels, int* width, int* height, int factor) {
-  if (factor <= 1) return 0;
-  const int out_width = shrunk_side(*width, factor);
-  const int out_height = shrunk_side(*height, factor);
-  const int out_stride = rgb_row_stride(out_width);
-  std::uint8_t* out =
-      static_cast<std::uint8_t*>(allocate_large(rgb_image_bytes(out_width, out_height)));
-  std::uint64_t* sums =
-      static_cast<std::uint64_t*>(std::calloc(3 * static_cast<std::size_t>(out_width), 8));
-  if (!out || !sums) {
-    std::free(out);
-    std::free(sums);
-    return -1;
-  }
-  for (int band = 0; band < out_height; ++band) {
+bool shrink_picture(Picture* picture, int factor, Failure* why) {
+  if (factor <= 1) return true;
+  const int width = picture->width;
+  const int height = picture->height;
+  Picture out;
+  if (!allocate_picture(shrunk_side(width, factor), shrunk_side(height, factor), 3, &out, why))
+    return false;
+  OwnedBlock<std::uint64_t> sums(
+      static_cast<std::uint64_t*>(std::calloc(3 * static_cast<std::size_t>(out.width), 8)));
+  if (!sums) return fail(why, "out of memory for a %d x %d picture", out.width, out.height);
+  for (int band = 0; band < out.height; ++band) {
     const int first_row = band * factor;
-    const int end_row = std::min(first_row + factor, *height);
-    add_band(*pixels, *width, *height, factor, first_row, end_row, sums);
-    write_means(sums, *width, factor, end_row - first_row,
-                out + static_cast<std::size_t>(out_height - 1 - band) * out_stride);
+    const int end_row = std::min(first_row + factor, height);
+    add_band(picture->pixels.get(), width, height, factor, first_row, end_row, sums.get());
+    write_means(sums.get(), width, factor, end_row - first_row, out.row(out.height - 1 - band));
   }
-  std::free(sums);
-  std::free(*pixels);
-  *pixels = out;
-  *width = out_width;
-  *height = out_height;
-  return 0;
+  *picture = std::move(out);
+  return true;
 }
 
 // The screen's size, asked on the first call only; 0 when it is unknown or
@@ -123,24 +114,17 @@ int plan_jpeg_shrink(const char* path, int upright, PictureFit* fit) {
       fit_factor(fit->full_width, fit->full_height, fit->screen_width, fit->screen_height));
 }
 
-int fit_picture_to_screen(const char* path, int decoded_shrink, PictureFit* fit) {
-  if (!screen_known(fit)) return 0;
+bool fit_picture(Picture* picture, int decoded_shrink, PictureFit* fit, int* factor,
+                 Failure* why) {
+  *factor = decoded_shrink;
   if (decoded_shrink == 1) {
-    fit->full_width = viewer.image_width;
-    fit->full_height = viewer.image_height;
+    fit->full_width = picture->width;
+    fit->full_height = picture->height;
   }
+  if (!screen_known(fit)) return true;
   const int rest =
-      fit_factor(viewer.image_width, viewer.image_height, fit->screen_width, fit->screen_height);
-  if (shrink_rgb_image(&viewer.source_image, &viewer.image_width, &viewer.image_height, rest) !=
-      0) {
-    std::perror("Out of memory\n");
-    return -1;
-  }
-  const int factor = decoded_shrink * rest;
-  viewer.shrink_factor = factor;
-  if (factor == 1) return 0;
-  std::printf("%s: %d x %d shown at 1/%d, %d x %d\n", path, fit->full_width, fit->full_height,
-              factor, viewer.image_width, viewer.image_height);
-  std::fflush(stdout);
-  return 0;
+      fit_factor(picture->width, picture->height, fit->screen_width, fit->screen_height);
+  if (!shrink_picture(picture, rest, why)) return false;
+  *factor = decoded_shrink * rest;
+  return true;
 }

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "base/failure.h"
+#include "base/picture.h"
+
 // Pixels a screen keeps free above the window for its title bar: a picture
 // fits when it is at most as wide as the screen and at most this much less
 // high.
@@ -30,12 +33,12 @@ int fit_factor(int width, int height, int screen_width, int screen_height);
 // product, so the picture ends the same size either way.
 int decoder_share(int factor);
 
-// Replaces the RgbImage *pixels of *width x *height by one shrunk by factor:
-// each pixel is the rounded mean of a factor x factor block counted from the
-// top-left corner; blocks at the right and bottom edges are cut short and
-// averaged over the pixels they have. Returns 0, or -1 when out of memory,
-// leaving the picture as it was.
-int shrink_rgb_image(std::uint8_t** pixels, int* width, int* height, int factor);
+// Replaces an RGB picture by one shrunk by factor: each pixel is the rounded
+// mean of a factor x factor block counted from the top-left corner; blocks
+// at the right and bottom edges are cut short and averaged over the pixels
+// they have. Returns true, or false with the reason and the picture as it
+// was (out of memory).
+bool shrink_picture(Picture* picture, int factor, Failure* why);
 
 // Fitting during start-up, in two steps around the picture readers.
 struct PictureFit {
@@ -53,8 +56,8 @@ struct PictureFit {
 // can't read: the reader proper reports it.
 int plan_jpeg_shrink(const char* path, int upright, PictureFit* fit);
 
-// After reading: shrinks viewer.source_image by what is left of the factor
-// (the picture was read shrunk by decoded_shrink) and says on standard
-// output what path is shown at. Returns 0, or -1 when out of memory
-// (reported).
-int fit_picture_to_screen(const char* path, int decoded_shrink, PictureFit* fit);
+// After reading: shrinks the picture by what is left of the factor (it was
+// read shrunk by decoded_shrink) and sets *factor to the whole factor it is
+// shown at. Returns true, or false with the reason (out of memory).
+bool fit_picture(Picture* picture, int decoded_shrink, PictureFit* fit, int* factor,
+                 Failure* why);

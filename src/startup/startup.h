@@ -1,24 +1,35 @@
-// Start-up shared by both programs, before any window exists: the picture
-// path, the picture and every buffer and table the renderer needs; and the
-// end of the process.
+// Start-up shared by both programs, on the console: the picture path, the
+// kernel the environment asks for, the prepared picture with what the
+// console has always been told about it, and the end of the process.
 #pragma once
 
-#include <cstddef>
+#include "render/renderer.h"
+#include "startup/prepare.h"
 
-#include "startup/fit.h"
+// The longest picture path kept.
+constexpr int kPathMax = 255;
 
 // Fills path (kPathMax + 1 bytes) from the picture argument of the command
 // line, cut to 255 characters, or, when there is none (argument is null),
 // from one line of standard input after the prompt.
 void read_picture_path(const char* argument, char* path);
 
-// Reads the picture (a JPEG picture upright unless viewer.keep_orientation is
-// set) and makes every buffer and table ready: 0, or -1 after a reported
-// failure. prepare_image shows the picture at full size; for a screen, a
-// picture larger than the one ask_screen reports is shrunk to fit, unless
-// viewer.full_size is set. The screen is asked once the picture's size is
-// known, and not at all for a file that can't be read.
-int prepare_image(const char* path);
-int prepare_image_for_screen(const char* path, ScreenQuery ask_screen);
-void release_buffers();               // safe to call any number of times
+// Selects the kernel EMBOSSA_KERNEL names, if it is set. Returns true, or
+// false after saying why on standard error as "PROGRAM: ...".
+bool start_kernel(const char* program);
+
+// Prepares path, takes a black relief of its size and loads the first
+// palette of the cycle (moving *cursor),
+// saying on the console what both programs have always said: the readers'
+// reasons on standard error (each as "PROGRAM: PATH: reason", the design's
+// own lines as they stand), "PATH: W x H shown at 1/F, w x h" on standard
+// output for a picture shrunk to fit, and a palette file that can't be
+// read. Returns 0, or -1 when the picture can't be used.
+int start_picture(const char* program, const char* path, const PictureOptions& options,
+                  PreparedPicture* picture, Picture* relief, int* palette_cursor);
+
+// Loads palette index (-1: the next of the cycle) into palette, printing the
+// console report when its file can't be read. Returns the index loaded or -1.
+int load_palette_reporting(const char* program, int index, int* cursor, Palette* palette);
+
 void on_interrupt(int signal_number);  // ends the process at once, status 0

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/toolkit.h"
-#include "base/viewer_state.h"
+#include "base/failure.h"
 #include "imageio/capture.h"
 #include "render/palette.h"
+#include "startup/startup.h"
 #include "ui/messages.h"
+#include "ui/toolkit.h"
+#include "ui/viewer_state.h"
 
 static const char info_format[] =
     "          Dimension(in pixels):: Source: %d*%d, Window: %d*%d, Monitor: %d*%d";
@@ -26,9 +28,6 @@ static const OnOffTexts kFullScreenTexts = {"Full Screen turned ON", "Full Scree
 static const OnOffTexts kGlassTexts = {"Glassy mode ON", "Glassy mode OFF"};
 static const OnOffTexts kLightMapTexts = {"Light map enabled", "Light map disabled"};
 
-// Capture messages by whether the file was written: a failed write is never
-// announced as a capture.
-static const char* const kCaptureOutcomes[2] = {"Capture failed: %s", "Image Captured as %s"};
 
 // What choosing each capture format says, by CaptureFormat.
 static const char* const kFormatChosenTexts[kCaptureFormatCount] = {
@@ -40,45 +39,59 @@ static const char* const kFormatChosenTexts[kCaptureFormatCount] = {
 // Long enough for every formatted acknowledgement.
 constexpr std::size_t kLineMax = 128;
 
-static void show(const char* text) { show_message(kMessageX, kMessageY, text); }
-
 static void show_on_off(const OnOffTexts& texts, int now_on) {
-  show(now_on ? texts.turned_on : texts.turned_off);
+  show_message(now_on ? texts.turned_on : texts.turned_off);
 }
 
 void format_info(char* out, std::size_t size) {
-  std::snprintf(out, size, info_format, viewer.image_width, viewer.image_height,
+  std::snprintf(out, size, info_format, picture_width(viewer), picture_height(viewer),
                 viewer.window_width, viewer.window_height, tk_screen_width(),
                 tk_screen_height());
 }
 
+// A failed write is never announced as a capture: it says why, as a failed
+// recording does.
 void command_capture() {
-  const int format = viewer.capture_format;
-  int written = 0;
-  const int number = capture_image(&written);
-  char name[kLineMax];
-  capture_file_name(format, number, name, sizeof name);
+  CaptureSettings settings;
+  settings.format = viewer.capture_format;
+  settings.quality = viewer.jpeg_quality;
+  int number = 0;
+  char name[kCaptureNameMax];
+  Failure why;
   char line[2 * kLineMax];
-  std::snprintf(line, sizeof line, kCaptureOutcomes[written ? 1 : 0], name);
-  show(line);
+  if (capture_image(viewer.relief, settings, &number, name, &why)) {
+    std::snprintf(line, sizeof line, "Image Captured as %s", name);
+  } else {
+    char reason[kLineMax];
+    describe_failure(why, reason, sizeof reason);
+    std::snprintf(line, sizeof line, "Capture failed: %s: %s", name, reason);
+  }
+  show_message(line);
 }
 
 void command_quit() { std::exit(0); }
 
+// The console report of a palette file that can't be read is the one the
+// viewer has always printed, also while the window is open.
+static int load_viewer_palette(int index) {
+  return load_palette_reporting("embossa", index, &viewer.palette_cursor,
+                                &viewer.picture.palette);
+}
+
 void command_load_palette(int index) {
   char line[kLineMax];
-  std::snprintf(line, sizeof line, "Palette loaded %d", load_palette(index));
-  show(line);
+  std::snprintf(line, sizeof line, "Palette loaded %d", load_viewer_palette(index));
+  show_message(line);
 }
 
 void command_step_transparency(int steps) {
   viewer.transparency = step_setting(kTransparencyRange, viewer.transparency, steps);
   char line[kLineMax];
   std::snprintf(line, sizeof line, "Tranceparency: %3.2f", viewer.transparency * 0.01);
-  show(line);
+  show_message(line);
 }
 
-void refuse_damping() { show("Damping Factor can be varied only when Light Map is off"); }
+void refuse_damping() { show_message("Damping Factor can be varied only when Light Map is off"); }
 
 void command_step_damping(int steps) {
   if (viewer.light_map_on) {
@@ -89,20 +102,20 @@ void command_step_damping(int steps) {
   char line[kLineMax];
   std::snprintf(line, sizeof line, "Damping Factor: %3.2f",
                 viewer.damping / static_cast<double>(kDampingRange.high));
-  show(line);
+  show_message(line);
 }
 
 void command_step_quality(int steps) {
   viewer.jpeg_quality = step_setting(kJpegQualityRange, viewer.jpeg_quality, steps);
   char line[kLineMax];
   std::snprintf(line, sizeof line, "JPEG Quality: %d", viewer.jpeg_quality);
-  show(line);
+  show_message(line);
 }
 
 void command_set_capture_format(int format) {
   if (format < 0 || format >= kCaptureFormatCount) return;
   viewer.capture_format = format;
-  show(kFormatChosenTexts[format]);
+  show_message(kFormatChosenTexts[format]);
 }
 
 // Leaving full screen gives the window the picture's size, whatever size it
@@ -112,7 +125,7 @@ void command_toggle_full_screen() {
   if (viewer.fullscreen)
     tk_full_screen();
   else
-    tk_reshape_window(viewer.image_width, viewer.image_height);
+    tk_reshape_window(picture_width(viewer), picture_height(viewer));
   show_on_off(kFullScreenTexts, viewer.fullscreen);
 }
 
@@ -149,6 +162,6 @@ void restore_defaults() {
   viewer.light_map_on = start.light_map_on;
   viewer.glass_factor = start.glass_factor;
   viewer.capture_format = start.capture_format;
-  load_palette(0);
-  show("Defaults Loaded.");
+  load_viewer_palette(0);
+  show_message("Defaults Loaded.");
 }

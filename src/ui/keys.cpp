@@ -5,11 +5,11 @@
 
 #include <array>
 
-#include "base/toolkit.h"
-#include "base/viewer_state.h"
 #include "ui/commands.h"
 #include "ui/menus.h"
 #include "ui/recording.h"
+#include "ui/toolkit.h"
+#include "ui/viewer_state.h"
 
 struct KeyCommand {
   unsigned char first;  // the row serves the key codes first..last
@@ -60,10 +60,8 @@ void on_key(unsigned char key, int x, int y) {
 }
 
 // F1 alone: it neither enters the ring of recent keys nor rebuilds the menus.
-// freeglut also reports the modifier keys here; they are ignored like every
-// other special key.
 void on_special_key(int key, int x, int y) {
   (void)x;
   (void)y;
-  if (key == kTkKeyF1) command_toggle_help();
+  if (key == kUiKeyF1) command_toggle_help();
 }

@@ -8,11 +8,11 @@
 #include <array>
 #include <cstdint>
 
-#include "base/toolkit.h"
-#include "base/viewer_state.h"
 #include "ui/commands.h"
 #include "ui/messages.h"
 #include "ui/recording.h"
+#include "ui/toolkit.h"
+#include "ui/viewer_state.h"
 
 // A fixed entry: a plain entry passes value to the handler, a submenu entry
 // opens the menu whose handle the field holds.

@@ -1,13 +1,13 @@
 // The overlay: one line of text over the picture, which the window draws
-// while any message timer is pending, and the ticker, which scrolls a longer text through the
-// same overlay as a chain of short-lived frames.
+// while any message timer is pending, and the ticker, which scrolls a longer
+// text through the same overlay as a chain of short-lived frames.
 #include "ui/messages.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "base/toolkit.h"
-#include "base/viewer_state.h"
+#include "ui/toolkit.h"
+#include "ui/viewer_state.h"
 
 constexpr unsigned int kTickerStepMs = 250;
 // A frame expires before the next step so that the step finds no message
@@ -15,16 +15,11 @@ constexpr unsigned int kTickerStepMs = 250;
 constexpr unsigned int kFrameMs = 200;
 constexpr int kFrameChars = 30;
 
-void show_message(int x, int y, const char* text) {
-  show_message_for(x, y, text, kMessageMs, 1);
-}
+void show_message(const char* text) { show_message_for(text, kMessageMs, 1); }
 
-void show_message_for(int x, int y, const char* text, unsigned int duration_ms,
-                      int redraw_on_expiry) {
+void show_message_for(const char* text, unsigned int duration_ms, int redraw_on_expiry) {
   std::snprintf(viewer.message_text.data(), viewer.message_text.size(), "%s", text);
   ++viewer.message_count;
-  viewer.message_x = x;
-  viewer.message_y = y;
   tk_start_timer(duration_ms, on_message_timer, redraw_on_expiry);
   tk_post_redisplay();
 }
@@ -41,7 +36,7 @@ void on_message_timer(int redraw_on_expiry) {
 void toggle_ticker(const char* text, int mode) {
   if (viewer.ticker_mode == mode) {
     viewer.ticker_mode = kTickerOff;
-    show_message_for(kMessageX, kMessageY, "", kFrameMs, 0);
+    show_message_for("", kFrameMs, 0);
     return;
   }
   std::snprintf(viewer.ticker_text.data(), viewer.ticker_text.size(), "%s", text);
@@ -55,7 +50,7 @@ static void show_next_frame() {
   char frame[kFrameChars + 1];
   std::snprintf(frame, sizeof frame, "%s", viewer.ticker_text.data() + viewer.ticker_offset);
   if (++viewer.ticker_offset >= viewer.ticker_length) viewer.ticker_offset = 0;
-  show_message_for(kMessageX, kMessageY, frame, kFrameMs, 0);
+  show_message_for(frame, kFrameMs, 0);
 }
 
 // A live message (an acknowledgement, or the frame before) pauses the ticker:

@@ -1,9 +1,6 @@
 // The overlay message near the bottom-left corner and the scrolling ticker.
 #pragma once
 
-// Every acknowledgement is drawn here, in projection units.
-constexpr int kMessageX = 5;
-constexpr int kMessageY = 10;
 constexpr unsigned int kMessageMs = 2000;  // how long an ordinary message stays
 
 // ticker_mode values: which text the ticker scrolls.
@@ -12,9 +9,9 @@ constexpr int kTickerInfo = 1;
 constexpr int kTickerAbout = 2;
 constexpr int kTickerHelp = 3;
 
-void show_message(int x, int y, const char* text);  // for 2000 ms, redraw on expiry
-void show_message_for(int x, int y, const char* text, unsigned int duration_ms,
-                      int redraw_on_expiry);
+// Every message goes to the one place the window draws the overlay.
+void show_message(const char* text);  // for 2000 ms, redraw on expiry
+void show_message_for(const char* text, unsigned int duration_ms, int redraw_on_expiry);
 void on_message_timer(int redraw_on_expiry);
 
 // Starts the ticker in mode (1..3) with text, or stops it when that mode runs.

@@ -15,22 +15,18 @@
 
 #include <malloc.h>
 
-#include "base/toolkit.h"
-#include "base/viewer_state.h"
+#include "base/failure.h"
 #include "imageio/capture.h"
 #include "imageio/light_path.h"
 #include "imageio/webp_animation.h"
 #include "ui/messages.h"
+#include "ui/toolkit.h"
+#include "ui/viewer_state.h"
 
 static_assert(kRecordingMaxFrames <= kLightPathMaxPoints, "every frame keeps its position");
 
-// What a frame is rendered from: two frames drawn from the same inputs are
-// the same picture, and the second is not kept.
-struct FrameInputs {
-  int light_x, light_y, window_height;
-  int transparency, damping, light_map_on, glass_factor;
-  std::array<std::uint8_t, 3 * kPaletteEntries> palette;
-};
+// Room for a reason in the overlay.
+constexpr std::size_t kReasonChars = 96;
 
 struct Recording {
   WebpAnimation* animation = nullptr;  // the encoder; null after a failure
@@ -38,9 +34,9 @@ struct Recording {
   int frames = 0;                      // frames kept
   int last_ms = 0;                     // when the last frame starts, in the animation
   int last_clock_ms = 0;               // toolkit time at which it was drawn
-  FrameInputs last{};                  // what it was rendered from
+  FrameInputs last{};                  // what it was rendered from: an equal frame is not kept
   int full_said = 0;                   // 1 once the overlay said the recording is full
-  char failure[96] = "";               // why frames are no longer kept; empty while fine
+  char failure[kReasonChars] = "";     // why frames are no longer kept; empty while fine
 };
 
 // The two files of a recording, in the order of the names claimed.
@@ -48,24 +44,9 @@ static const char* const kRecordingExtensions[] = {".webp", ".path"};
 constexpr int kWebpFile = 0;
 constexpr int kPathFile = 1;
 
-constexpr std::size_t kLineMax = 160;
+constexpr std::size_t kLineMax = 256;
 
 static Recording recording;
-
-static void show(const char* text) { show_message(kMessageX, kMessageY, text); }
-
-static FrameInputs current_inputs() {
-  return FrameInputs{viewer.light_x,      viewer.light_y,      viewer.window_height,
-                     viewer.transparency, viewer.damping,      viewer.light_map_on,
-                     viewer.glass_factor, viewer.palette};
-}
-
-static bool same_inputs(const FrameInputs& a, const FrameInputs& b) {
-  return a.light_x == b.light_x && a.light_y == b.light_y &&
-         a.window_height == b.window_height && a.transparency == b.transparency &&
-         a.damping == b.damping && a.light_map_on == b.light_map_on &&
-         a.glass_factor == b.glass_factor && a.palette == b.palette;
-}
 
 // Releases everything a recording holds and ends it.
 static void drop_recording() {
@@ -91,7 +72,7 @@ static void fail_recording(const char* why) {
   std::snprintf(recording.failure, sizeof recording.failure, "%s", why);
   char line[kLineMax];
   std::snprintf(line, sizeof line, "Recording failed: %s", why);
-  show(line);
+  show_message(line);
 }
 
 static void say_full() {
@@ -100,26 +81,29 @@ static void say_full() {
   char line[kLineMax];
   std::snprintf(line, sizeof line, "Recording full at %d frames: R saves it",
                 kRecordingMaxFrames);
-  show(line);
+  show_message(line);
 }
 
-void record_frame() {
+void record_frame(const FrameInputs& inputs) {
   if (!viewer.recording || !recording.animation) return;
-  const FrameInputs inputs = current_inputs();
-  if (recording.frames > 0 && same_inputs(inputs, recording.last)) return;
+  if (recording.frames > 0 && inputs == recording.last) return;
   if (recording.frames == kRecordingMaxFrames) {
     say_full();
     return;
   }
   const int at_ms = recording.frames == 0 ? 0 : recording.last_ms + time_since_last_frame();
   // The path is in the picture's full-size pixels, for a replay at full size.
-  const int f = viewer.shrink_factor;
-  if (!append_light_point(&recording.path, viewer.light_x * f, viewer.light_y * f)) {
+  const int f = viewer.picture.shrink_factor;
+  if (!append_light_point(&recording.path, inputs.shading.light_x * f,
+                          inputs.shading.light_y * f)) {
     fail_recording("out of memory");
     return;
   }
-  if (!add_webp_frame(recording.animation, viewer.relief_image, at_ms)) {
-    fail_recording("a frame could not be encoded (out of memory?)");
+  Failure why;
+  if (!add_webp_frame(recording.animation, viewer.relief, at_ms, &why)) {
+    char reason[kReasonChars];
+    describe_failure(why, reason, sizeof reason);
+    fail_recording(reason);
     return;
   }
   ++recording.frames;
@@ -144,36 +128,34 @@ static void start_recording() {
   drop_recording();
   keep_large_blocks_apart();
   WebpAnimationSettings lossless;
-  if (!open_webp_animation(viewer.image_width, viewer.image_height, lossless,
-                           &recording.animation)) {
-    const int too_large =
-        viewer.image_width > kWebpMaxDimension || viewer.image_height > kWebpMaxDimension;
+  Failure why;
+  if (!open_webp_animation(picture_width(viewer), picture_height(viewer), lossless,
+                           &recording.animation, &why)) {
+    char reason[kReasonChars];
+    describe_failure(why, reason, sizeof reason);
     char line[kLineMax];
-    if (too_large)
-      std::snprintf(line, sizeof line,
-                    "Recording failed: a WebP file holds at most %d x %d pixels",
-                    kWebpMaxDimension, kWebpMaxDimension);
-    else
-      std::snprintf(line, sizeof line, "Recording failed: out of memory");
-    show(line);
+    std::snprintf(line, sizeof line, "Recording failed: %s", reason);
+    show_message(line);
     return;
   }
   viewer.recording = 1;
-  show("Recording started");
+  show_message("Recording started");
 }
 
 // Writes the light path under its claimed name; says in line how it went
 // beside the WebP file that was written. Returns 1 when both are in place.
 static int write_path_file(char (*names)[kCaptureNameMax], char* line, std::size_t size) {
-  if (write_light_path(names[kPathFile], recording.path)) {
+  Failure why;
+  if (write_light_path(names[kPathFile], recording.path, &why)) {
     std::snprintf(line, size, "Recording saved as %s (%d %s)", names[kWebpFile],
                   recording.frames, recording.frames == 1 ? "frame" : "frames");
     return 1;
   }
-  const int error = errno;
   std::remove(names[kPathFile]);
+  char reason[kReasonChars];
+  describe_failure(why, reason, sizeof reason);
   std::snprintf(line, size, "Recording saved as %s; %s failed: %s", names[kWebpFile],
-                names[kPathFile], std::strerror(error));
+                names[kPathFile], reason);
   return 0;
 }
 
@@ -192,12 +174,13 @@ static int write_recording(int last_frame_ms, char* line, std::size_t size) {
   const int end_ms = recording.last_ms + last_frame_ms;
   WebpAnimation* animation = recording.animation;
   recording.animation = nullptr;
-  if (!finish_webp_animation(animation, names[kWebpFile], 1, end_ms)) {
-    const int error = errno;
+  Failure why;
+  if (!finish_webp_animation(animation, names[kWebpFile], 1, end_ms, &why)) {
     std::remove(names[kWebpFile]);
     std::remove(names[kPathFile]);
-    std::snprintf(line, size, "Recording failed: %s: %s", names[kWebpFile],
-                  std::strerror(error));
+    char reason[kReasonChars];
+    describe_failure(why, reason, sizeof reason);
+    std::snprintf(line, size, "Recording failed: %s: %s", names[kWebpFile], reason);
     return 0;
   }
   return write_path_file(names, line, size);
@@ -234,5 +217,5 @@ void command_toggle_recording() {
   if (!viewer.recording) return start_recording();
   char line[kLineMax];
   stop_recording(time_since_last_frame(), line, sizeof line);
-  show(line);
+  show_message(line);
 }

@@ -3,6 +3,8 @@
 // writes capture%3d.webp and the light path beside it as capture%3d.path.
 #pragma once
 
+#include "ui/viewer_state.h"
+
 // The most frames one recording keeps, which bounds its memory (a lossless
 // 1920 x 1080 frame compresses to about 200 kB); later frames are not taken,
 // and stopping writes the ones kept.
@@ -17,7 +19,7 @@ constexpr int kRecordingMaxPauseMs = 1000;
 // the overlay says what happened. Serves the R key and the menu entry.
 void command_toggle_recording();
 
-// Keeps the frame just drawn: relief_image lit from light_x, light_y. Called
-// after every relief the window draws during a drag; does nothing unless a
-// recording runs, and keeps a frame no different from the last only once.
-void record_frame();
+// Keeps the frame just brought up to date: the record's relief, made from
+// inputs. Called for every frame of a drag; does nothing unless a recording
+// runs, and keeps a frame no different from the last only once.
+void record_frame(const FrameInputs& inputs);

@@ -4,9 +4,7 @@
 // and so always holds the whole frame, and copied to the window.
 #pragma once
 
-// The projection in which the overlay is placed: the shorter window side
-// spans this many units.
-constexpr double kShortSideUnits = 250.0;
+#include "viewer/relief_update.h"
 
 // The display paths, best first. The window takes the best its driver
 // allows, checked once when it opens, and keeps to it.
@@ -27,9 +25,14 @@ void request_display_path(int path);
 // textures with the pictures.
 void start_display();
 
-// The frame for the current state: the relief brought up to date while the
-// left button is held, the picture and the overlay drawn, and the frame
-// handed to the window.
+// A frame's first step: while the left button is held, the relief brought
+// up to date for the record's light and settings (changes lists where it
+// changed) and the frame's inputs handed to a running recording.
+void advance_frame(ReliefChanges* changes);
+// Its second: the picture shown and the overlay drawn, and the frame handed
+// to the window.
+void present_frame(const ReliefChanges& changes);
+// Both, for the display callback.
 void draw_frame();
 
 // The back buffer no longer holds the last frame: the window changed size.

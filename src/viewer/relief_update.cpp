@@ -11,24 +11,27 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/viewer_state.h"
 #include "viewer/pixel_boxes.h"
 
 // Everything besides the light that the relief's bytes depend on. The
 // tables and pictures are filled once at start-up, so their addresses and
-// sizes stand for their contents.
+// sizes stand for their contents; the palette changes, so it is kept.
 struct ReliefInputs {
-  const std::uint8_t* source_image;
-  const std::uint8_t* relief_image;
-  const std::uint8_t* height_map;
-  const std::int32_t* light_table;
-  int image_width, image_height, window_height;
-  int light_map_on, glass_factor, damping, transparency;
-  std::array<std::uint8_t, 3 * kPaletteEntries> palette;
+  ReliefScene scene;
+  std::uint8_t* relief = nullptr;
+  Shading shading;  // with the light at 0, 0: the light is compared apart
+  Palette palette{};
 };
 
+static bool operator==(const ReliefInputs& a, const ReliefInputs& b) {
+  return a.scene.source == b.scene.source && a.scene.heights == b.scene.heights &&
+         a.scene.light_table == b.scene.light_table && a.scene.width == b.scene.width &&
+         a.scene.height == b.scene.height && a.relief == b.relief && a.shading == b.shading &&
+         a.palette == b.palette;
+}
+
 struct ReliefRecord {
-  int whole = 0;         // 1: relief_image holds the relief of inputs at the light below
+  int whole = 0;         // 1: the relief holds the relief of inputs at the light below
   ReliefInputs inputs{};
   int light_x = 0, light_y = 0;
   PixelBox reach = kNoPixels;  // relief_light_reach at that light, in light-map mode
@@ -41,31 +44,26 @@ static ReliefRecord last;
 constexpr int kBandBytes = 1 << 20;
 static std::uint8_t band_before[kBandBytes];
 
-static ReliefInputs current_inputs() {
+static ReliefInputs inputs_of(const ReliefScene& scene, const Shading& shading,
+                              std::uint8_t* relief) {
   ReliefInputs in;
-  in.source_image = viewer.source_image;
-  in.relief_image = viewer.relief_image;
-  in.height_map = viewer.height_map;
-  in.light_table = viewer.light_table;
-  in.image_width = viewer.image_width;
-  in.image_height = viewer.image_height;
-  in.window_height = viewer.window_height;
-  in.light_map_on = viewer.light_map_on;
-  in.glass_factor = viewer.glass_factor;
-  in.damping = viewer.damping;
-  in.transparency = viewer.transparency;
-  in.palette = viewer.palette;
+  in.scene = scene;
+  in.relief = relief;
+  in.shading = shading;
+  in.shading.light_x = 0;
+  in.shading.light_y = 0;
+  std::memcpy(in.palette.data(), scene.palette, in.palette.size());
   return in;
 }
 
-static int same_inputs(const ReliefInputs& a, const ReliefInputs& b) {
-  return a.source_image == b.source_image && a.relief_image == b.relief_image &&
-         a.height_map == b.height_map && a.light_table == b.light_table &&
-         a.image_width == b.image_width && a.image_height == b.image_height &&
-         a.window_height == b.window_height && a.light_map_on == b.light_map_on &&
-         a.glass_factor == b.glass_factor && a.damping == b.damping &&
-         a.transparency == b.transparency && a.palette == b.palette;
-}
+// One frame's work: the scene, shading and relief it brings up to date.
+struct Update {
+  const ReliefScene& scene;
+  const Shading& shading;
+  std::uint8_t* relief;
+  int stride;
+  ReliefChanges* changes;
+};
 
 // When the list is full the last box grows to take in the new one.
 static void add_change(ReliefChanges* changes, const PixelBox& box) {
@@ -105,31 +103,31 @@ static int differing_span(const std::uint8_t* a, const std::uint8_t* b, int n, i
 // Shades one band of rows (x0..x1, y0..y1, whose bytes fit in band_before)
 // and reports, per band of kChangeBandRows rows of the picture, the columns
 // whose bytes it changed.
-static void shade_band(const PixelBox& band, ReliefChanges* changes) {
+static void shade_band(const Update& u, const PixelBox& band) {
   const int row_bytes = 3 * (band.x1 - band.x0 + 1);
+  const auto relief_row = [&u, &band](int y) {
+    return u.relief + static_cast<std::size_t>(y) * u.stride + 3 * band.x0;
+  };
   for (int y = band.y0; y <= band.y1; ++y)
-    std::memcpy(band_before + static_cast<std::size_t>(y - band.y0) * row_bytes,
-                viewer.relief_image + static_cast<std::size_t>(y) * viewer.row_stride + 3 * band.x0,
+    std::memcpy(band_before + static_cast<std::size_t>(y - band.y0) * row_bytes, relief_row(y),
                 static_cast<std::size_t>(row_bytes));
-  render_relief_box(band);
+  render_relief_box(u.scene, u.shading, band, u.relief);
   PixelBox changed = kNoPixels;
   for (int y = band.y0; y <= band.y1; ++y) {
     if (y % kChangeBandRows == 0) {
-      add_change(changes, changed);
+      add_change(u.changes, changed);
       changed = kNoPixels;
     }
     int first = 0, last_byte = 0;
-    const std::uint8_t* now =
-        viewer.relief_image + static_cast<std::size_t>(y) * viewer.row_stride + 3 * band.x0;
-    if (differing_span(band_before + static_cast<std::size_t>(y - band.y0) * row_bytes, now,
-                       row_bytes, &first, &last_byte))
+    if (differing_span(band_before + static_cast<std::size_t>(y - band.y0) * row_bytes,
+                       relief_row(y), row_bytes, &first, &last_byte))
       changed = box_around(changed, {band.x0 + first / 3, y, band.x0 + last_byte / 3, y});
   }
-  add_change(changes, changed);
+  add_change(u.changes, changed);
 }
 
 // Shades box band by band.
-static void shade_box(const PixelBox& box, ReliefChanges* changes) {
+static void shade_box(const Update& u, const PixelBox& box) {
   if (box_empty(box)) return;
   constexpr int kBandPixels = kBandBytes / 3;
   for (int x0 = box.x0; x0 <= box.x1; x0 += kBandPixels) {
@@ -137,48 +135,49 @@ static void shade_box(const PixelBox& box, ReliefChanges* changes) {
     const int rows = kBandPixels / (x1 - x0 + 1);
     for (int y0 = box.y0; y0 <= box.y1; y0 += rows) {
       const int y1 = box.y1 - y0 >= rows ? y0 + rows - 1 : box.y1;
-      shade_band({x0, y0, x1, y1}, changes);
+      shade_band(u, {x0, y0, x1, y1});
     }
   }
 }
 
 // Shades what lies in before but not in now, as up to four boxes: the rows
 // below and above now, then the columns left and right of it.
-static void shade_outside(const PixelBox& before, const PixelBox& now, ReliefChanges* changes) {
+static void shade_outside(const Update& u, const PixelBox& before, const PixelBox& now) {
   const PixelBox both = box_overlap(before, now);
   if (box_empty(both)) {
-    shade_box(before, changes);
+    shade_box(u, before);
     return;
   }
-  shade_box({before.x0, before.y0, before.x1, both.y0 - 1}, changes);
-  shade_box({before.x0, both.y1 + 1, before.x1, before.y1}, changes);
-  shade_box({before.x0, both.y0, both.x0 - 1, both.y1}, changes);
-  shade_box({both.x1 + 1, both.y0, before.x1, both.y1}, changes);
+  shade_box(u, {before.x0, before.y0, before.x1, both.y0 - 1});
+  shade_box(u, {before.x0, both.y1 + 1, before.x1, before.y1});
+  shade_box(u, {before.x0, both.y0, both.x0 - 1, both.y1});
+  shade_box(u, {both.x1 + 1, both.y0, before.x1, both.y1});
 }
 
-static void render_whole(ReliefChanges* changes) {
-  render_relief();
-  add_change(changes, {0, 0, viewer.image_width - 1, viewer.image_height - 1});
+static void render_whole(const Update& u) {
+  render_relief(u.scene, u.shading, u.relief);
+  add_change(u.changes, {0, 0, u.scene.width - 1, u.scene.height - 1});
 }
 
-void update_relief(ReliefChanges* changes) {
+void update_relief(const ReliefScene& scene, const Shading& shading, std::uint8_t* relief,
+                   ReliefChanges* changes) {
   changes->count = 0;
-  const ReliefInputs inputs = current_inputs();
-  const int whole = !last.whole || !same_inputs(inputs, last.inputs);
-  const int light_moved = viewer.light_x != last.light_x || viewer.light_y != last.light_y;
+  const Update u = {scene, shading, relief, rgb_row_stride(scene.width), changes};
+  const ReliefInputs inputs = inputs_of(scene, shading, relief);
+  const int whole = !last.whole || !(inputs == last.inputs);
+  const int light_moved = shading.light_x != last.light_x || shading.light_y != last.light_y;
   PixelBox reach = last.reach;
-  if (inputs.light_map_on && (whole || light_moved))
-    reach = relief_light_reach(viewer.light_x, viewer.light_y);
+  if (shading.light_map && (whole || light_moved)) reach = relief_light_reach(scene, shading);
   if (whole) {
-    render_whole(changes);
-  } else if (inputs.light_map_on && light_moved) {
-    shade_box(reach, changes);
-    shade_outside(last.reach, reach, changes);
+    render_whole(u);
+  } else if (shading.light_map && light_moved) {
+    shade_box(u, reach);
+    shade_outside(u, last.reach, reach);
   }
   last.whole = 1;
   last.inputs = inputs;
-  last.light_x = viewer.light_x;
-  last.light_y = viewer.light_y;
+  last.light_x = shading.light_x;
+  last.light_y = shading.light_y;
   last.reach = reach;
 }
 

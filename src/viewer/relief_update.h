@@ -1,5 +1,5 @@
-// Keeps relief_image as render_relief would leave it for the current light
-// and settings, frame after frame, shading only what can have changed since
+// Keeps a relief as render_relief would leave it for the current light and
+// settings, frame after frame, shading only what can have changed since
 // the last frame and telling the display which bytes did change. No GL here.
 #pragma once
 
@@ -20,16 +20,17 @@ struct ReliefChanges {
   PixelBox boxes[kMaxReliefChanges];
 };
 
-// Brings relief_image to exactly the bytes render_relief would write over it
-// for the current light and settings, and lists where they changed. The
+// Brings relief to exactly the bytes render_relief would write over it for
+// scene and shading, and lists where they changed. The
 // first update, and the first after anything but the light changed (a
 // setting, the palette, the window's height, the picture), renders the whole
 // relief and reports the whole picture. After that, in light-map mode only
 // the light's reach of the last and of this frame is shaded, and in damping
 // mode, or with the light where it was, nothing is.
-void update_relief(ReliefChanges* changes);
+void update_relief(const ReliefScene& scene, const Shading& shading, std::uint8_t* relief,
+                   ReliefChanges* changes);
 
 // Makes the next update render the whole relief. Anything that writes
-// relief_image other than update_relief must call it, and the display's
+// the relief other than update_relief must call it, and the display's
 // textures must be filled again (start_display).
 void forget_relief_updates();

@@ -1,32 +1,50 @@
-// GLUT behind the toolkit calls of toolkit.h.
-#include "base/toolkit.h"
+// GLUT behind ui's toolkit table, and GLUT's key and button codes in ui's
+// own.
+#include "viewer/toolkit_glut.h"
 
 #include <GL/freeglut.h>
 
-static_assert(kTkKeyF1 == GLUT_KEY_F1, "the F1 code ui/keys.cpp compares with");
-
-void tk_start_timer(unsigned int milliseconds, TimerCallback callback, int value) {
+static void start_timer(unsigned int milliseconds, TimerCallback callback, int value) {
   glutTimerFunc(milliseconds, callback, value);
 }
+static int elapsed_ms() { return glutGet(GLUT_ELAPSED_TIME); }
+static void attach_menu_to_right_button() { glutAttachMenu(GLUT_RIGHT_BUTTON); }
+static void full_screen() { glutFullScreen(); }
+static int screen_width() { return glutGet(GLUT_SCREEN_WIDTH); }
+static int screen_height() { return glutGet(GLUT_SCREEN_HEIGHT); }
 
-int tk_elapsed_ms() { return glutGet(GLUT_ELAPSED_TIME); }
+static const Toolkit kGlutToolkit = {
+    start_timer,       elapsed_ms,       glutPostRedisplay,           glutCreateMenu,
+    glutAddMenuEntry,  glutAddSubMenu,   glutDestroyMenu,             attach_menu_to_right_button,
+    full_screen,       glutReshapeWindow, screen_width,               screen_height,
+};
 
-void tk_post_redisplay() { glutPostRedisplay(); }
+void install_glut_toolkit() { install_toolkit(&kGlutToolkit); }
 
-int tk_create_menu(MenuCallback callback) { return glutCreateMenu(callback); }
+struct CodePair {
+  int glut;
+  int ui;
+};
 
-void tk_add_menu_entry(const char* label, int value) { glutAddMenuEntry(label, value); }
+// freeglut also reports the modifier keys as special keys; like every key
+// not listed, they never reach ui.
+static const CodePair kSpecialKeys[] = {
+    {GLUT_KEY_F1, kUiKeyF1},
+};
 
-void tk_add_submenu(const char* label, int submenu) { glutAddSubMenu(label, submenu); }
+static const CodePair kButtons[] = {
+    {GLUT_LEFT_BUTTON, kUiButtonLeft},
+    {GLUT_MIDDLE_BUTTON, kUiButtonMiddle},
+    {GLUT_RIGHT_BUTTON, kUiButtonRight},
+};
 
-void tk_destroy_menu(int menu) { glutDestroyMenu(menu); }
+template <int N>
+static int translate(const CodePair (&pairs)[N], int glut) {
+  for (const CodePair& pair : pairs)
+    if (pair.glut == glut) return pair.ui;
+  return 0;
+}
 
-void tk_attach_menu_to_right_button() { glutAttachMenu(GLUT_RIGHT_BUTTON); }
+int ui_special_key(int glut_key) { return translate(kSpecialKeys, glut_key); }
 
-void tk_full_screen() { glutFullScreen(); }
-
-void tk_reshape_window(int width, int height) { glutReshapeWindow(width, height); }
-
-int tk_screen_width() { return glutGet(GLUT_SCREEN_WIDTH); }
-
-int tk_screen_height() { return glutGet(GLUT_SCREEN_HEIGHT); }
+int ui_button(int glut_button) { return translate(kButtons, glut_button); }

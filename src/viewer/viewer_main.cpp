@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/toolkit.h"
-#include "base/viewer_state.h"
 #include "startup/startup.h"
+#include "ui/toolkit.h"
+#include "ui/viewer_state.h"
 #include "viewer/viewer_options.h"
 #include "viewer/window.h"
 
@@ -22,15 +22,20 @@ static int ask_screen(int* width, int* height) {
 }
 
 int viewer_main(int argc, char** argv) {
-  const char* picture = nullptr;
-  const int parsed = parse_viewer_options(argc, argv, &picture);
+  ViewerOptions options;
+  const int parsed = parse_viewer_options(argc, argv, &options);
   if (parsed == 1) return 0;
   if (parsed != 0) return parsed;
+  if (!start_kernel("embossa")) return 2;
   if (std::signal(SIGINT, on_interrupt) == SIG_ERR)
     std::printf("Could not set up signal handler\n");
-  std::atexit(release_buffers);
   static char path[kPathMax + 1];
-  read_picture_path(picture, path);
-  if (prepare_image_for_screen(path, ask_screen) != 0) return -1;
+  read_picture_path(options.picture, path);
+  PictureOptions picture_options;
+  picture_options.ask_screen = options.full_size ? nullptr : ask_screen;
+  picture_options.keep_orientation = options.keep_orientation;
+  if (start_picture("embossa", path, picture_options, &viewer.picture, &viewer.relief,
+                    &viewer.palette_cursor) != 0)
+    return -1;
   open_viewer_window(path);
 }

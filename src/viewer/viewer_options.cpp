@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "base/build_info.h"
-#include "base/viewer_state.h"
 
 static const char kUsageHead[] =
     "usage: embossa [OPTION]... [--] [PICTURE]\n"
@@ -22,22 +21,22 @@ static const char kUsageTail[] =
 struct ViewerOption {
   const char* name;
   const char* help;
-  int (*apply)();  // 0 to go on, 1 to stop with status 0
+  int (*apply)(ViewerOptions* options);  // 0 to go on, 1 to stop with status 0
 };
 
-static int print_help();
+static int print_help(ViewerOptions*);
 
-static int set_full_size() {
-  viewer.full_size = 1;
+static int set_full_size(ViewerOptions* options) {
+  options->full_size = 1;
   return 0;
 }
 
-static int set_keep_orientation() {
-  viewer.keep_orientation = 1;
+static int set_keep_orientation(ViewerOptions* options) {
+  options->keep_orientation = 1;
   return 0;
 }
 
-static int print_version() {
+static int print_version(ViewerOptions*) {
   std::printf("embossa %s\n", kEmbossaVersion);
   return 1;
 }
@@ -51,7 +50,7 @@ static constexpr std::array<ViewerOption, 4> kViewerOptions = {{
     {"--version", "print the version and stop", print_version},
 }};
 
-static int print_help() {
+static int print_help(ViewerOptions*) {
   std::fputs(kUsageHead, stdout);
   for (const ViewerOption& option : kViewerOptions)
     std::printf("  %-19s %s\n", option.name, option.help);
@@ -68,8 +67,8 @@ static const ViewerOption* find_option(const char* name) {
 // A lone "-" is not an option but a name, as for most programs.
 static int is_option(const char* argument) { return argument[0] == '-' && argument[1] != '\0'; }
 
-int parse_viewer_options(int argc, char** argv, const char** picture) {
-  *picture = nullptr;
+int parse_viewer_options(int argc, char** argv, ViewerOptions* options) {
+  *options = ViewerOptions{};
   int options_ended = 0;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
@@ -79,7 +78,7 @@ int parse_viewer_options(int argc, char** argv, const char** picture) {
     }
     if (options_ended || !is_option(argument)) {
       // Further pictures are ignored: the viewer shows one.
-      if (!*picture) *picture = argument;
+      if (!options->picture) options->picture = argument;
       continue;
     }
     const ViewerOption* option = find_option(argument);
@@ -87,7 +86,7 @@ int parse_viewer_options(int argc, char** argv, const char** picture) {
       std::fprintf(stderr, "embossa: unknown option %s (see --help)\n", argument);
       return 2;
     }
-    if (option->apply() != 0) return 1;
+    if (option->apply(options) != 0) return 1;
   }
   return 0;
 }

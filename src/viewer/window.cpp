@@ -9,13 +9,17 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 
-#include "base/viewer_state.h"
+#include "startup/startup.h"
 #include "ui/keys.h"
 #include "ui/menus.h"
-#include "ui/messages.h"
+#include "ui/pointer.h"
+#include "ui/viewer_state.h"
 #include "viewer/display.h"
+#include "viewer/overlay.h"
+#include "viewer/toolkit_glut.h"
 
 void init_toolkit() {
+  install_glut_toolkit();
   if (glutGet(GLUT_INIT_STATE)) return;
   // The toolkit gets only the program name: the picture path must never be
   // taken for one of its options.
@@ -36,7 +40,7 @@ void create_viewer_window(const char* path) {
   glutMouseFunc(on_mouse);
   glutMotionFunc(on_motion);
   glutKeyboardFunc(on_key);
-  glutSpecialFunc(on_special_key);
+  glutSpecialFunc(on_special);
   glutWindowStatusFunc(on_window_status);
   build_menus();
   init_view();
@@ -62,7 +66,7 @@ void wait_for_frame() {
 void init_view() {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   start_display();
-  glutReshapeWindow(viewer.image_width, viewer.image_height);
+  glutReshapeWindow(picture_width(viewer), picture_height(viewer));
   glutSwapBuffers();
 }
 
@@ -71,18 +75,7 @@ void on_reshape(int width, int height) {
   viewer.window_width = width;
   viewer.window_height = height;
   glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  // A minimised window reports width 0; any projection will do until the next
-  // reshape, as long as it is not degenerate.
-  const double w = width > 0 ? width : 1;
-  const double h = height;
-  if (w > h)
-    glOrtho(0.0, kShortSideUnits * w / h, 0.0, kShortSideUnits, -1.0, 1.0);
-  else
-    glOrtho(0.0, kShortSideUnits, 0.0, kShortSideUnits * h / w, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  set_overlay_projection(width, height);
   glClear(GL_COLOR_BUFFER_BIT);
   glutSwapBuffers();
   glClear(GL_COLOR_BUFFER_BIT);
@@ -98,19 +91,13 @@ void on_window_status(int state) {
   display_uncovered();
 }
 
-static void move_light(int x, int y) {
-  viewer.light_x = x;
-  viewer.light_y = viewer.window_height - y;
+void on_special(int key, int x, int y) {
+  const int ui_key = ui_special_key(key);
+  if (ui_key != kUiKeyNone) on_special_key(ui_key, x, y);
 }
 
 void on_mouse(int button, int state, int x, int y) {
-  if (button != GLUT_LEFT_BUTTON) return;
-  move_light(x, y);
-  viewer.dragging = state == GLUT_UP ? 0 : 1;
-  glutPostRedisplay();
+  on_button(ui_button(button), state == GLUT_DOWN, x, y);
 }
 
-void on_motion(int x, int y) {
-  move_light(x, y);
-  glutPostRedisplay();
-}
+void on_motion(int x, int y) { on_drag(x, y); }

@@ -20,4 +20,5 @@ void on_display();
 void on_reshape(int width, int height);
 void on_mouse(int button, int state, int x, int y);
 void on_motion(int x, int y);
+void on_special(int key, int x, int y);  // a GLUT special key, passed on in ui's code
 void on_window_status(int state);  // covered or uncovered by another window

@@ -29,8 +29,8 @@ static void put_le(std::string* bytes, std::uint32_t value, int size) {
   for (int i = 0; i < size; ++i) *bytes += static_cast<char>(value >> (8 * i));
 }
 
-static Picture expected_picture(int bits) {
-  Picture picture;
+static ScreenPicture expected_picture(int bits) {
+  ScreenPicture picture;
   picture.width = kWidth;
   picture.height = kHeight;
   for (int y = 0; y < kHeight; ++y)
@@ -134,8 +134,8 @@ TEST_F(BmpPicture, ShowsEveryPixelAsTheFileDescribesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(write_string(path(c.name), bmp_file(c.bits, c.rle)));
-    const Picture expected = expected_picture(c.bits);
-    Picture source;
+    const ScreenPicture expected = expected_picture(c.bits);
+    ScreenPicture source;
     ASSERT_TRUE(render({"--source"}, &source, c.name));
     EXPECT_TRUE(pictures_equal(source, expected)) << "embossa-render --source";
     ASSERT_TRUE(open_viewer(dir_, {c.name}, "", std::string(c.name) + " - Embossa", kWidth,

@@ -40,7 +40,7 @@ static std::string bmp_header_start(int width, int height) {
 
 TEST_F(Capture, KeyAndMenuWriteTheReliefUnderNumberedNames) {
   ASSERT_TRUE(open_sample());
-  Picture relief;
+  ScreenPicture relief;
   ASSERT_TRUE(press_and_expect(300, 200, {}, &relief));
   ASSERT_TRUE(release_left(viewer_));
   ASSERT_TRUE(wait_for_picture(viewer_.window, sample_));
@@ -59,7 +59,7 @@ TEST_F(Capture, KeyAndMenuWriteTheReliefUnderNumberedNames) {
   const std::string header = bmp_header_start(relief.width, relief.height);
   ASSERT_TRUE(wait_for_file_size(bmp_path, 54 + rgb_image_bytes(relief.width, relief.height)));
   EXPECT_EQ(read_string(bmp_path).substr(0, header.size()), header);
-  Picture written;
+  ScreenPicture written;
   ASSERT_TRUE(read_bmp_picture(bmp_path, &written));
   EXPECT_TRUE(pictures_equal(written, relief));
 
@@ -84,7 +84,7 @@ TEST_F(Capture, FailureIsShownAndTheViewerGoesOn) {
   // The acknowledgement of a capture that worked, for comparison.
   ASSERT_TRUE(press_key(viewer_, "Return"));
   ASSERT_TRUE(wait_for_difference(viewer_.window, sample_, 0, h - 60, w / 2, h));
-  Picture captured;
+  ScreenPicture captured;
   ASSERT_TRUE(stable_screenshot(viewer_.window, &captured));
   ASSERT_TRUE(file_exists(work + "/capture100.jpeg"));
   ASSERT_TRUE(wait_for_picture(viewer_.window, sample_));
@@ -92,13 +92,13 @@ TEST_F(Capture, FailureIsShownAndTheViewerGoesOn) {
   remove_tree(work);
   ASSERT_TRUE(press_key(viewer_, "Return"));
   ASSERT_TRUE(wait_for_difference(viewer_.window, sample_, 0, h - 60, w / 2, h));
-  Picture failed;
+  ScreenPicture failed;
   ASSERT_TRUE(stable_screenshot(viewer_.window, &failed));
   EXPECT_GT(count_differences(captured, failed, 0, h - 60, w / 2, h), 0)
       << "a failed capture is acknowledged like one that worked";
 
   ASSERT_TRUE(wait_for_picture(viewer_.window, sample_));
-  Picture relief;
+  ScreenPicture relief;
   EXPECT_TRUE(press_and_expect(400, 300, {}, &relief)) << "the viewer does not go on";
   ASSERT_TRUE(release_left(viewer_));
   ASSERT_TRUE(press_key(viewer_, "Escape"));
@@ -110,7 +110,7 @@ TEST_F(Capture, FailureIsShownAndTheViewerGoesOn) {
 // PNG is lossless: the capture holds exactly the relief the window showed.
 TEST_F(Capture, PngCapturesHoldTheReliefExactly) {
   ASSERT_TRUE(open_sample());
-  Picture relief;
+  ScreenPicture relief;
   ASSERT_TRUE(press_and_expect(250, 350, {}, &relief));
   ASSERT_TRUE(release_left(viewer_));
   ASSERT_TRUE(wait_for_picture(viewer_.window, sample_));
@@ -121,7 +121,7 @@ TEST_F(Capture, PngCapturesHoldTheReliefExactly) {
   const std::string expected = png_bytes(dir_, relief);
   ASSERT_FALSE(expected.empty());
   EXPECT_TRUE(wait_for_file(path("capture101.png"), expected));
-  Picture written;
+  ScreenPicture written;
   ASSERT_TRUE(decode_png_picture(path("capture101.png"), &written));
   EXPECT_TRUE(pictures_equal(written, relief));
   EXPECT_EQ(read_string(path("capture100.png")), "keep");

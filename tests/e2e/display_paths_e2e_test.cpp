@@ -12,8 +12,8 @@
 
 #include "e2e_harness.h"
 #include "sample_picture.h"
-#include "base/toolkit.h"
-#include "base/viewer_state.h"
+#include "ui/toolkit.h"
+#include "ui/viewer_state.h"
 #include "ui/messages.h"
 #include "viewer/display.h"
 #include "viewer/window.h"
@@ -66,7 +66,7 @@ class ViewerWindowTest : public ::testing::Test {
   static bool prepare_in_source_dir() {
     char here[PATH_MAX];
     if (!getcwd(here, sizeof here) || chdir(EMBOSSA_SOURCE_DIR) != 0) return false;
-    const int prepared = prepare_sample_picture(kWidth, kHeight);
+    const int prepared = prepare_sample_picture(kWidth, kHeight, &viewer.picture, &viewer.relief);
     return chdir(here) == 0 && prepared == 0;
   }
 
@@ -98,15 +98,15 @@ class ViewerWindowTest : public ::testing::Test {
 
   // What the window should show: the picture in memory from its
   // bottom-left corner.
-  static Picture expected() {
+  static ScreenPicture expected() {
     const int shows_relief = viewer.dragging || viewer.persist_image;
-    const Picture picture = picture_from_rgb_image(
-        shows_relief ? viewer.relief_image : viewer.source_image, kWidth, kHeight);
+    const ScreenPicture picture =
+        picture_from_rgb_image(shows_relief ? viewer.relief : viewer.picture.source);
     return window_view(picture, viewer.window_width, viewer.window_height);
   }
 
   static ::testing::AssertionResult shows_expected() {
-    Picture shown;
+    ScreenPicture shown;
     if (!take_screenshot(shared_window, &shown))
       return ::testing::AssertionFailure() << "the window can't be read";
     return pictures_equal(shown, expected());
@@ -115,9 +115,9 @@ class ViewerWindowTest : public ::testing::Test {
   // Pixels that differ outside the overlay's rows (the bottom 60) and
   // inside them.
   static void differences(int* outside, int* inside) {
-    Picture shown;
+    ScreenPicture shown;
     ASSERT_TRUE(take_screenshot(shared_window, &shown));
-    const Picture want = expected();
+    const ScreenPicture want = expected();
     ASSERT_EQ(shown.width, want.width);
     ASSERT_EQ(shown.height, want.height);
     *inside = count_differences(shown, want, 0, shown.height - 60, shown.width, shown.height);
@@ -143,8 +143,6 @@ void light_at(int x, int y) {
 // down while the test looks.
 void overlay(const char* text) {
   std::snprintf(viewer.message_text.data(), viewer.message_text.size(), "%s", text);
-  viewer.message_x = kMessageX;
-  viewer.message_y = kMessageY;
   viewer.message_count = 1;
 }
 
@@ -217,7 +215,7 @@ TEST_P(DisplayPath, OverlayBesideThePictureGoesToo) {
     light_at(300, 200);
     overlay(text.c_str());
     frame();
-    Picture shown;
+    ScreenPicture shown;
     ASSERT_TRUE(take_screenshot(shared_window, &shown));
     ASSERT_GT(count_differences(shown, expected(), kWidth, shown.height - 60, shown.width,
                                 shown.height),
@@ -281,7 +279,7 @@ TEST_P(DisplayPath, UncoveredPartsAreDrawnAgain) {
 TEST_F(ViewerWindowTest, OverlayLooksTheSameOnEveryPath) {
   std::string text;
   for (int c = 32; c < 127; ++c) text += static_cast<char>(c);
-  Picture reference;
+  ScreenPicture reference;
   for (int path : {kDisplayPathDrawPixels, kDisplayPathSwap, kDisplayPathCopySubBuffer}) {
     SCOPED_TRACE(display_path_name(path));
     if (!start_path(path)) continue;
@@ -290,7 +288,7 @@ TEST_F(ViewerWindowTest, OverlayLooksTheSameOnEveryPath) {
     frame();
     overlay(text.c_str());
     frame();
-    Picture shown;
+    ScreenPicture shown;
     ASSERT_TRUE(take_screenshot(shared_window, &shown));
     if (reference.rgb.empty())
       reference = shown;

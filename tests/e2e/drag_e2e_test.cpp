@@ -20,7 +20,7 @@ TEST_F(Drag, ShowsTheReliefLitFromThePointer) {
   const Step steps[] = {{400, 300}, {0, 0}, {sample_.width - 1, height - 1}, {123, 45}};
   for (const Step& step : steps) {
     SCOPED_TRACE("pointer at " + std::to_string(step.x) + ", " + std::to_string(step.y));
-    Picture relief;
+    ScreenPicture relief;
     ASSERT_TRUE(render({"--light", std::to_string(step.x) + "," + std::to_string(height - step.y)},
                        &relief));
     ASSERT_FALSE(is_all_black(relief)) << "a black relief would prove nothing";
@@ -49,7 +49,7 @@ TEST_F(Drag, WithoutPalettesTheGreyRampLightsTheRelief) {
   EXPECT_EQ(read_string(viewer_.process.stderr_path),
             "Palette file could not be loaded.\nCreating a default palette.\n"
             ": No such file or directory\n");
-  Picture relief;
+  ScreenPicture relief;
   ASSERT_TRUE(press_and_expect(400, 300, {}, &relief));
   for (size_t i = 0; i + 2 < relief.rgb.size(); i += 3)
     ASSERT_TRUE(relief.rgb[i] == relief.rgb[i + 1] && relief.rgb[i + 1] == relief.rgb[i + 2])

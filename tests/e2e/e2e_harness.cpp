@@ -71,7 +71,7 @@ void E2eTest::TearDown() {
 }
 
 ::testing::AssertionResult E2eTest::render(const std::vector<std::string>& options,
-                                           Picture* relief, const std::string& picture) {
+                                           ScreenPicture* relief, const std::string& picture) {
   std::vector<std::string> argv = {render_program_};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back(picture);
@@ -86,7 +86,7 @@ void E2eTest::TearDown() {
 
 ::testing::AssertionResult E2eTest::press_and_expect(int x, int y,
                                                      const std::vector<std::string>& options,
-                                                     Picture* relief) {
+                                                     ScreenPicture* relief) {
   std::vector<std::string> all = options;
   all.push_back("--light");
   all.push_back(std::to_string(x) + "," + std::to_string(sample_.height - y));

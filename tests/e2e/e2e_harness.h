@@ -57,16 +57,16 @@ class E2eTest : public ::testing::Test {
   ::testing::AssertionResult open_sample();
   // What embossa-render writes for the picture (in the test's directory)
   // with these options, read back.
-  ::testing::AssertionResult render(const std::vector<std::string>& options, Picture* relief,
+  ::testing::AssertionResult render(const std::vector<std::string>& options, ScreenPicture* relief,
                                     const std::string& picture = "sample.jpg");
   // Presses the left button at (x, y) in the window and waits until the
   // window shows what embossa-render draws with options and the light there.
   ::testing::AssertionResult press_and_expect(int x, int y,
                                               const std::vector<std::string>& options,
-                                              Picture* relief);
+                                              ScreenPicture* relief);
 
   std::string dir_;
   std::string render_program_ = EMBOSSA_RENDER_BIN;  // what render() runs
-  Picture sample_;  // the sample picture as libjpeg decodes it
+  ScreenPicture sample_;  // the sample picture as libjpeg decodes it
   ViewerWindow viewer_;
 };

@@ -37,7 +37,7 @@ static int entry_centre_y(const MenuWindow& menu, int entry) {
 
 // The entry under the pointer is drawn on white; its left edge carries no text.
 static bool entry_highlighted(const MenuWindow& menu, int entry) {
-  Picture shot;
+  ScreenPicture shot;
   if (!take_screenshot(menu.window, &shot)) return false;
   const int y = kMenuBorder + kMenuEntryHeight * entry + 2;
   if (y >= shot.height) return false;

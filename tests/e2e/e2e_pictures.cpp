@@ -13,8 +13,8 @@
 
 static int padded_row(int width) { return rgb_row_stride(width); }
 
-Picture picture_from_rgb_image(const std::uint8_t* pixels, int width, int height) {
-  Picture picture;
+ScreenPicture picture_from_rgb_image(const std::uint8_t* pixels, int width, int height) {
+  ScreenPicture picture;
   picture.width = width;
   picture.height = height;
   picture.rgb.resize(static_cast<size_t>(3) * width * height);
@@ -25,11 +25,15 @@ Picture picture_from_rgb_image(const std::uint8_t* pixels, int width, int height
   return picture;
 }
 
-std::vector<std::uint8_t> rgb_image_from_picture(const Picture& picture) {
-  const int stride = padded_row(picture.width);
-  std::vector<std::uint8_t> image(static_cast<size_t>(stride) * picture.height, 0);
+ScreenPicture picture_from_rgb_image(const Picture& picture) {
+  return picture_from_rgb_image(picture.pixels.get(), picture.width, picture.height);
+}
+
+Picture rgb_image_from_picture(const ScreenPicture& picture) {
+  Picture image;
+  if (!allocate_picture(picture.width, picture.height, 3, &image, nullptr)) return image;
   for (int row = 0; row < picture.height; ++row)
-    std::memcpy(&image[static_cast<size_t>(stride) * (picture.height - 1 - row)],
+    std::memcpy(image.row(picture.height - 1 - row),
                 &picture.rgb[static_cast<size_t>(3) * picture.width * row],
                 static_cast<size_t>(3) * picture.width);
   return image;
@@ -43,7 +47,7 @@ static std::uint32_t little_endian(const std::string& bytes, size_t at, int size
 }
 
 // Reads only what the programs write: uncompressed 24-bit, bottom row first.
-bool read_bmp_picture(const std::string& path, Picture* picture) {
+bool read_bmp_picture(const std::string& path, ScreenPicture* picture) {
   const std::string bytes = read_string(path);
   if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
   const std::uint32_t offset = little_endian(bytes, 10, 4);
@@ -74,41 +78,36 @@ static std::string bytes_written(const std::string& path, bool written) {
   return bytes;
 }
 
-std::string jpeg_bytes(const std::string& dir, const Picture& picture, int quality) {
+std::string jpeg_bytes(const std::string& dir, const ScreenPicture& picture, int quality) {
   const std::string path = dir + "/reference.jpeg";
-  const std::vector<std::uint8_t> image = rgb_image_from_picture(picture);
-  return bytes_written(
-      path, write_jpeg(path.c_str(), quality, image.data(), picture.width, picture.height));
+  return bytes_written(path,
+                       write_jpeg(path.c_str(), rgb_image_from_picture(picture), quality, nullptr));
 }
 
-std::string png_bytes(const std::string& dir, const Picture& picture) {
+std::string png_bytes(const std::string& dir, const ScreenPicture& picture) {
   const std::string path = dir + "/reference.png";
-  const std::vector<std::uint8_t> image = rgb_image_from_picture(picture);
-  return bytes_written(path, write_png(path.c_str(), image.data(), picture.width, picture.height));
+  return bytes_written(path, write_png(path.c_str(), rgb_image_from_picture(picture), nullptr));
 }
 
-using PictureReader = int (*)(const char* path, std::uint8_t** pixels, int* width, int* height,
-                              int* components);
-
-static bool decode_picture(PictureReader reader, const std::string& path, Picture* picture) {
-  std::uint8_t* pixels = nullptr;
-  int width = 0, height = 0, components = 0;
-  const int ok = reader(path.c_str(), &pixels, &width, &height, &components);
-  if (ok && components == 3) *picture = picture_from_rgb_image(pixels, width, height);
-  std::free(pixels);
-  return ok && components == 3;
+static bool colour_picture(bool read, const Picture& decoded, ScreenPicture* picture) {
+  if (!read || decoded.components != 3) return false;
+  *picture = picture_from_rgb_image(decoded);
+  return true;
 }
 
-bool decode_jpeg_picture(const std::string& path, Picture* picture) {
-  return decode_picture(load_jpeg, path, picture);
+bool decode_jpeg_picture(const std::string& path, ScreenPicture* picture) {
+  Picture decoded;
+  return colour_picture(read_jpeg(path.c_str(), JpegDecoding{}, &decoded, nullptr), decoded,
+                        picture);
 }
 
-bool decode_png_picture(const std::string& path, Picture* picture) {
-  return decode_picture(load_png, path, picture);
+bool decode_png_picture(const std::string& path, ScreenPicture* picture) {
+  Picture decoded;
+  return colour_picture(read_png(path.c_str(), &decoded, nullptr), decoded, picture);
 }
 
-Picture window_view(const Picture& picture, int width, int height) {
-  Picture view;
+ScreenPicture window_view(const ScreenPicture& picture, int width, int height) {
+  ScreenPicture view;
   view.width = width;
   view.height = height;
   view.rgb.assign(static_cast<size_t>(3) * width * height, 0);
@@ -121,13 +120,13 @@ Picture window_view(const Picture& picture, int width, int height) {
   return view;
 }
 
-bool is_all_black(const Picture& picture) {
+bool is_all_black(const ScreenPicture& picture) {
   for (std::uint8_t byte : picture.rgb)
     if (byte != 0) return false;
   return true;
 }
 
-int count_differences(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+int count_differences(const ScreenPicture& a, const ScreenPicture& b, int x0, int y0, int x1, int y1) {
   int count = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
@@ -137,14 +136,14 @@ int count_differences(const Picture& a, const Picture& b, int x0, int y0, int x1
   return count;
 }
 
-static std::string pixel_text(const Picture& picture, size_t at) {
+static std::string pixel_text(const ScreenPicture& picture, size_t at) {
   char text[32];
   std::snprintf(text, sizeof text, "(%d, %d, %d)", picture.rgb[at], picture.rgb[at + 1],
                 picture.rgb[at + 2]);
   return text;
 }
 
-::testing::AssertionResult pictures_equal(const Picture& actual, const Picture& expected) {
+::testing::AssertionResult pictures_equal(const ScreenPicture& actual, const ScreenPicture& expected) {
   if (actual.width != expected.width || actual.height != expected.height)
     return ::testing::AssertionFailure()
            << "size " << actual.width << " x " << actual.height << ", expected "

@@ -108,7 +108,7 @@ static int mask_shift(unsigned long mask) {
   return shift;
 }
 
-bool take_screenshot(unsigned long window, Picture* picture) {
+bool take_screenshot(unsigned long window, ScreenPicture* picture) {
   XWindowAttributes attributes;
   if (!window_attributes(window, &attributes)) return false;
   const int errors = x_errors;
@@ -134,9 +134,9 @@ bool take_screenshot(unsigned long window, Picture* picture) {
   return true;
 }
 
-::testing::AssertionResult stable_screenshot(unsigned long window, Picture* picture) {
+::testing::AssertionResult stable_screenshot(unsigned long window, ScreenPicture* picture) {
   const Clock::time_point deadline = deadline_after(kWaitSeconds);
-  Picture previous;
+  ScreenPicture previous;
   bool have_previous = take_screenshot(window, &previous);
   for (;;) {
     pause_ms(100);
@@ -166,9 +166,9 @@ bool take_screenshot(unsigned long window, Picture* picture) {
   }
 }
 
-::testing::AssertionResult wait_for_picture(unsigned long window, const Picture& expected) {
+::testing::AssertionResult wait_for_picture(unsigned long window, const ScreenPicture& expected) {
   const Clock::time_point deadline = deadline_after(kWaitSeconds);
-  Picture shown;
+  ScreenPicture shown;
   for (;;) {
     const bool taken = take_screenshot(window, &shown);
     if (taken && shown.width == expected.width && shown.height == expected.height &&
@@ -184,10 +184,10 @@ bool take_screenshot(unsigned long window, Picture* picture) {
   }
 }
 
-::testing::AssertionResult wait_for_picture_around(unsigned long window, const Picture& expected,
+::testing::AssertionResult wait_for_picture_around(unsigned long window, const ScreenPicture& expected,
                                                    int x0, int y0, int x1, int y1) {
   const Clock::time_point deadline = deadline_after(kWaitSeconds);
-  Picture shown;
+  ScreenPicture shown;
   for (;;) {
     const bool taken = take_screenshot(window, &shown);
     int outside = -1;
@@ -203,10 +203,10 @@ bool take_screenshot(unsigned long window, Picture* picture) {
   }
 }
 
-::testing::AssertionResult wait_for_difference(unsigned long window, const Picture& reference,
+::testing::AssertionResult wait_for_difference(unsigned long window, const ScreenPicture& reference,
                                                int x0, int y0, int x1, int y1) {
   const Clock::time_point deadline = deadline_after(kWaitSeconds);
-  Picture shown;
+  ScreenPicture shown;
   for (;;) {
     if (take_screenshot(window, &shown) && shown.width == reference.width &&
         shown.height == reference.height &&

@@ -25,21 +25,21 @@ std::vector<unsigned long> visible_windows(const std::string& name);
 unsigned long wait_for_window(const std::string& name, const ChildProcess* owner,
                               std::string* why, double seconds = kWaitSeconds);
 
-bool take_screenshot(unsigned long window, Picture* picture);
+bool take_screenshot(unsigned long window, ScreenPicture* picture);
 // Screenshots 100 ms apart until two agree.
-::testing::AssertionResult stable_screenshot(unsigned long window, Picture* picture);
+::testing::AssertionResult stable_screenshot(unsigned long window, ScreenPicture* picture);
 // Polls until the window is width x height with its top-left corner at the
 // screen's.
 ::testing::AssertionResult wait_for_size(unsigned long window, int width, int height);
 // Polls until the window shows exactly expected.
-::testing::AssertionResult wait_for_picture(unsigned long window, const Picture& expected);
+::testing::AssertionResult wait_for_picture(unsigned long window, const ScreenPicture& expected);
 // Polls until the window shows exactly expected everywhere but inside
 // x0 <= x < x1, y0 <= y < y1, where the overlay may be.
-::testing::AssertionResult wait_for_picture_around(unsigned long window, const Picture& expected,
+::testing::AssertionResult wait_for_picture_around(unsigned long window, const ScreenPicture& expected,
                                                    int x0, int y0, int x1, int y1);
 // Polls until the part of the window inside x0 <= x < x1, y0 <= y < y1
 // differs from reference.
-::testing::AssertionResult wait_for_difference(unsigned long window, const Picture& reference,
+::testing::AssertionResult wait_for_difference(unsigned long window, const ScreenPicture& reference,
                                                int x0, int y0, int x1, int y1);
 
 ::testing::AssertionResult xdotool(const std::vector<std::string>& args);

@@ -23,12 +23,12 @@ class Frames : public E2eTest {
   // What a window of width x height shows while the pointer holds the light
   // at p, with these embossa-render options.
   ::testing::AssertionResult expected_view(const Point& p, int width, int height,
-                                           std::vector<std::string> options, Picture* view) {
+                                           std::vector<std::string> options, ScreenPicture* view) {
     options.insert(options.end(), {"--light", std::to_string(p.x) + "," +
                                                   std::to_string(height - p.y)});
     if (height != sample_.height)
       options.insert(options.end(), {"--window-height", std::to_string(height)});
-    Picture relief;
+    ScreenPicture relief;
     const ::testing::AssertionResult rendered = render(options, &relief);
     if (!rendered) return rendered;
     *view = window_view(relief, width, height);
@@ -39,7 +39,7 @@ class Frames : public E2eTest {
   // set, and waits until the window shows what embossa-render draws.
   ::testing::AssertionResult light_and_expect(const Point& p, bool press, int width, int height,
                                               const std::vector<std::string>& options,
-                                              Picture* view) {
+                                              ScreenPicture* view) {
     const ::testing::AssertionResult expected = expected_view(p, width, height, options, view);
     if (!expected) return expected;
     // In screen coordinates, which xdotool takes even where the window's
@@ -60,11 +60,11 @@ class Frames : public E2eTest {
   }
 
   // The overlay's corner of the window: its bottom 60 rows, left half.
-  ::testing::AssertionResult wait_around_overlay(const Picture& view) {
+  ::testing::AssertionResult wait_around_overlay(const ScreenPicture& view) {
     return wait_for_picture_around(viewer_.window, view, 0, view.height - 60, view.width / 2,
                                    view.height);
   }
-  ::testing::AssertionResult wait_for_overlay(const Picture& view) {
+  ::testing::AssertionResult wait_for_overlay(const ScreenPicture& view) {
     return wait_for_difference(viewer_.window, view, 0, view.height - 60, view.width / 2,
                                view.height);
   }
@@ -100,7 +100,7 @@ TEST_F(Frames, DragsAcrossTheEdgesShowTheWholeRelief) {
     for (const std::string& key : c.keys) ASSERT_TRUE(press_key(viewer_, key));
     for (const Point& p : points) {
       SCOPED_TRACE(describe(p));
-      Picture view;
+      ScreenPicture view;
       ASSERT_TRUE(light_and_expect(p, &p == points, w, h, c.options, &view));
     }
     ASSERT_TRUE(release_left(viewer_));
@@ -117,7 +117,7 @@ TEST_F(Frames, DragsAcrossTheEdgesShowTheWholeRelief) {
 TEST_F(Frames, MessagesAndTheTickerComeAndGoDuringADrag) {
   ASSERT_TRUE(open_sample());
   const int w = sample_.width, h = sample_.height;
-  Picture view;
+  ScreenPicture view;
   ASSERT_TRUE(light_and_expect({400, 300}, true, w, h, {}, &view));
 
   ASSERT_TRUE(type_key("p"));
@@ -136,7 +136,7 @@ TEST_F(Frames, MessagesAndTheTickerComeAndGoDuringADrag) {
   EXPECT_TRUE(wait_for_picture(viewer_.window, view)) << "the ticker left something behind";
 
   ASSERT_TRUE(release_left(viewer_));
-  Picture after;
+  ScreenPicture after;
   ASSERT_TRUE(stable_screenshot(viewer_.window, &after));
   EXPECT_TRUE(pictures_equal(after, view)) << "the relief did not persist";
 }
@@ -148,11 +148,11 @@ TEST_F(Frames, NextDragAndCapturesStartFromTheLastRelief) {
   ASSERT_TRUE(open_sample());
   const int w = sample_.width, h = sample_.height;
   ASSERT_TRUE(press_key(viewer_, "p"));
-  Picture view;
+  ScreenPicture view;
   ASSERT_TRUE(light_and_expect({200, 200}, true, w, h, {}, &view));
   ASSERT_TRUE(light_and_expect({230, 240}, false, w, h, {}, &view));
   ASSERT_TRUE(release_left(viewer_));
-  Picture after;
+  ScreenPicture after;
   ASSERT_TRUE(stable_screenshot(viewer_.window, &after));
   EXPECT_TRUE(pictures_equal(after, view));
 
@@ -193,7 +193,7 @@ TEST_F(Frames, UncoveredPartsAreDrawnAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(open_sample());
-    Picture view = sample_;
+    ScreenPicture view = sample_;
     if (c.persist) {
       ASSERT_TRUE(press_key(viewer_, "p"));
     }
@@ -224,7 +224,7 @@ TEST_F(Frames, UncoveredPartsAreDrawnAgain) {
 TEST_F(Frames, ReshapesDuringADragKeepTheReliefExact) {
   ASSERT_TRUE(open_sample());
   const int w = sample_.width;
-  Picture view;
+  ScreenPicture view;
   ASSERT_TRUE(light_and_expect({300, 200}, true, w, sample_.height, {}, &view));
   struct Step {
     int width, height;  // the window's size for this step
@@ -253,7 +253,7 @@ TEST_F(Frames, FullScreenDragsKeepTheReliefExact) {
   ASSERT_TRUE(open_sample());
   ASSERT_TRUE(press_key(viewer_, "f"));
   ASSERT_TRUE(wait_for_size(viewer_.window, 1600, 1200));
-  Picture view;
+  ScreenPicture view;
   const Point points[] = {{700, 900}, {705, 890}, {900, 500}, {1300, 1000}};
   for (const Point& p : points) {
     SCOPED_TRACE(describe(p));

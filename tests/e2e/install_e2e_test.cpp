@@ -28,7 +28,7 @@ static std::vector<std::string> under(const std::string& prefix,
 }
 
 static bool is_grey(const std::string& bmp_bytes, const std::string& path) {
-  Picture picture;
+  ScreenPicture picture;
   if (!write_string(path, bmp_bytes) || !read_bmp_picture(path, &picture)) return false;
   for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
     if (picture.rgb[i] != picture.rgb[i + 1] || picture.rgb[i + 1] != picture.rgb[i + 2])

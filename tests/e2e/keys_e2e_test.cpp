@@ -35,7 +35,7 @@ TEST_F(Keys, ChangeWhatADragShows) {
     SCOPED_TRACE(trace);
     ASSERT_TRUE(open_sample());
     for (const std::string& key : c.keys) ASSERT_TRUE(press_key(viewer_, key));
-    Picture relief;
+    ScreenPicture relief;
     // The acknowledgement covers the relief for its 2 s, then the relief
     // alone is drawn again.
     EXPECT_TRUE(press_and_expect(300, 200, c.options, &relief));
@@ -48,13 +48,13 @@ TEST_F(Keys, PersistenceKeepsTheLastRelief) {
   ASSERT_TRUE(open_sample());
   ASSERT_TRUE(press_key(viewer_, "p"));
   // Nothing has been rendered yet: the relief is black.
-  Picture black = sample_;
+  ScreenPicture black = sample_;
   black.rgb.assign(black.rgb.size(), 0);
   EXPECT_TRUE(wait_for_picture(viewer_.window, black));
-  Picture relief;
+  ScreenPicture relief;
   ASSERT_TRUE(press_and_expect(250, 350, {}, &relief));
   ASSERT_TRUE(release_left(viewer_));
-  Picture after;
+  ScreenPicture after;
   ASSERT_TRUE(stable_screenshot(viewer_.window, &after));
   EXPECT_TRUE(pictures_equal(after, relief));
   ASSERT_TRUE(press_key(viewer_, "p"));
@@ -67,9 +67,9 @@ TEST_F(Keys, FullScreenShowsThePictureInTheBottomLeftCorner) {
   ASSERT_TRUE(wait_for_size(viewer_.window, 1600, 1200));
   // The light counts up from the bottom of the whole screen, which the
   // picture's top row doesn't reach.
-  Picture relief;
+  ScreenPicture relief;
   ASSERT_TRUE(render({"--window-height", "1200", "--light", "700,300"}, &relief));
-  Picture expected;
+  ScreenPicture expected;
   expected.width = 1600;
   expected.height = 1200;
   expected.rgb.assign(static_cast<size_t>(3) * 1600 * 1200, 0);

@@ -51,7 +51,7 @@ TEST_F(Menu, EntriesChangeWhatADragShows) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(open_sample());
     for (const Path& choice : c.choices) ASSERT_TRUE(choose_from_menu(viewer_.window, choice));
-    Picture relief;
+    ScreenPicture relief;
     EXPECT_TRUE(press_and_expect(500, 250, c.options, &relief));
     ASSERT_TRUE(release_left(viewer_));
     close_viewer(&viewer_);
@@ -61,10 +61,10 @@ TEST_F(Menu, EntriesChangeWhatADragShows) {
 TEST_F(Menu, PersistenceToggleKeepsTheReliefAfterTheDrag) {
   ASSERT_TRUE(open_sample());
   ASSERT_TRUE(choose_from_menu(viewer_.window, {kTogglesEntry, kPersistenceToggle}));
-  Picture relief;
+  ScreenPicture relief;
   ASSERT_TRUE(press_and_expect(500, 250, {}, &relief));
   ASSERT_TRUE(release_left(viewer_));
-  Picture after;
+  ScreenPicture after;
   ASSERT_TRUE(stable_screenshot(viewer_.window, &after));
   EXPECT_TRUE(pictures_equal(after, relief));
   // The entry's label has turned: the same entry now turns persistence off.

@@ -19,7 +19,7 @@ TEST_F(Messages, AcknowledgementShowsForAboutTwoSeconds) {
   ASSERT_TRUE(press_key(viewer_, "g"));
   ASSERT_TRUE(wait_for_difference(viewer_.window, sample_, 0, h - 60, w / 2, h));
   const double shown = seconds_since(typed);
-  Picture with_message;
+  ScreenPicture with_message;
   ASSERT_TRUE(stable_screenshot(viewer_.window, &with_message));
   // Text, and nothing but text: the rest of the picture is untouched.
   EXPECT_EQ(count_differences(with_message, sample_, 0, 0, w, h - 60), 0);
@@ -37,7 +37,7 @@ TEST_F(Messages, TickerScrollsUntilTurnedOff) {
   const int w = sample_.width, h = sample_.height;
   ASSERT_TRUE(press_key(viewer_, "space"));
   ASSERT_TRUE(wait_for_difference(viewer_.window, sample_, 0, h - 60, w, h));
-  Picture first;
+  ScreenPicture first;
   ASSERT_TRUE(stable_screenshot(viewer_.window, &first));
   // The text moves on a character at a time, four steps a second.
   ASSERT_TRUE(wait_for_difference(viewer_.window, first, 0, h - 60, w, h));

@@ -18,8 +18,8 @@ static const std::string kFitScreen =
 
 // Smooth slopes with a coarse checkerboard of steps, so that every shrink
 // and every relief has something to show.
-static Picture photo_like(int width, int height) {
-  Picture picture;
+static ScreenPicture photo_like(int width, int height) {
+  ScreenPicture picture;
   picture.width = width;
   picture.height = height;
   picture.rgb.reserve(static_cast<size_t>(3) * width * height);
@@ -33,11 +33,11 @@ static Picture photo_like(int width, int height) {
   return picture;
 }
 
-static bool write_picture(const std::string& path, const Picture& picture) {
-  const std::vector<std::uint8_t> image = rgb_image_from_picture(picture);
+static bool write_picture(const std::string& path, const ScreenPicture& picture) {
+  const Picture image = rgb_image_from_picture(picture);
   const bool bmp = path.size() > 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
-  return bmp ? write_bmp(path.c_str(), image.data(), picture.width, picture.height) == 1
-             : write_jpeg(path.c_str(), 92, image.data(), picture.width, picture.height) == 1;
+  return bmp ? write_bmp(path.c_str(), image, nullptr)
+             : write_jpeg(path.c_str(), image, 92, nullptr);
 }
 
 TEST_F(Photos, PictureLargerThanTheScreenOpensAsRenderFitDrawsIt) {
@@ -54,7 +54,7 @@ TEST_F(Photos, PictureLargerThanTheScreenOpensAsRenderFitDrawsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(write_picture(path(c.name), photo_like(c.width, c.height)));
-    Picture fitted;
+    ScreenPicture fitted;
     ASSERT_TRUE(render({"--fit", kFitScreen, "--source"}, &fitted, c.name));
     ASSERT_EQ(fitted.width, c.shown_width);
     ASSERT_EQ(fitted.height, c.shown_height);
@@ -70,7 +70,7 @@ TEST_F(Photos, PictureLargerThanTheScreenOpensAsRenderFitDrawsIt) {
 
     // The relief is of the picture as shown, and so is a capture of it.
     const int x = c.shown_width / 3, y = c.shown_height / 3;
-    Picture relief;
+    ScreenPicture relief;
     ASSERT_TRUE(render({"--fit", kFitScreen, "--light",
                         std::to_string(x) + "," + std::to_string(c.shown_height - y)},
                        &relief, c.name));
@@ -87,9 +87,9 @@ TEST_F(Photos, PictureLargerThanTheScreenOpensAsRenderFitDrawsIt) {
 
 // The stored picture turned upright by the test's own reckoning: 6 is a
 // quarter turn clockwise, 8 a quarter turn counter-clockwise, 3 half a turn.
-static Picture turned_upright(const Picture& stored, int orientation) {
+static ScreenPicture turned_upright(const ScreenPicture& stored, int orientation) {
   const bool quarter = orientation == 6 || orientation == 8;
-  Picture upright;
+  ScreenPicture upright;
   upright.width = quarter ? stored.height : stored.width;
   upright.height = quarter ? stored.width : stored.height;
   for (int v = 0; v < upright.height; ++v)
@@ -108,11 +108,11 @@ TEST_F(Photos, PhoneHeldUprightShowsUpright) {
   const int width = 320, height = 200;  // as the sensor stores it
   for (int orientation : {6, 8, 3}) {
     SCOPED_TRACE(::testing::Message() << "orientation " << orientation);
-    const Picture sensor = photo_like(width, height);
+    const ScreenPicture sensor = photo_like(width, height);
     ASSERT_TRUE(write_exif_jpeg(path("phone.jpg"), sensor.rgb, width, height, orientation));
-    Picture stored;
+    ScreenPicture stored;
     ASSERT_TRUE(render({"--keep-orientation", "--source"}, &stored, "phone.jpg"));
-    const Picture upright = turned_upright(stored, orientation);
+    const ScreenPicture upright = turned_upright(stored, orientation);
 
     ASSERT_TRUE(open_viewer(dir_, {"phone.jpg"}, "", "phone.jpg - Embossa", upright.width,
                             upright.height, &viewer_));
@@ -120,7 +120,7 @@ TEST_F(Photos, PhoneHeldUprightShowsUpright) {
     EXPECT_EQ(child_stdout(viewer_.process), "");
     close_viewer(&viewer_);
 
-    Picture rendered;
+    ScreenPicture rendered;
     ASSERT_TRUE(render({"--source"}, &rendered, "phone.jpg"));
     EXPECT_TRUE(pictures_equal(rendered, upright));
   }

@@ -14,7 +14,7 @@ using Recording = E2eTest;
 namespace {
 
 // The frames of an animated WebP as the screen would show them.
-::testing::AssertionResult webp_pictures(const std::string& file, std::vector<Picture>* pictures) {
+::testing::AssertionResult webp_pictures(const std::string& file, std::vector<ScreenPicture>* pictures) {
   DecodedAnimation decoded;
   if (!decode_webp_animation(file, &decoded))
     return ::testing::AssertionFailure() << file << " is no animated WebP";
@@ -30,7 +30,7 @@ TEST_F(Recording, FramesEqualTheReliefAtTheRecordedPositionsAndReplay) {
   ASSERT_TRUE(run_program({EMBOSSA_RENDER_BIN, "--fit", "200x198", "--source", "sample.jpg",
                            "small.bmp"},
                           dir_));
-  Picture small;
+  ScreenPicture small;
   ASSERT_TRUE(read_bmp_picture(path("small.bmp"), &small));
   const int w = small.width, h = small.height;
   ASSERT_TRUE(open_viewer(dir_, {"small.bmp"}, "", "small.bmp - Embossa", w, h, &viewer_));
@@ -45,12 +45,12 @@ TEST_F(Recording, FramesEqualTheReliefAtTheRecordedPositionsAndReplay) {
     int x, y;  // window pixels from the top-left corner
   };
   const Step steps[] = {{60, 40}, {150, 100}, {20, 130}};
-  std::vector<Picture> expected;
+  std::vector<ScreenPicture> expected;
   std::string expected_path;
   for (const Step& step : steps) {
     SCOPED_TRACE("pointer at " + std::to_string(step.x) + ", " + std::to_string(step.y));
     const std::string light = std::to_string(step.x) + "," + std::to_string(h - step.y);
-    Picture relief;
+    ScreenPicture relief;
     ASSERT_TRUE(render({"--light", light}, &relief, "small.bmp"));
     ASSERT_FALSE(is_all_black(relief)) << "a black relief would prove nothing";
     if (&step == steps)
@@ -65,7 +65,7 @@ TEST_F(Recording, FramesEqualTheReliefAtTheRecordedPositionsAndReplay) {
   ASSERT_TRUE(press_key(viewer_, "r"));
   ASSERT_TRUE(wait_for_file(path("capture100.path"), expected_path));
 
-  std::vector<Picture> recorded;
+  std::vector<ScreenPicture> recorded;
   ASSERT_TRUE(webp_pictures(path("capture100.webp"), &recorded));
   ASSERT_EQ(recorded.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -76,7 +76,7 @@ TEST_F(Recording, FramesEqualTheReliefAtTheRecordedPositionsAndReplay) {
   ASSERT_TRUE(run_program({EMBOSSA_RENDER_BIN, "--path", "capture100.path", "small.bmp",
                            "replay.webp"},
                           dir_));
-  std::vector<Picture> replayed;
+  std::vector<ScreenPicture> replayed;
   ASSERT_TRUE(webp_pictures(path("replay.webp"), &replayed));
   ASSERT_EQ(replayed.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -102,7 +102,7 @@ TEST_F(Recording, EscapeWritesTheRunningRecording) {
   EXPECT_EQ(read_string(path("capture100.webp")), "keep");
   EXPECT_EQ(read_string(path("capture101.path")),
             "400," + std::to_string(sample_.height - 100) + "\n");
-  std::vector<Picture> recorded;
+  std::vector<ScreenPicture> recorded;
   EXPECT_TRUE(webp_pictures(path("capture101.webp"), &recorded));
   EXPECT_EQ(recorded.size(), 1u);
 }

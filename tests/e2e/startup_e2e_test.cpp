@@ -26,22 +26,23 @@ static bool write_pattern_jpeg(const std::string& path, int width, int height, i
                          height, components, 95);
 }
 
-// A small colour JPEG whose frame header claims 65500 x 65500 pixels: the
-// largest size libjpeg accepts, whose buffer no int can measure.
-static bool write_huge_jpeg(const std::string& path) {
+// A small colour JPEG whose frame header claims width x height pixels, such
+// as 65500 x 65500, the largest size libjpeg accepts.
+static bool write_jpeg_claiming(const std::string& path, int width, int height) {
   if (!write_pattern_jpeg(path, 16, 16, 3)) return false;
   std::string bytes = read_string(path);
   const size_t frame = bytes.find("\xFF\xC0");
   if (frame == std::string::npos || frame + 9 > bytes.size()) return false;
-  for (size_t at : {frame + 5, frame + 7}) {
-    bytes[at] = static_cast<char>(65500 >> 8);
-    bytes[at + 1] = static_cast<char>(65500 & 0xFF);
+  const int sizes[] = {height, width};
+  for (int i = 0; i < 2; ++i) {
+    bytes[frame + 5 + 2 * i] = static_cast<char>(sizes[i] >> 8);
+    bytes[frame + 6 + 2 * i] = static_cast<char>(sizes[i] & 0xFF);
   }
   return write_string(path, bytes);
 }
 
 // An interlaced 8-bit RGB PNG file, and the picture it holds.
-static bool write_test_png(const std::string& path, int width, int height, Picture* picture) {
+static bool write_test_png(const std::string& path, int width, int height, ScreenPicture* picture) {
   PngFixture f;
   f.width = width;
   f.height = height;
@@ -57,13 +58,13 @@ static bool write_test_png(const std::string& path, int width, int height, Pictu
 TEST_F(StartUp, WindowShowsThePictureUnderItsTitle) {
   // 97 x 61: rows of 291 bytes, padded to 292 in the viewer's buffers.
   ASSERT_TRUE(write_pattern_jpeg(path("odd width.jpg"), 97, 61, 3));
-  Picture odd;
+  ScreenPicture odd;
   ASSERT_TRUE(decode_jpeg_picture(path("odd width.jpg"), &odd));
-  Picture png;
+  ScreenPicture png;
   ASSERT_TRUE(write_test_png(path("interlaced.png"), 83, 47, &png));
   struct Case {
     const char* argument;
-    const Picture* picture;
+    const ScreenPicture* picture;
   };
   const Case cases[] = {
       {"sample.jpg", &sample_},
@@ -78,7 +79,7 @@ TEST_F(StartUp, WindowShowsThePictureUnderItsTitle) {
     EXPECT_EQ(window_name(viewer_.window), title);
     // The first frames are black; then the picture comes, and stays.
     EXPECT_TRUE(wait_for_picture(viewer_.window, *c.picture));
-    Picture shown;
+    ScreenPicture shown;
     ASSERT_TRUE(stable_screenshot(viewer_.window, &shown));
     EXPECT_TRUE(pictures_equal(shown, *c.picture));
     EXPECT_EQ(child_stdout(viewer_.process), "");
@@ -113,14 +114,15 @@ TEST_F(StartUp, PicturesThatCantBeViewedAreReportedOnTheConsole) {
   ASSERT_TRUE(write_string(path("notes.txt"), "hello, world\n"));
   ASSERT_TRUE(write_pattern_jpeg(path("grey.jpg"), 32, 24, 1));
   ASSERT_TRUE(write_pattern_jpeg(path("cmyk.jpg"), 32, 24, 4));
-  ASSERT_TRUE(write_huge_jpeg(path("huge.jpg")));
+  ASSERT_TRUE(write_jpeg_claiming(path("huge.jpg"), 65500, 65500));
+  ASSERT_TRUE(write_jpeg_claiming(path("wide.jpg"), 40000, 8));
   PngFixture grey;
   grey.width = grey.height = 8;
   grey.colour_type = kPngGrey;
   grey.samples = png_fixture_pattern(8, 8, 1, 8);
   const std::vector<std::uint8_t> grey_png = encode_png_fixture(grey);
   ASSERT_TRUE(write_file(path("grey.png"), grey_png));
-  Picture colour;
+  ScreenPicture colour;
   ASSERT_TRUE(write_test_png(path("whole.png"), 8, 8, &colour));
   const std::string whole = read_string(path("whole.png"));
   ASSERT_TRUE(write_string(path("cut.png"), whole.substr(0, whole.size() / 2)));
@@ -140,19 +142,32 @@ TEST_F(StartUp, PicturesThatCantBeViewedAreReportedOnTheConsole) {
       {{"notes.txt"},
        "",
        "",
-       "notes.txt: not a picture Embossa reads (tried BMP, PNG and JPEG)\n"
+       "embossa: notes.txt: not a picture Embossa reads (tried BMP, PNG and JPEG)\n"
        "Not a JPEG file: starts with 0x68 0x65\n",
        false},
       {{"grey.png"}, "", "", truecolor, true},
       {{"cut.png"},
        "",
        "",
-       "cut.png: can't read the PNG picture: the file ends too early\n",
+       "embossa: cut.png: can't read the PNG picture: the file ends too early\n",
        false},
-      {{"wide.png"}, "", "", "wide.png: picture too large (40000 x 8 pixels)\n", false},
+      {{"wide.png"},
+       "",
+       "",
+       "embossa: wide.png: picture too large (40000 x 8 pixels; at most 32767 a side)\n",
+       false},
+      {{"wide.jpg"},
+       "",
+       "",
+       "embossa: wide.jpg: picture too large (40000 x 8 pixels; at most 32767 a side)\n",
+       false},
       {{"grey.jpg"}, "", "", truecolor, true},
       {{"cmyk.jpg"}, "", "", truecolor, true},
-      {{"huge.jpg"}, "", "", "huge.jpg: picture too large (65500 x 65500 pixels)\n", false},
+      {{"huge.jpg"},
+       "",
+       "",
+       "embossa: huge.jpg: picture too large (65500 x 65500 pixels; at most 32767 a side)\n",
+       false},
       {{}, "\n", kPrompt, "can't open \n", false},
   };
   for (const Case& c : cases) {

@@ -2,19 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "base/viewer_state.h"
 #include "cli/render_cli.h"
-#include "startup/startup.h"
 
 int run_render_uncaptured(std::vector<std::string> args) {
   args.insert(args.begin(), "embossa-render");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
-  const int status = render_main(static_cast<int>(args.size()), argv.data());
-  release_buffers();
-  viewer = ViewerState{};
-  return status;
+  return render_main(static_cast<int>(args.size()), argv.data());
 }
 
 RenderRun run_render(std::vector<std::string> args) {

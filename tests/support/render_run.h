@@ -12,8 +12,7 @@ struct RenderRun {
 };
 
 // args are the arguments after the program name. What the run prints is
-// kept; the viewer record and the buffers are reset afterwards, ready for
-// the next run.
+// kept.
 RenderRun run_render(std::vector<std::string> args);
 
 // The same, with standard output and error left where they are.

@@ -3,20 +3,15 @@
 
 #include <algorithm>
 
-#include "base/viewer_state.h"
+#include "ui/viewer_state.h"
 
 ToolkitRecord recorded;
-
-void reset_recorder() {
-  recorded = ToolkitRecord{};
-  viewer = ViewerState{};
-}
 
 static void note_menu_change() {
   if (recorded.firing_timer) ++recorded.menu_faults;
 }
 
-void tk_start_timer(unsigned int milliseconds, TimerCallback callback, int value) {
+static void record_start_timer(unsigned int milliseconds, TimerCallback callback, int value) {
   PendingTimer timer;
   timer.due_ms = recorded.now_ms + milliseconds;
   timer.order = recorded.timers_armed++;
@@ -25,11 +20,11 @@ void tk_start_timer(unsigned int milliseconds, TimerCallback callback, int value
   recorded.timers.push_back(timer);
 }
 
-int tk_elapsed_ms() { return static_cast<int>(recorded.now_ms); }
+static int record_elapsed_ms() { return static_cast<int>(recorded.now_ms); }
 
-void tk_post_redisplay() { ++recorded.redisplays; }
+static void record_post_redisplay() { ++recorded.redisplays; }
 
-int tk_create_menu(MenuCallback callback) {
+static int record_create_menu(MenuCallback callback) {
   note_menu_change();
   const int id = recorded.next_menu_id++;
   recorded.menus[id].handler = callback;
@@ -38,7 +33,7 @@ int tk_create_menu(MenuCallback callback) {
   return id;
 }
 
-void tk_add_menu_entry(const char* label, int value) {
+static void record_add_menu_entry(const char* label, int value) {
   note_menu_change();
   auto menu = recorded.menus.find(recorded.current_menu);
   if (menu == recorded.menus.end()) {
@@ -48,7 +43,7 @@ void tk_add_menu_entry(const char* label, int value) {
   menu->second.entries.push_back(RecordedEntry{label, value, 0});
 }
 
-void tk_add_submenu(const char* label, int submenu) {
+static void record_add_submenu(const char* label, int submenu) {
   note_menu_change();
   auto menu = recorded.menus.find(recorded.current_menu);
   if (menu == recorded.menus.end() || recorded.menus.count(submenu) == 0) {
@@ -58,7 +53,7 @@ void tk_add_submenu(const char* label, int submenu) {
   menu->second.entries.push_back(RecordedEntry{label, 0, submenu});
 }
 
-void tk_destroy_menu(int menu) {
+static void record_destroy_menu(int menu) {
   note_menu_change();
   if (recorded.menus.erase(menu) == 0) {
     ++recorded.menu_faults;
@@ -69,7 +64,7 @@ void tk_destroy_menu(int menu) {
   if (recorded.attached_menu == menu) recorded.attached_menu = 0;
 }
 
-void tk_attach_menu_to_right_button() {
+static void record_attach_menu_to_right_button() {
   note_menu_change();
   if (recorded.menus.count(recorded.current_menu) == 0) {
     ++recorded.menu_faults;
@@ -78,13 +73,36 @@ void tk_attach_menu_to_right_button() {
   recorded.attached_menu = recorded.current_menu;
 }
 
-void tk_full_screen() { ++recorded.full_screen_calls; }
+static void record_full_screen() { ++recorded.full_screen_calls; }
 
-void tk_reshape_window(int width, int height) { recorded.reshapes.emplace_back(width, height); }
+static void record_reshape_window(int width, int height) {
+  recorded.reshapes.emplace_back(width, height);
+}
 
-int tk_screen_width() { return recorded.screen_width; }
+static int record_screen_width() { return recorded.screen_width; }
 
-int tk_screen_height() { return recorded.screen_height; }
+static int record_screen_height() { return recorded.screen_height; }
+
+static const Toolkit kRecorderToolkit = {
+    record_start_timer,
+    record_elapsed_ms,
+    record_post_redisplay,
+    record_create_menu,
+    record_add_menu_entry,
+    record_add_submenu,
+    record_destroy_menu,
+    record_attach_menu_to_right_button,
+    record_full_screen,
+    record_reshape_window,
+    record_screen_width,
+    record_screen_height,
+};
+
+void reset_recorder() {
+  recorded = ToolkitRecord{};
+  viewer = ViewerState{};
+  install_toolkit(&kRecorderToolkit);
+}
 
 static bool fires_before(const PendingTimer& a, const PendingTimer& b) {
   if (a.due_ms != b.due_ms) return a.due_ms < b.due_ms;

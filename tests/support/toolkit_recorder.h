@@ -1,4 +1,4 @@
-// A recording stand-in for the toolkit calls of base/toolkit.h: a fake clock
+// A recording stand-in for ui's toolkit table (ui/toolkit.h): a fake clock
 // that fires one-shot timers in order, counted redisplay requests, the menu
 // tree as it was built, and the window calls. Unit tests drive the interaction
 // code through it without a display.
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/toolkit.h"
+#include "ui/toolkit.h"
 
 struct RecordedEntry {
   std::string label;
@@ -53,7 +53,8 @@ struct ToolkitRecord {
 
 extern ToolkitRecord recorded;
 
-// Clears the record and sets viewer back to a default-constructed state.
+// Clears the record, sets viewer back to a default-constructed state and
+// installs the stand-in as ui's toolkit.
 void reset_recorder();
 
 // Moves the fake clock on by ms, firing every timer that falls due on the way

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/viewer_state.h"
+#include "ui/viewer_state.h"
 #include "support/temp_workdir.h"
 #include "support/toolkit_recorder.h"
 #include "ui/keys.h"
@@ -21,17 +21,16 @@ class WindowFixture : public ::testing::Test {
   void SetUp() override {
     reset_recorder();
     ASSERT_EQ(enter_temp_workdir(dir_), 0);
-    viewer.image_width = 4;
-    viewer.image_height = 3;
-    viewer.row_stride = 12;
-    viewer.relief_image = static_cast<std::uint8_t*>(std::calloc(12 * 3, 1));
+    ASSERT_TRUE(allocate_picture(4, 3, 3, &viewer.picture.source, nullptr));
+    clear_picture(&viewer.picture.source);
+    ASSERT_TRUE(allocate_picture(4, 3, 3, &viewer.relief, nullptr));
+    clear_picture(&viewer.relief);
     viewer.window_width = 640;
     viewer.window_height = 480;
     build_menus();
   }
   void TearDown() override {
-    std::free(viewer.relief_image);
-    viewer.relief_image = nullptr;
+    viewer = ViewerState{};
     leave_temp_workdir(dir_);
     EXPECT_EQ(recorded.menu_faults, 0);
   }

@@ -76,13 +76,11 @@ class AnimationCli : public ::testing::Test {
   Bytes single_pixels(int x, int y, const Args& settings) {
     const std::string out = dir_ + "/single.bmp";
     write_file(out, single(x, y, settings));
-    std::uint8_t* pixels = nullptr;
-    int width = 0, height = 0, components = 0;
-    EXPECT_EQ(load_bmp(out.c_str(), &pixels, &width, &height, &components), 1);
-    Bytes image(pixels, pixels + rgb_image_bytes(width, height));
-    std::free(pixels);
+    Picture picture;
+    EXPECT_TRUE(read_bmp(out.c_str(), &picture, nullptr));
     std::filesystem::remove(out);
-    return image;
+    if (picture.empty()) return {};
+    return Bytes(picture.pixels.get(), picture.pixels.get() + picture.size_bytes());
   }
 
   std::string path_file(const std::string& text) {
@@ -205,7 +203,8 @@ TEST_F(AnimationCli, RefusesBadCommandLinesWritingNothing) {
        "a .webp OUTPUT holds the whole animation and takes no number field: " + dir_ +
            "/a%d.webp (see --help)"},
       {{"--circle", circle, dir_ + "/a%d.gif"},
-       "numbered OUTPUT must end in .bmp, .jpg, .jpeg, .png: " + dir_ + "/a%d.gif (see --help)"},
+       "numbered OUTPUT must end in .bmp, .jpg, .jpeg or .png: " + dir_ +
+           "/a%d.gif (see --help)"},
       {{"--circle", circle, dir_ + "/a.bmp"},
        "a light path needs OUTPUT with a number field (out%04d.bmp) or .webp: " + dir_ +
            "/a.bmp (see --help)"},
@@ -280,9 +279,9 @@ TEST_F(AnimationCli, LightPathFilesAreRefusedWithTheirFault) {
     int status;
     std::string message;
   } cases[] = {
-      {missing, 1, "light path " + missing + ": No such file or directory"},
-      {dir_, 1, "light path " + dir_ + ": Is a directory"},
-      {bad, 2, "light path " + bad + ": line 2 is not two whole numbers X,Y"},
+      {missing, 1, missing + ": can't read the light path: No such file or directory"},
+      {dir_, 1, dir_ + ": can't read the light path: Is a directory"},
+      {bad, 2, bad + ": line 2 is not two whole numbers X,Y"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -344,7 +343,8 @@ TEST_F(AnimationCli, AFailedFrameTakesBackTheFramesBeforeIt) {
   const RenderRun run =
       run_render({"--line", "0,0:23,17", "--frames", "11", picture_, output});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "embossa-render: could not write " + dir_ + "/" + prefix + "10.bmp\n");
+  EXPECT_EQ(run.err, "embossa-render: " + dir_ + "/" + prefix +
+                         "10.bmp: can't create the file: File name too long\n");
   EXPECT_EQ(names_in(dir_), Args{"in.jpg"});
 }
 
@@ -354,9 +354,10 @@ TEST_F(AnimationCli, OutputsInAMissingFolderAreReported) {
     std::string output;
     std::string err;
   } cases[] = {
-      {none + "/f%d.bmp", "embossa-render: could not write " + none + "/f0.bmp\n"},
-      {none + "/a.webp", none + "/a.webp: No such file or directory\n"
-                         "embossa-render: could not write " + none + "/a.webp\n"},
+      {none + "/f%d.bmp", "embossa-render: " + none +
+                              "/f0.bmp: can't create the file: No such file or directory\n"},
+      {none + "/a.webp", "embossa-render: " + none +
+                             "/a.webp: can't create the file: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);

@@ -1,7 +1,7 @@
 // The BMP reader against small files built byte by byte: every bit depth and
 // row padding, colour tables and colour masks, top-down rows, OS/2 headers,
-// both run-length forms, truncated and hostile files with what is said about
-// them, and pictures written by the BMP writer.
+// both run-length forms, truncated and hostile files with the reasons given,
+// and pictures written by the BMP writer; every file also read from memory.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -16,11 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
+#include "base/picture.h"
 #include "base/rgb_image.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
 
 #include "support/sanitizers.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -163,7 +166,8 @@ struct DecodeCase {
   Bytes expected;
 };
 
-// A file that is refused, and why ("" for a file refused without a word).
+// A file that is refused, and the reason given ("" for a file refused
+// without a word).
 struct Refusal {
   const char* name;
   Bytes bytes;
@@ -171,14 +175,31 @@ struct Refusal {
 };
 
 struct Loaded {
-  int result;
-  int width;
-  int height;
-  int components;
-  bool pixels_untouched;
-  Bytes image;
-  std::string err;  // what the load said on stderr
+  bool ok = false;
+  Picture picture;
+  bool untouched = false;  // a refusal left the 1 x 1 picture read into as it was
+  Bytes image;             // the whole buffer, padding included
+  std::string said;        // what a program prints for the failure
 };
+
+// Reads into a 1 x 1 picture, so that a refusal can be seen to leave it
+// alone; read is a reader with the file or the bytes bound.
+template <typename Read>
+Loaded read_into_sentinel(Read read, const std::string& file) {
+  Loaded loaded;
+  if (!allocate_picture(1, 1, 3, &loaded.picture, nullptr)) return loaded;
+  loaded.picture.row(0)[0] = 0x5A;
+  const std::uint8_t* sentinel = loaded.picture.pixels.get();
+  Failure why;
+  loaded.ok = read(&loaded.picture, &why);
+  const Picture& picture = loaded.picture;
+  loaded.untouched = !loaded.ok && picture.pixels.get() == sentinel && picture.width == 1 &&
+                     picture.height == 1 && picture.components == 3 && picture.row(0)[0] == 0x5A;
+  if (loaded.ok && !picture.empty())
+    loaded.image.assign(picture.pixels.get(), picture.pixels.get() + picture.size_bytes());
+  loaded.said = printed(why, file);
+  return loaded;
+}
 
 class BmpReader : public ::testing::Test {
  protected:
@@ -199,74 +220,74 @@ class BmpReader : public ::testing::Test {
     return path;
   }
 
-  // Loads a file from these bytes; the outputs start as sentinels, so a
-  // refusal can be seen to leave them alone.
+  // Reads a file of these bytes, and the same bytes from memory, which must
+  // give the same picture or the same refusal.
   Loaded load(const Bytes& bytes) {
     const std::string path = write_file(bytes);
-    std::uint8_t sentinel = 0;
-    std::uint8_t* pixels = &sentinel;
-    Loaded loaded{0, -7, -7, -7, false, {}, {}};
-    ::testing::internal::CaptureStderr();
-    loaded.result =
-        load_bmp(path.c_str(), &pixels, &loaded.width, &loaded.height, &loaded.components);
-    loaded.err = ::testing::internal::GetCapturedStderr();
-    loaded.pixels_untouched = pixels == &sentinel;
-    if (loaded.result == 1 && pixels != &sentinel && pixels) {
-      const int stride = rgb_row_stride(loaded.width);
-      loaded.image.assign(pixels, pixels + static_cast<std::size_t>(stride) * loaded.height);
-      std::free(pixels);
-    }
+    Loaded loaded = read_into_sentinel(
+        [&](Picture* picture, Failure* why) { return read_bmp(path.c_str(), picture, why); },
+        path);
+    const Loaded from_memory = read_into_sentinel(
+        [&](Picture* picture, Failure* why) {
+          return read_bmp_memory(bytes.data(), bytes.size(), picture, why);
+        },
+        path);
+    EXPECT_EQ(from_memory.ok, loaded.ok) << "read from memory";
+    EXPECT_EQ(from_memory.picture.width, loaded.picture.width) << "read from memory";
+    EXPECT_EQ(from_memory.picture.height, loaded.picture.height) << "read from memory";
+    EXPECT_EQ(from_memory.picture.components, loaded.picture.components) << "read from memory";
+    EXPECT_EQ(from_memory.image, loaded.image) << "read from memory";
+    EXPECT_EQ(from_memory.untouched, loaded.untouched) << "read from memory";
+    EXPECT_EQ(from_memory.said, loaded.said) << "read from memory";
     return loaded;
   }
 
-  // Runs each case through load_bmp and compares the whole buffer, padding
-  // included. A picture that loads loads silently.
+  // Runs each case through the reader and compares the whole buffer, padding
+  // included. A picture that loads gives no reason.
   void run(const std::vector<DecodeCase>& cases) {
     for (const DecodeCase& c : cases) {
       SCOPED_TRACE(c.name);
       const Loaded loaded = load(build_bmp(c.layout, c.pixel_data));
-      ASSERT_EQ(loaded.result, 1) << loaded.err;
-      EXPECT_EQ(loaded.width, c.layout.width);
-      EXPECT_EQ(loaded.height, std::abs(c.layout.height));
-      EXPECT_EQ(loaded.components, 3);
+      ASSERT_TRUE(loaded.ok) << loaded.said;
+      EXPECT_EQ(loaded.picture.width, c.layout.width);
+      EXPECT_EQ(loaded.picture.height, std::abs(c.layout.height));
+      EXPECT_EQ(loaded.picture.components, 3);
       EXPECT_EQ(loaded.image, c.expected);
-      EXPECT_EQ(loaded.err, "");
+      EXPECT_EQ(loaded.said, "");
     }
   }
 
-  // Loads each file, expecting a refusal that leaves the outputs alone and
-  // prints "PATH: BMP " and the reason, or nothing when the reason is empty.
+  // Loads each file, expecting a refusal that leaves the picture alone and
+  // prints "embossa: PATH: " and the reason, or nothing when the reason is
+  // empty.
   void expect_refused(const std::vector<Refusal>& refusals) {
     for (const Refusal& refusal : refusals) {
       SCOPED_TRACE(refusal.name);
       SCOPED_TRACE(refusal.bytes.size());
       const Loaded loaded = load(refusal.bytes);
-      const std::string said =
-          refusal.reason.empty() ? "" : dir_ + "/picture.bmp: BMP " + refusal.reason + "\n";
-      EXPECT_EQ(loaded.err, said);
-      EXPECT_EQ(loaded.result, 0);
-      EXPECT_TRUE(loaded.pixels_untouched);
-      EXPECT_EQ(loaded.width, -7);
-      EXPECT_EQ(loaded.height, -7);
-      EXPECT_EQ(loaded.components, -7);
+      const std::string said = refusal.reason.empty()
+                                   ? ""
+                                   : "embossa: " + dir_ + "/picture.bmp: " + refusal.reason + "\n";
+      EXPECT_EQ(loaded.said, said);
+      EXPECT_FALSE(loaded.ok);
+      EXPECT_TRUE(loaded.untouched);
     }
   }
 
   std::string dir_;
 };
 
-// Loads path in a process limited to 1 GB of address space. Returns 0 when
-// the load failed, handed out no buffer (null) and left the sizes untouched.
+// Loads path in a process limited to 1 GB of address space, printing the
+// failure on stderr as a program would. Returns 0 when the load failed and
+// left the picture empty.
 int load_under_address_limit(const std::string& path) {
   const rlimit limit{1L << 30, 1L << 30};
   setrlimit(RLIMIT_AS, &limit);
-  std::uint8_t sentinel = 0;
-  std::uint8_t* pixels = &sentinel;
-  int width = -7;
-  int height = -7;
-  int components = -7;
-  const int result = load_bmp(path.c_str(), &pixels, &width, &height, &components);
-  return result == 0 && pixels == nullptr && width == -7 ? 0 : 1;
+  Picture picture;
+  Failure why;
+  const bool ok = read_bmp(path.c_str(), &picture, &why);
+  print_failure(stderr, "embossa", path.c_str(), why);
+  return !ok && picture.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -479,25 +500,25 @@ TEST_F(BmpReader, RefusesAColourTableTheFileCutsShort) {
   const std::vector<Refusal> refusals = {
       {"8 bits cut one byte short of 256 entries",
        cut_to(build_bmp({8, 2, 1}, {0x31, 0, 0, 0}), 54 + 1024 - 1),
-       "colour table cut short (255 of 256 entries)"},
+       "BMP colour table cut short (255 of 256 entries)"},
       {"4 bits cut one byte short of 16 entries",
        cut_to(build_bmp({4, 2, 1}, {0x31, 0, 0, 0}), 54 + 64 - 1),
-       "colour table cut short (15 of 16 entries)"},
+       "BMP colour table cut short (15 of 16 entries)"},
       {"1 bit cut one byte short of 2 entries",
        cut_to(build_bmp({1, 2, 1}, {0x31, 0, 0, 0}), 54 + 8 - 1),
-       "colour table cut short (1 of 2 entries)"},
+       "BMP colour table cut short (1 of 2 entries)"},
       {"8 bits, table placed past the end of the file",
        with_info_size(build_bmp({8, 2, 1}, {0x31, 0, 0, 0}), 40 + 2000),
-       "colour table cut short (0 of 256 entries)"},
+       "BMP colour table cut short (0 of 256 entries)"},
       {"1 bit, info_size 0xFFFFFFFF",
        with_info_size(build_bmp({1, 2, 1}, {0x31, 0, 0, 0}), 0xFFFFFFFF),
-       "colour table cut short (0 of 2 entries)"},
+       "BMP colour table cut short (0 of 2 entries)"},
       {"8 bits, colors_used 16: the file ends after 3 of them",
        cut_to(build_bmp({8, 2, 1, 0, 40, 16, 0, 16}, {1, 2, 0, 0}), 54 + 12),
-       "colour table cut short (3 of 16 entries)"},
+       "BMP colour table cut short (3 of 16 entries)"},
       {"OS/2 8 bits: the file ends inside the third 3-byte entry",
        cut_to(build_bmp({8, 2, 1, 0, 12}, {1, 2, 0, 0}), 26 + 8),
-       "colour table cut short (2 of 256 entries)"},
+       "BMP colour table cut short (2 of 256 entries)"},
   };
   expect_refused(refusals);
 }
@@ -539,7 +560,7 @@ TEST_F(BmpReader, DecodesNothingFromADataOffsetPastTheEnd) {
       Bytes file = build_bmp({format.bits, 1, 1, format.compression}, {0x01, 0x02, 0x03, 0x00});
       put_u32(&file, 10, offset);
       const Loaded loaded = load(file);
-      EXPECT_EQ(loaded.result, 1);
+      EXPECT_TRUE(loaded.ok) << loaded.said;
       EXPECT_EQ(loaded.image, Bytes(4, 0));
     }
   }
@@ -680,13 +701,13 @@ TEST_F(BmpReader, RefusesBmpFilesItCannotShowAndSaysWhy) {
     if (size == 4) put_u32(&bytes, at, value);
     refusals.push_back({name, bytes, reason});
   };
-  with("0 bits", 28, 2, 0, "with 0 bits per pixel not supported");
-  with("7 bits", 28, 2, 7, "with 7 bits per pixel not supported");
-  with("64 bits", 28, 2, 64, "with 64 bits per pixel not supported");
-  with("width 0", 18, 4, 0, "picture size 0 x 1 is not valid");
-  with("width -1", 18, 4, 0xFFFFFFFF, "picture size -1 x 1 is not valid");
-  with("width INT_MIN", 18, 4, 0x80000000, "picture size -2147483648 x 1 is not valid");
-  with("height 0", 22, 4, 0, "picture size 1 x 0 is not valid");
+  with("0 bits", 28, 2, 0, "BMP with 0 bits per pixel not supported");
+  with("7 bits", 28, 2, 7, "BMP with 7 bits per pixel not supported");
+  with("64 bits", 28, 2, 64, "BMP with 64 bits per pixel not supported");
+  with("width 0", 18, 4, 0, "BMP picture size 0 x 1 is not valid");
+  with("width -1", 18, 4, 0xFFFFFFFF, "BMP picture size -1 x 1 is not valid");
+  with("width INT_MIN", 18, 4, 0x80000000, "BMP picture size -2147483648 x 1 is not valid");
+  with("height 0", 22, 4, 0, "BMP picture size 1 x 0 is not valid");
   with("width 32768", 18, 4, 32768,
        "picture too large (32768 x 1 pixels; at most 32767 a side)");
   with("height 32768", 22, 4, 32768,
@@ -706,42 +727,42 @@ TEST_F(BmpReader, RefusesBmpFilesItCannotShowAndSaysWhy) {
        "picture too large (3158064 x 48 pixels; at most 32767 a side)"},
       {"OS/2, 40000 x 1", build_bmp({24, 40000, 1, 0, 12}, {}),
        "picture too large (40000 x 1 pixels; at most 32767 a side)"},
-      {"OS/2, width 0", build_bmp({8, 0, 1, 0, 12}, {}), "picture size 0 x 1 is not valid"},
+      {"OS/2, width 0", build_bmp({8, 0, 1, 0, 12}, {}), "BMP picture size 0 x 1 is not valid"},
       {"30000 x 30000", build_bmp({24, 30000, 30000}, {}),
        "picture too large (30000 x 30000 pixels; 2 GiB or more in memory)"},
       {"32767 x 21846: one row past the int limit", build_bmp({24, 32767, 21846}, {}),
        "picture too large (32767 x 21846 pixels; 2 GiB or more in memory)"},
       {"1 bit, compression 1", build_bmp({1, 3, 1, 1}, {0xA0, 0, 0, 0}),
-       "compression 1 does not fit 1 bit per pixel"},
+       "BMP compression 1 does not fit 1 bit per pixel"},
       {"1 bit, OS/2 Huffman", build_bmp({1, 3, 1, 3}, {0xA0, 0, 0, 0}),
-       "compression 3 does not fit 1 bit per pixel"},
+       "BMP compression 3 does not fit 1 bit per pixel"},
       {"2 bits, compression 1", build_bmp({2, 3, 1, 1}, {0, 0, 0, 0}),
-       "compression 1 does not fit 2 bits per pixel"},
+       "BMP compression 1 does not fit 2 bits per pixel"},
       {"4 bits, 8-bit run length", build_bmp({4, 2, 1, 1}, {2, 3}),
-       "compression 1 does not fit 4 bits per pixel"},
+       "BMP compression 1 does not fit 4 bits per pixel"},
       {"8 bits, 4-bit run length", build_bmp({8, 2, 1, 2}, {2, 3}),
-       "compression 2 does not fit 8 bits per pixel"},
+       "BMP compression 2 does not fit 8 bits per pixel"},
       {"8 bits, compression 7", build_bmp({8, 2, 1, 7}, {2, 3}),
-       "compression 7 does not fit 8 bits per pixel"},
+       "BMP compression 7 does not fit 8 bits per pixel"},
       {"16 bits, compression 1", build_bmp({16, 1, 1, 1}, {0, 0, 0, 0}),
-       "compression 1 does not fit 16 bits per pixel"},
+       "BMP compression 1 does not fit 16 bits per pixel"},
       {"24 bits, bitfields", build_bmp({24, 1, 1, 3}, {30, 20, 10, 0}),
-       "compression 3 does not fit 24 bits per pixel"},
+       "BMP compression 3 does not fit 24 bits per pixel"},
       {"24 bits, OS/2 run length", build_bmp({24, 1, 1, 4}, {30, 20, 10, 0}),
-       "compression 4 does not fit 24 bits per pixel"},
+       "BMP compression 4 does not fit 24 bits per pixel"},
       {"32 bits, JPEG data", build_bmp({32, 1, 1, 4}, {0, 0, 0, 0}),
-       "compression 4 does not fit 32 bits per pixel"},
+       "BMP compression 4 does not fit 32 bits per pixel"},
       {"32 bits, PNG data", build_bmp({32, 1, 1, 5}, {0, 0, 0, 0}),
-       "compression 5 does not fit 32 bits per pixel"},
+       "BMP compression 5 does not fit 32 bits per pixel"},
       {"8-bit run length, top-down", build_bmp({8, 2, -2, 1}, {2, 3, 0, 1}),
-       "run-length picture cannot be top-down"},
+       "BMP run-length picture cannot be top-down"},
       {"OS/2 header cut short", cut_to(build_bmp({8, 1, 1, 0, 12}, {}), 25),
-       "file ends inside its header"},
+       "BMP file ends inside its header"},
   };
   refusals.insert(refusals.end(), built.begin(), built.end());
   for (std::size_t size : {2, 6, 14, 18, 29, 30, 53})
     refusals.push_back({"cut inside the header", cut_to(good, size),
-                        "file ends inside its header"});
+                        "BMP file ends inside its header"});
   expect_refused(refusals);
 }
 
@@ -750,21 +771,21 @@ TEST_F(BmpReader, RefusesColourMasksWithoutASensibleReading) {
     return build_bmp({bits, 1, 1, 3, 40, 0, 0, -1, masks}, {0, 0, 0, 0});
   };
   const std::vector<Refusal> refusals = {
-      {"empty red mask", masked(16, {0, 0x03E0, 0x001F}), "red mask is empty"},
-      {"empty blue mask", masked(32, {0xFF0000, 0xFF00, 0}), "blue mask is empty"},
+      {"empty red mask", masked(16, {0, 0x03E0, 0x001F}), "BMP red mask is empty"},
+      {"empty blue mask", masked(32, {0xFF0000, 0xFF00, 0}), "BMP blue mask is empty"},
       {"green mask in two runs", masked(16, {0xF800, 0x0505, 0x00F0}),
-       "green mask 0x00000505 is not one run of bits"},
+       "BMP green mask 0x00000505 is not one run of bits"},
       {"blue mask past 16 bits", masked(16, {0x7C00, 0x03E0, 0x10000}),
-       "blue mask 0x00010000 does not fit 16 bits per pixel"},
+       "BMP blue mask 0x00010000 does not fit 16 bits per pixel"},
       {"red and green share bits", masked(16, {0xFF00, 0x0FF0, 0x000F}),
-       "red and green masks overlap"},
+       "BMP red and green masks overlap"},
       {"green and blue share bits", masked(32, {0xFF, 0xFF00, 0x8000}),
-       "green and blue masks overlap"},
+       "BMP green and blue masks overlap"},
       {"blue and red share bits", masked(32, {0xFF0000, 0xFF00, 0xFFF00000}),
-       "blue and red masks overlap"},
-      {"no masks at all", build_bmp({16, 1, 1, 3}, {}), "file ends inside its colour masks"},
+       "BMP blue and red masks overlap"},
+      {"no masks at all", build_bmp({16, 1, 1, 3}, {}), "BMP file ends inside its colour masks"},
       {"file ends inside the masks", cut_to(masked(16, {0xF800, 0x07E0, 0x001F}), 60),
-       "file ends inside its colour masks"},
+       "BMP file ends inside its colour masks"},
   };
   expect_refused(refusals);
 }
@@ -782,46 +803,39 @@ TEST_F(BmpReader, AcceptsTheLargestPictures) {
   for (const Size& size : sizes) {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
     const std::string path = write_file(build_bmp({24, size.width, size.height}, {}));
-    std::uint8_t* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    int components = 0;
-    ::testing::internal::CaptureStderr();
-    ASSERT_EQ(load_bmp(path.c_str(), &pixels, &width, &height, &components), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(width, size.width);
-    EXPECT_EQ(height, std::abs(size.height));
-    EXPECT_EQ(pixels[0], 0);
-    std::free(pixels);
+    Picture picture;
+    Failure why;
+    ASSERT_TRUE(read_bmp(path.c_str(), &picture, &why)) << printed(why, path);
+    EXPECT_EQ(why.count, 0);
+    EXPECT_EQ(picture.width, size.width);
+    EXPECT_EQ(picture.height, std::abs(size.height));
+    EXPECT_EQ(picture.components, 3);
+    EXPECT_EQ(picture.pixels[0], 0);
   }
 }
 
 TEST_F(BmpReader, RefusesAMissingFileSilently) {
-  std::uint8_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  int components = 0;
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(load_bmp((dir_ + "/missing.bmp").c_str(), &pixels, &width, &height, &components),
-            0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(pixels, nullptr);
+  Picture picture;
+  Failure why;
+  EXPECT_FALSE(read_bmp((dir_ + "/missing.bmp").c_str(), &picture, &why));
+  EXPECT_EQ(why.count, 0);
+  EXPECT_TRUE(picture.empty());
 }
 
 // Start-up tries the BMP reader first and falls back to the JPEG reader on
 // the same path.
 TEST_F(BmpReader, LeavesAJpegFileToTheJpegReader) {
   const std::string path = dir_ + "/picture.jpeg";
-  const Bytes rgb(2 * 8, 128);
-  ASSERT_EQ(write_jpeg(path.c_str(), 90, rgb.data(), 2, 2), 1);
-  std::uint8_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  int components = 0;
-  EXPECT_EQ(load_bmp(path.c_str(), &pixels, &width, &height, &components), 0);
-  ASSERT_EQ(load_jpeg(path.c_str(), &pixels, &width, &height, &components), 1);
-  EXPECT_EQ(width, 2);
-  std::free(pixels);
+  Picture rgb;
+  ASSERT_TRUE(allocate_picture(2, 2, 3, &rgb, nullptr));
+  std::fill(rgb.pixels.get(), rgb.pixels.get() + rgb.size_bytes(), 128);
+  Failure why;
+  ASSERT_TRUE(write_jpeg(path.c_str(), rgb, 90, &why)) << printed(why, path);
+  Picture picture;
+  EXPECT_FALSE(read_bmp(path.c_str(), &picture, &why));
+  EXPECT_EQ(why.count, 0);
+  ASSERT_TRUE(read_jpeg(path.c_str(), JpegDecoding{}, &picture, &why)) << printed(why, path);
+  EXPECT_EQ(picture.width, 2);
 }
 
 TEST_F(BmpReader, ClosesTheFileOnEveryPath) {
@@ -848,31 +862,29 @@ TEST_F(BmpReader, ReadsBackWhatTheWriterWrote) {
   for (int width : {1, 2, 3, 4, 5, 7}) {
     for (int height : {1, 3}) {
       SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-      const int stride = rgb_row_stride(width);
-      Bytes image(static_cast<std::size_t>(stride) * height, 0);
+      Picture image;
+      ASSERT_TRUE(allocate_picture(width, height, 3, &image, nullptr));
       for (int y = 0; y < height; ++y)
         for (int i = 0; i < 3 * width; ++i)
-          image[static_cast<std::size_t>(y * stride + i)] =
-              static_cast<std::uint8_t>(y * 50 + i * 11 + 1);
+          image.row(y)[i] = static_cast<std::uint8_t>(y * 50 + i * 11 + 1);
       const std::string path = dir_ + "/round.bmp";
-      ASSERT_EQ(write_bmp(path.c_str(), image.data(), width, height), 1);
-      std::uint8_t* pixels = nullptr;
-      int read_width = 0;
-      int read_height = 0;
-      int components = 0;
-      ASSERT_EQ(load_bmp(path.c_str(), &pixels, &read_width, &read_height, &components), 1);
-      EXPECT_EQ(read_width, width);
-      EXPECT_EQ(read_height, height);
-      EXPECT_EQ(components, 3);
-      EXPECT_EQ(Bytes(pixels, pixels + image.size()), image);
-      std::free(pixels);
+      Failure why;
+      ASSERT_TRUE(write_bmp(path.c_str(), image, &why)) << printed(why, path);
+      Picture picture;
+      ASSERT_TRUE(read_bmp(path.c_str(), &picture, &why)) << printed(why, path);
+      EXPECT_EQ(picture.width, width);
+      EXPECT_EQ(picture.height, height);
+      EXPECT_EQ(picture.components, 3);
+      EXPECT_EQ(Bytes(picture.pixels.get(), picture.pixels.get() + picture.size_bytes()),
+                Bytes(image.pixels.get(), image.pixels.get() + image.size_bytes()));
     }
   }
 }
 
-// The one message of the reader's own. Run in a child whose address space is
-// too small for the picture; address sanitizer builds reserve far more than
-// any such limit, so they skip it.
+// The one reason of the reader's own that is no refusal of the file, printed
+// as it always was. Run in a child whose address space is too small for the
+// picture; address sanitizer builds reserve far more than any such limit, so
+// they skip it.
 TEST_F(BmpReader, ReportsAFailedAllocation) {
 #ifdef EMBOSSA_ASAN
   GTEST_SKIP() << "address space limits do not apply under address sanitizer";

@@ -4,19 +4,25 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/failure.h"
+#include "base/picture.h"
 #include "base/rgb_image.h"
 #include "imageio/bmp.h"
 
 #include "support/sanitizers.h"
 #include "support/test_files.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -38,22 +44,38 @@ Bytes picture(int width, int height) {
   return image;
 }
 
+// A picture that holds these bytes and claims the given size, whatever the
+// bytes would make of it: a writer takes the size on trust.
+Picture holding(const Bytes& bytes, int width, int height) {
+  Picture picture;
+  picture.pixels.reset(
+      static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(bytes.size(), 1))));
+  std::copy(bytes.begin(), bytes.end(), picture.pixels.get());
+  picture.width = width;
+  picture.height = height;
+  picture.components = 3;
+  return picture;
+}
+
 // Writes a 100 x 100 picture (30 kB) where files may not grow past 1000
 // bytes, as on a disk that fills up part-way. Returns 0 when the writer
 // failed and removed its file.
 int write_under_file_size_limit(const std::string& path, const Bytes& image) {
   limit_file_size(1000);
-  const int result = write_bmp(path.c_str(), image.data(), 100, 100);
-  return result == 0 && !std::filesystem::exists(std::filesystem::symlink_status(path)) ? 0 : 1;
+  const bool ok = write_bmp(path.c_str(), holding(image, 100, 100), nullptr);
+  return !ok && !std::filesystem::exists(std::filesystem::symlink_status(path)) ? 0 : 1;
 }
 
-// Writes a picture 500 million pixels wide and 0 high, whose 1.5 GB row
-// buffer can't be had under a 1 GB address space limit. Returns 0 when the
-// writer failed.
+// Writes a picture 500 million pixels wide and 1 high, whose 1.5 GB row
+// buffer can't be had under a 1 GB address space limit, printing the failure
+// on stderr as a program would. Returns 0 when the writer failed.
 int write_under_address_limit(const std::string& path, const Bytes& image) {
   const rlimit limit{1L << 30, 1L << 30};
   setrlimit(RLIMIT_AS, &limit);
-  return write_bmp(path.c_str(), image.data(), 500000000, 0) == 0 ? 0 : 1;
+  Failure why;
+  const bool ok = write_bmp(path.c_str(), holding(image, 500000000, 1), &why);
+  print_failure(stderr, "embossa", path.c_str(), why);
+  return ok ? 1 : 0;
 }
 
 class BmpWriter : public ::testing::Test {
@@ -75,15 +97,26 @@ class BmpWriter : public ::testing::Test {
     return std::filesystem::exists(std::filesystem::symlink_status(path_));
   }
 
+  // Writes picture to path_, keeping the reason in why_.
+  ::testing::AssertionResult written(const Picture& picture) {
+    why_ = Failure{};
+    if (write_bmp(path_.c_str(), picture, &why_)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << said();
+  }
+
+  // What a program prints for the last failure.
+  std::string said() const { return printed(why_, path_); }
+
   std::string dir_;
   std::string path_;
+  Failure why_;
 };
 
 }  // namespace
 
 TEST_F(BmpWriter, WritesEveryHeaderFieldLittleEndian) {
   const Bytes image = picture(258, 2);
-  ASSERT_EQ(write_bmp(path_.c_str(), image.data(), 258, 2), 1);
+  ASSERT_TRUE(written(holding(image, 258, 2)));
   const Bytes file = file_bytes();
   ASSERT_GE(file.size(), 54u);
   struct Field {
@@ -131,7 +164,7 @@ TEST_F(BmpWriter, WritesPaddedRowsBlueFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     const Bytes image = picture(c.width, c.height);
-    ASSERT_EQ(write_bmp(path_.c_str(), image.data(), c.width, c.height), 1);
+    ASSERT_TRUE(written(holding(image, c.width, c.height)));
     const Bytes file = file_bytes();
     ASSERT_EQ(file.size(), 54u + static_cast<std::size_t>(c.row_size) * c.height);
     EXPECT_EQ(le(file, 2, 4), file.size());
@@ -148,7 +181,7 @@ TEST_F(BmpWriter, TwoByTwoMakesSeventyBytes) {
   image[0] = 10;
   image[1] = 20;
   image[2] = 30;
-  ASSERT_EQ(write_bmp(path_.c_str(), image.data(), 2, 2), 1);
+  ASSERT_TRUE(written(holding(image, 2, 2)));
   const Bytes file = file_bytes();
   ASSERT_EQ(file.size(), 70u);
   EXPECT_EQ(le(file, 2, 4), 70u);
@@ -157,20 +190,11 @@ TEST_F(BmpWriter, TwoByTwoMakesSeventyBytes) {
   EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 57), (Bytes{30, 20, 10}));
 }
 
-TEST_F(BmpWriter, HeightZeroMakesAHeaderOnlyPicture) {
-  const Bytes image(8, 1);
-  ASSERT_EQ(write_bmp(path_.c_str(), image.data(), 2, 0), 1);
-  const Bytes file = file_bytes();
-  ASSERT_EQ(file.size(), 54u);
-  EXPECT_EQ(le(file, 2, 4), 54u);
-  EXPECT_EQ(le(file, 22, 4), 0u);
-}
-
 TEST_F(BmpWriter, LeavesTheCallersPictureAlone) {
   const Bytes image = picture(3, 3);
-  Bytes copy = image;
-  ASSERT_EQ(write_bmp(path_.c_str(), copy.data(), 3, 3), 1);
-  EXPECT_EQ(copy, image);
+  const Picture copy = holding(image, 3, 3);
+  ASSERT_TRUE(written(copy));
+  EXPECT_EQ(Bytes(copy.pixels.get(), copy.pixels.get() + image.size()), image);
 }
 
 TEST_F(BmpWriter, ReplacesAnExistingFile) {
@@ -179,22 +203,43 @@ TEST_F(BmpWriter, ReplacesAnExistingFile) {
     old << std::string(4000, 'x');
   }
   const Bytes image = picture(2, 2);
-  ASSERT_EQ(write_bmp(path_.c_str(), image.data(), 2, 2), 1);
+  ASSERT_TRUE(written(holding(image, 2, 2)));
   EXPECT_EQ(file_bytes().size(), 70u);
 }
 
 TEST_F(BmpWriter, FailsWithoutAFileWhenItCannotCreateOne) {
   const Bytes image = picture(2, 2);
   path_ = dir_ + "/no-such-directory/capture100.bmp";
-  EXPECT_EQ(write_bmp(path_.c_str(), image.data(), 2, 2), 0);
+  EXPECT_FALSE(written(holding(image, 2, 2)));
+  EXPECT_EQ(said(), "embossa: " + path_ + ": can't create the file: No such file or directory\n");
   EXPECT_FALSE(file_exists());
 }
 
-TEST_F(BmpWriter, RefusesNegativeSizes) {
+// Sizes no BMP picture has, and pictures that are not RGB or have no pixels.
+TEST_F(BmpWriter, RefusesPicturesItCannotHold) {
   const Bytes image = picture(2, 2);
-  EXPECT_EQ(write_bmp(path_.c_str(), image.data(), -1, 2), 0);
-  EXPECT_EQ(write_bmp(path_.c_str(), image.data(), 2, -1), 0);
-  EXPECT_FALSE(file_exists());
+  Picture grey = holding(image, 2, 2);
+  grey.components = 1;
+  Picture no_pixels = holding(image, 2, 2);
+  no_pixels.pixels.reset();
+  struct Case {
+    const char* name;
+    Picture picture;
+    const char* reason;
+  };
+  Case cases[] = {
+      {"width -1", holding(image, -1, 2), "a BMP file can't hold a -1 x 2 picture"},
+      {"height -1", holding(image, 2, -1), "a BMP file can't hold a 2 x -1 picture"},
+      {"height 0", holding(image, 2, 0), "a BMP file can't hold a 2 x 0 picture"},
+      {"grey", std::move(grey), "a BMP file can't hold a 2 x 2 picture"},
+      {"no pixels", std::move(no_pixels), "a BMP file can't hold a 2 x 2 picture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(written(c.picture));
+    EXPECT_EQ(said(), "embossa: " + path_ + ": " + c.reason + "\n");
+    EXPECT_FALSE(file_exists());
+  }
 }
 
 // A device where every write fails with "no space left", named through a
@@ -203,7 +248,8 @@ TEST_F(BmpWriter, RefusesNegativeSizes) {
 TEST_F(BmpWriter, ReportsAFullDeviceAndLeavesItAlone) {
   ASSERT_EQ(symlink("/dev/full", path_.c_str()), 0);
   const Bytes image = picture(2, 2);
-  EXPECT_EQ(write_bmp(path_.c_str(), image.data(), 2, 2), 0);
+  EXPECT_FALSE(written(holding(image, 2, 2)));
+  EXPECT_EQ(said(), "embossa: " + path_ + ": can't write the file: No space left on device\n");
   EXPECT_TRUE(std::filesystem::is_symlink(path_));
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }

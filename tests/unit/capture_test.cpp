@@ -13,41 +13,43 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/failure.h"
+#include "base/picture.h"
 #include "base/rgb_image.h"
-#include "base/viewer_state.h"
 #include "imageio/capture.h"
 #include "imageio/jpeg_io.h"
 #include "support/temp_workdir.h"
 #include "support/test_files.h"
 #include "support/toolkit_recorder.h"
 #include "ui/keys.h"
+#include "ui/viewer_state.h"
 
 namespace {
+
+// A relief of the given size with a smooth ramp, so a decoded capture can be
+// told from a black one. Any size is made, also one that no reader hands
+// out, since the writers are what is tried.
+Picture ramp(int width, int height) {
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.components = 3;
+  picture.pixels.reset(static_cast<std::uint8_t*>(std::calloc(picture.size_bytes(), 1)));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < 3 * width; ++x) picture.row(y)[x] = static_cast<std::uint8_t>(40 + 10 * y);
+  return picture;
+}
 
 class Capture : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_recorder();
     ASSERT_EQ(enter_temp_workdir(dir_), 0);
-    set_picture(5, 4);
+    viewer.relief = ramp(5, 4);
   }
   void TearDown() override {
-    std::free(viewer.relief_image);
-    viewer.relief_image = nullptr;
+    viewer.relief = Picture{};
     leave_temp_workdir(dir_);
-  }
-  // A relief of the given size with a smooth ramp, so a decoded capture can be
-  // told from a black one.
-  static void set_picture(int width, int height) {
-    std::free(viewer.relief_image);
-    viewer.image_width = width;
-    viewer.image_height = height;
-    viewer.row_stride = rgb_row_stride(width);
-    viewer.relief_image =
-        static_cast<std::uint8_t*>(std::calloc(static_cast<size_t>(viewer.row_stride) * height, 1));
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < 3 * width; ++x)
-        viewer.relief_image[y * viewer.row_stride + x] = static_cast<std::uint8_t>(40 + 10 * y);
   }
   TempWorkdir dir_;
 };
@@ -56,9 +58,26 @@ std::string overlay_text() { return viewer.message_text.data(); }
 
 std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-int capture(int* written = nullptr) {
-  int ignored = 0;
-  return capture_image(written ? written : &ignored);
+struct Captured {
+  bool written = false;
+  int number = 0;
+  std::string name;    // the name used or tried
+  std::string reason;  // the last reason, as the overlay shows it
+};
+
+// Captures the viewer's relief in the format.
+Captured capture(int format = kCaptureJpeg) {
+  CaptureSettings settings;
+  settings.format = format;
+  Captured captured;
+  char name[kCaptureNameMax] = "";
+  Failure why;
+  captured.written = capture_image(viewer.relief, settings, &captured.number, name, &why);
+  captured.name = name;
+  char reason[kReasonMax * 2];
+  describe_failure(why, reason, sizeof reason);
+  captured.reason = reason;
+  return captured;
 }
 
 }  // namespace
@@ -68,18 +87,22 @@ TEST_F(Capture, TakesTheFirstFreeNumberPerExtension) {
     std::vector<std::string> present;
     int format;
     int number;
+    const char* name;
   };
   const Case cases[] = {
-      {{}, kCaptureJpeg, 100},
-      {{"capture100.jpeg", "capture101.jpeg", "capture102.jpeg"}, kCaptureJpeg, 103},
-      {{"capture100.jpeg", "capture102.jpeg"}, kCaptureJpeg, 101},
-      {{"capture100.jpeg"}, kCaptureBmp, 100},
-      {{"capture100.bmp", "capture101.bmp"}, kCaptureJpeg, 100},
-      {{"capture100.bmp", "capture101.jpeg"}, kCaptureBmp, 101},
-      {{}, kCapturePng, 100},
-      {{"capture100.jpeg", "capture100.bmp", "capture101.bmp"}, kCapturePng, 100},
-      {{"capture100.png", "capture102.png", "capture101.jpeg"}, kCapturePng, 101},
-      {{"capture100.png", "capture101.png"}, kCaptureBmp, 100},
+      {{}, kCaptureJpeg, 100, "capture100.jpeg"},
+      {{"capture100.jpeg", "capture101.jpeg", "capture102.jpeg"}, kCaptureJpeg, 103,
+       "capture103.jpeg"},
+      {{"capture100.jpeg", "capture102.jpeg"}, kCaptureJpeg, 101, "capture101.jpeg"},
+      {{"capture100.jpeg"}, kCaptureBmp, 100, "capture100.bmp"},
+      {{"capture100.bmp", "capture101.bmp"}, kCaptureJpeg, 100, "capture100.jpeg"},
+      {{"capture100.bmp", "capture101.jpeg"}, kCaptureBmp, 101, "capture101.bmp"},
+      {{}, kCapturePng, 100, "capture100.png"},
+      {{"capture100.jpeg", "capture100.bmp", "capture101.bmp"}, kCapturePng, 100,
+       "capture100.png"},
+      {{"capture100.png", "capture102.png", "capture101.jpeg"}, kCapturePng, 101,
+       "capture101.png"},
+      {{"capture100.png", "capture101.png"}, kCaptureBmp, 100, "capture100.bmp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.present.size()) + " present, format " +
@@ -87,8 +110,11 @@ TEST_F(Capture, TakesTheFirstFreeNumberPerExtension) {
     TempWorkdir dir;
     ASSERT_EQ(enter_temp_workdir(dir), 0);
     for (const std::string& name : c.present) write_file(name, bytes("keep"));
-    viewer.capture_format = c.format;
-    EXPECT_EQ(capture(), c.number);
+    const Captured captured = capture(c.format);
+    EXPECT_TRUE(captured.written) << captured.reason;
+    EXPECT_EQ(captured.number, c.number);
+    EXPECT_EQ(captured.name, c.name);
+    EXPECT_NE(read_file(c.name).size(), 0u);
     for (const std::string& name : c.present) EXPECT_EQ(read_file(name), bytes("keep")) << name;
     leave_temp_workdir(dir);
   }
@@ -106,10 +132,10 @@ TEST_F(Capture, GoesOnPastNineHundredNinetyNine) {
     ASSERT_EQ(enter_temp_workdir(dir), 0);
     for (int n = 100; n <= 999; ++n)
       write_file("capture" + std::to_string(n) + c.extension, {});
-    viewer.capture_format = c.format;
-    int written = 0;
-    EXPECT_EQ(capture(&written), 1000);
-    EXPECT_EQ(written, 1);
+    const Captured captured = capture(c.format);
+    EXPECT_EQ(captured.number, 1000);
+    EXPECT_TRUE(captured.written) << captured.reason;
+    EXPECT_EQ(captured.name, std::string("capture1000") + c.extension);
     EXPECT_NE(read_file(std::string("capture1000") + c.extension).size(), 0u);
     EXPECT_TRUE(read_file(std::string("capture999") + c.extension).empty());
     leave_temp_workdir(dir);
@@ -119,84 +145,99 @@ TEST_F(Capture, GoesOnPastNineHundredNinetyNine) {
 TEST_F(Capture, NeverReplacesAnExistingFileEvenAnUnreadableOne) {
   write_file("capture100.jpeg", bytes("precious"));
   ASSERT_EQ(chmod("capture100.jpeg", 0), 0);
-  EXPECT_EQ(capture(), 101);
+  EXPECT_EQ(capture().number, 101);
   ASSERT_EQ(chmod("capture100.jpeg", 0600), 0);
   EXPECT_EQ(read_file("capture100.jpeg"), bytes("precious"));
 }
 
 TEST_F(Capture, DoesNotWriteThroughADanglingLink) {
   ASSERT_EQ(symlink("elsewhere.jpeg", "capture100.jpeg"), 0);
-  EXPECT_EQ(capture(), 101);
+  EXPECT_EQ(capture().number, 101);
   EXPECT_FALSE(file_exists("elsewhere.jpeg"));
 }
 
 TEST_F(Capture, WritesTheReliefAtThePictureSize) {
   viewer.window_width = 640;  // the window's size does not matter
   viewer.window_height = 480;
-  int written = 0;
-  ASSERT_EQ(capture(&written), 100);
-  EXPECT_EQ(written, 1);
-  EXPECT_EQ(capture(&written), 101);
+  const Captured first = capture();
+  ASSERT_EQ(first.number, 100);
+  EXPECT_TRUE(first.written) << first.reason;
+  EXPECT_EQ(capture().number, 101);
   EXPECT_EQ(read_file("capture100.jpeg"), read_file("capture101.jpeg"));
 
-  std::uint8_t* pixels = nullptr;
-  int width = 0, height = 0, components = 0;
-  ASSERT_EQ(load_jpeg("capture100.jpeg", &pixels, &width, &height, &components), 1);
-  EXPECT_EQ(width, 5);
-  EXPECT_EQ(height, 4);
-  EXPECT_EQ(components, 3);
+  Picture decoded;
+  ASSERT_TRUE(read_jpeg("capture100.jpeg", JpegDecoding{}, &decoded, nullptr));
+  EXPECT_EQ(decoded.width, 5);
+  EXPECT_EQ(decoded.height, 4);
+  EXPECT_EQ(decoded.components, 3);
   // Rows come back bottom first, as they were written; JPEG is lossy.
-  for (int y = 0; y < height; ++y) {
+  for (int y = 0; y < decoded.height; ++y) {
     SCOPED_TRACE(y);
-    EXPECT_NEAR(pixels[y * viewer.row_stride], 40 + 10 * y, 4);
+    EXPECT_NEAR(decoded.row(y)[0], 40 + 10 * y, 4);
   }
-  std::free(pixels);
 }
 
 TEST_F(Capture, FailedWriteIsAnnouncedAsFailedAndLeavesNoFile) {
-  set_picture(65501, 1);  // wider than a JPEG file can be
-  int written = 1;
-  EXPECT_EQ(capture(&written), 100);
-  EXPECT_EQ(written, 0);
+  viewer.relief = ramp(65501, 1);  // wider than a JPEG file can be
+  const Captured captured = capture();
+  EXPECT_EQ(captured.number, 100);
+  EXPECT_FALSE(captured.written);
+  EXPECT_EQ(captured.name, "capture100.jpeg");
+  EXPECT_EQ(captured.reason, "a JPEG file can't hold a 65501 x 1 picture");
   EXPECT_FALSE(file_exists("capture100.jpeg"));
 
   on_key('\r', 0, 0);  // the viewer goes on and says what happened
-  EXPECT_EQ(overlay_text(), "Capture failed: capture100.jpeg");
+  EXPECT_EQ(overlay_text(),
+            "Capture failed: capture100.jpeg: a JPEG file can't hold a 65501 x 1 picture");
   EXPECT_FALSE(file_exists("capture100.jpeg"));
 
-  set_picture(5, 4);
+  viewer.relief = ramp(5, 4);
   on_key('\r', 0, 0);
   EXPECT_EQ(overlay_text(), "Image Captured as capture100.jpeg");
 }
 
-// A disk that fills up part-way through a PNG capture: the file size limit
+// A disk that fills up part-way through a capture: the file size limit
 // makes the writes fail. Run in a child so the limit binds nothing else; the
-// child exits with 0 when the overlay announced the failure and no file was
-// left.
-static int capture_png_on_a_full_disk() {
+// child exits with 0 when the overlay gave the system's reason for the
+// failed write, in the same words for every format, and no file was left.
+static int capture_on_a_full_disk(const std::string& name) {
   limit_file_size(4096);
   on_key('\r', 0, 0);
-  const bool said = overlay_text() == "Capture failed: capture100.png";
-  return said && !file_exists("capture100.png") ? 0 : 1;
+  const std::string said = "Capture failed: " + name + ": can't write the file: File too large";
+  return overlay_text() == said && !file_exists(name) ? 0 : 1;
 }
 
-TEST_F(Capture, PngCaptureOnAFullDiskIsAnnouncedAsFailedAndLeavesNoFile) {
-  set_picture(256, 256);
+TEST_F(Capture, EveryFormatOnAFullDiskSaysWhyAndLeavesNoFile) {
+  viewer.relief = ramp(256, 256);
   const std::vector<std::uint8_t> noise = noise_bytes(rgb_image_bytes(256, 256), 99);
-  std::copy(noise.begin(), noise.end(), viewer.relief_image);
-  viewer.capture_format = kCapturePng;
-  EXPECT_EXIT(std::_Exit(capture_png_on_a_full_disk()), ::testing::ExitedWithCode(0), "")
-      << "announced as captured, or a partial file left";
-  EXPECT_FALSE(file_exists("capture100.png"));
+  std::copy(noise.begin(), noise.end(), viewer.relief.pixels.get());
+  const struct {
+    int format;
+    const char* name;
+  } cases[] = {
+      {kCaptureJpeg, "capture100.jpeg"},
+      {kCaptureBmp, "capture100.bmp"},
+      {kCapturePng, "capture100.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    viewer.capture_format = c.format;
+    EXPECT_EXIT(std::_Exit(capture_on_a_full_disk(c.name)), ::testing::ExitedWithCode(0), "")
+        << "announced as captured, or without the reason, or a partial file left";
+    EXPECT_FALSE(file_exists(c.name));
+  }
 }
 
 TEST_F(Capture, StopsSearchingWhenNoNameCanBeCreated) {
   ASSERT_EQ(rmdir(dir_.path.c_str()), 0);  // the working directory is gone
-  int written = 1;
-  EXPECT_EQ(capture(&written), 100);
-  EXPECT_EQ(written, 0);
+  const Captured captured = capture();
+  EXPECT_EQ(captured.number, 100);
+  EXPECT_FALSE(captured.written);
+  EXPECT_EQ(captured.name, "capture100.jpeg");
+  EXPECT_EQ(captured.reason, "can't create the file: No such file or directory");
   on_key('\r', 0, 0);
-  EXPECT_EQ(overlay_text(), "Capture failed: capture100.jpeg");
+  EXPECT_EQ(overlay_text(),
+            "Capture failed: capture100.jpeg: can't create the file: No such file or directory");
 }
 
 TEST_F(Capture, TwoViewersCapturingAtOnceGetDistinctNames) {
@@ -208,18 +249,20 @@ TEST_F(Capture, TwoViewersCapturingAtOnceGetDistinctNames) {
   if (child == 0) {
     close(numbers_pipe[0]);
     for (int i = 0; i < kEach; ++i) {
-      int written = 0;
-      const int number = capture_image(&written);
-      if (!written || write(numbers_pipe[1], &number, sizeof number) != sizeof number) _exit(1);
+      const Captured captured = capture();
+      if (!captured.written ||
+          write(numbers_pipe[1], &captured.number, sizeof captured.number) !=
+              sizeof captured.number)
+        _exit(1);
     }
     _exit(0);
   }
   close(numbers_pipe[1]);
   std::set<int> numbers;
   for (int i = 0; i < kEach; ++i) {
-    int written = 0;
-    numbers.insert(capture_image(&written));
-    EXPECT_EQ(written, 1);
+    const Captured captured = capture();
+    numbers.insert(captured.number);
+    EXPECT_TRUE(captured.written) << captured.reason;
   }
   int number = 0;
   while (read(numbers_pipe[0], &number, sizeof number) == sizeof number) numbers.insert(number);

@@ -4,20 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/picture.h"
 #include "base/rgb_image.h"
-#include "base/viewer_state.h"
 #include "imageio/bmp.h"
 #include "imageio/jpeg_io.h"
 #include "render/height_map.h"
 #include "startup/fit.h"
+#include "startup/prepare.h"
 #include "startup/startup.h"
 #include "support/exif_jpeg.h"
 #include "support/test_files.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -61,11 +62,12 @@ TEST(Fit, DecoderDoesTheLargestPowerOfTwoUpToEight) {
   }
 }
 
-// A 5 x 3 picture, R from the rows below (top row first), G one more, B 7.
-std::vector<std::uint8_t> five_by_three() {
+// A 5 x 3 picture, R from the rows below (top row first), G one more, B 7,
+// its row padding 0xEE.
+Picture five_by_three() {
   const int red[3][5] = {{10, 20, 30, 40, 50}, {30, 40, 50, 60, 71}, {100, 110, 120, 130, 141}};
   const int stride = rgb_row_stride(5);
-  std::vector<std::uint8_t> image(static_cast<size_t>(stride) * 3, 0xEE);  // padding
+  std::vector<std::uint8_t> image(static_cast<size_t>(stride) * 3, 0xEE);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) {
       std::uint8_t* pixel = &image[static_cast<size_t>(2 - y) * stride + 3 * x];
@@ -73,7 +75,7 @@ std::vector<std::uint8_t> five_by_three() {
       pixel[1] = static_cast<std::uint8_t>(red[y][x] + 1);
       pixel[2] = 7;
     }
-  return image;
+  return picture_of(image, 5, 3);
 }
 
 TEST(Fit, ShrinkAveragesBlocksCountedFromTheTopLeft) {
@@ -90,56 +92,57 @@ TEST(Fit, ShrinkAveragesBlocksCountedFromTheTopLeft) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.factor);
-    const std::vector<std::uint8_t> image = five_by_three();
-    std::uint8_t* pixels = static_cast<std::uint8_t*>(std::malloc(image.size()));
-    std::copy(image.begin(), image.end(), pixels);
-    int width = 5, height = 3;
-    ASSERT_EQ(shrink_rgb_image(&pixels, &width, &height, c.factor), 0);
-    EXPECT_EQ(width, c.width);
-    EXPECT_EQ(height, c.height);
-    const int stride = rgb_row_stride(width);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const std::uint8_t* pixel = pixels + static_cast<size_t>(height - 1 - y) * stride + 3 * x;
+    Picture picture = five_by_three();
+    ASSERT_FALSE(picture.empty());
+    Failure why;
+    ASSERT_TRUE(shrink_picture(&picture, c.factor, &why));
+    EXPECT_EQ(why.count, 0);
+    EXPECT_EQ(picture.width, c.width);
+    EXPECT_EQ(picture.height, c.height);
+    EXPECT_EQ(picture.components, 3);
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        const std::uint8_t* pixel = picture.row(picture.height - 1 - y) + 3 * x;
         EXPECT_EQ(pixel[0], c.red[y][x]) << x << "," << y;
         EXPECT_NEAR(pixel[1], c.red[y][x] + 1, 1) << x << "," << y;
         EXPECT_EQ(pixel[2], 7) << x << "," << y;
       }
-    std::free(pixels);
   }
 }
 
 TEST(Fit, FactorOneLeavesThePictureAlone) {
-  std::uint8_t* pixels = static_cast<std::uint8_t*>(std::malloc(16));
-  std::uint8_t* before = pixels;
-  int width = 5, height = 1;
-  EXPECT_EQ(shrink_rgb_image(&pixels, &width, &height, 1), 0);
-  EXPECT_EQ(pixels, before);
-  EXPECT_EQ(width, 5);
-  EXPECT_EQ(height, 1);
-  std::free(pixels);
+  Picture picture = five_by_three();
+  const std::uint8_t* before = picture.pixels.get();
+  const std::vector<std::uint8_t> bytes(before, before + picture.size_bytes());
+  EXPECT_TRUE(shrink_picture(&picture, 1, nullptr));
+  EXPECT_EQ(picture.pixels.get(), before);
+  EXPECT_EQ(picture.width, 5);
+  EXPECT_EQ(picture.height, 3);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), picture.pixels.get()));
 }
 
 class FitAtStartUp : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = make_scratch_dir();
-    release_buffers();
-    viewer = ViewerState{};
     screen_asked = 0;
   }
-  void TearDown() override {
-    release_buffers();
-    viewer = ViewerState{};
-    remove_tree(dir_);
-  }
+  void TearDown() override { remove_tree(dir_); }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  // Prepares the picture for the fake screen; keeps what was said.
-  int prepare(const std::string& file) {
+  // Starts the picture as the programs do, for the fake screen unless at
+  // full size, into a fresh picture_; keeps what was said.
+  int prepare(const std::string& file, int full_size = 0, int keep_orientation = 0) {
+    PictureOptions options;
+    options.ask_screen = full_size ? nullptr : fake_screen;
+    options.keep_orientation = keep_orientation;
+    picture_ = PreparedPicture{};
+    relief_ = Picture{};
+    int cursor = 0;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int result = prepare_image_for_screen(file.c_str(), fake_screen);
+    const int result =
+        start_picture("embossa", file.c_str(), options, &picture_, &relief_, &cursor);
     out_ = ::testing::internal::GetCapturedStdout();
     err_ = ::testing::internal::GetCapturedStderr();
     return result;
@@ -154,17 +157,13 @@ class FitAtStartUp : public ::testing::Test {
   static int screen_asked, screen_width, screen_height;
 
   std::string dir_, out_, err_;
+  PreparedPicture picture_;
+  Picture relief_;
 };
 
 int FitAtStartUp::screen_asked = 0;
 int FitAtStartUp::screen_width = 0;
 int FitAtStartUp::screen_height = 0;
-
-struct Image {
-  std::uint8_t* pixels = nullptr;
-  int width = 0, height = 0, components = 0;
-  ~Image() { std::free(pixels); }
-};
 
 // Top row first and unpadded, from a pattern RgbImage.
 std::vector<std::uint8_t> top_first(int width, int height) {
@@ -180,8 +179,7 @@ std::vector<std::uint8_t> top_first(int width, int height) {
 TEST_F(FitAtStartUp, PicturesLargerThanTheScreenShrinkAsTheRuleSays) {
   const std::string jpeg = path("photo.jpg"), bmp = path("photo.bmp");
   ASSERT_TRUE(write_test_jpeg(jpeg, top_first(64, 48), 64, 48, 3, 90));
-  const std::vector<std::uint8_t> pattern = pattern_image(64, 48);
-  ASSERT_EQ(write_bmp(bmp.c_str(), pattern.data(), 64, 48), 1);
+  ASSERT_TRUE(write_bmp(bmp.c_str(), picture_of(pattern_image(64, 48), 64, 48), nullptr));
   struct Case {
     std::string file;
     int screen_width;
@@ -206,39 +204,41 @@ TEST_F(FitAtStartUp, PicturesLargerThanTheScreenShrinkAsTheRuleSays) {
     screen_asked = 0;
     ASSERT_EQ(prepare(c.file), 0) << err_;
     EXPECT_EQ(screen_asked, 1);
-    ASSERT_EQ(viewer.image_width, c.width);
-    ASSERT_EQ(viewer.image_height, c.height);
-    Image expected;
+    const Picture& shown = picture_.source;
+    ASSERT_EQ(shown.width, c.width);
+    ASSERT_EQ(shown.height, c.height);
+    Picture expected;
+    Failure why;
     if (c.file == jpeg) {
       JpegDecoding how;
       how.shrink = c.decoder_shrink;
-      ASSERT_EQ(load_jpeg_as(c.file.c_str(), how, &expected.pixels, &expected.width,
-                             &expected.height, &expected.components),
-                1);
+      ASSERT_TRUE(read_jpeg(c.file.c_str(), how, &expected, &why));
     } else {
-      ASSERT_EQ(load_bmp(c.file.c_str(), &expected.pixels, &expected.width, &expected.height,
-                         &expected.components),
-                1);
+      ASSERT_TRUE(read_bmp(c.file.c_str(), &expected, &why));
     }
-    ASSERT_EQ(shrink_rgb_image(&expected.pixels, &expected.width, &expected.height, c.averaged),
-              0);
-    const int stride = rgb_row_stride(c.width);
+    ASSERT_TRUE(shrink_picture(&expected, c.averaged, &why));
+    ASSERT_EQ(expected.width, c.width);
+    ASSERT_EQ(expected.height, c.height);
     for (int row = 0; row < c.height; ++row)
-      ASSERT_EQ(std::memcmp(viewer.source_image + row * stride, expected.pixels + row * stride,
-                            3 * c.width),
-                0)
-          << "row " << row;
-    EXPECT_EQ(viewer.row_stride, stride);
+      ASSERT_EQ(std::memcmp(shown.row(row), expected.row(row), 3 * c.width), 0) << "row " << row;
+    EXPECT_EQ(shown.row_bytes(), rgb_row_stride(c.width));
     // The height map is of the picture as shown.
-    const std::uint8_t* last = viewer.source_image + (c.height - 1) * stride + 3 * (c.width - 1);
-    EXPECT_EQ(viewer.height_map[c.width * c.height - 1], luminance(last[0], last[1], last[2]));
+    ASSERT_EQ(picture_.heights.width, c.width);
+    ASSERT_EQ(picture_.heights.height, c.height);
+    const std::uint8_t* last = shown.row(c.height - 1) + 3 * (c.width - 1);
+    EXPECT_EQ(picture_.heights.heights[c.width * c.height - 1],
+              luminance(last[0], last[1], last[2]));
+    // The relief is the size shown.
+    EXPECT_EQ(relief_.width, c.width);
+    EXPECT_EQ(relief_.height, c.height);
     const int factor = c.decoder_shrink * c.averaged;
+    EXPECT_EQ(picture_.shrink_factor, factor);
+    EXPECT_EQ(picture_.full_width, 64);
+    EXPECT_EQ(picture_.full_height, 48);
     EXPECT_EQ(out_, factor == 1 ? std::string()
                                 : c.file + ": 64 x 48 shown at 1/" + std::to_string(factor) +
                                       ", " + std::to_string(c.width) + " x " +
                                       std::to_string(c.height) + "\n");
-    release_buffers();
-    viewer = ViewerState{};
   }
 }
 
@@ -259,13 +259,10 @@ TEST_F(FitAtStartUp, TheUprightPictureIsFitted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keep_orientation);
-    viewer.keep_orientation = c.keep_orientation;
-    ASSERT_EQ(prepare(photo), 0) << err_;
-    EXPECT_EQ(viewer.image_width, c.width);
-    EXPECT_EQ(viewer.image_height, c.height);
+    ASSERT_EQ(prepare(photo, 0, c.keep_orientation), 0) << err_;
+    EXPECT_EQ(picture_.source.width, c.width);
+    EXPECT_EQ(picture_.source.height, c.height);
     EXPECT_EQ(out_, c.note);
-    release_buffers();
-    viewer = ViewerState{};
   }
 }
 
@@ -284,23 +281,24 @@ TEST_F(FitAtStartUp, ScreenIsAskedOnlyForAPictureThatCanBeShown) {
   };
   const Case cases[] = {
       {path("missing.jpg"), 0, -1, 0, 0, "can't open " + path("missing.jpg") + "\n"},
-      {grey, 0, -1, 0, 64, truecolor},
+      {grey, 0, -1, 0, 0, truecolor},  // read, refused, and nothing kept
       {photo, 1, 0, 0, 64, ""},
       {photo, 0, 0, 1, 16, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + (c.full_size ? " at full size" : ""));
     screen_asked = 0;
-    viewer.full_size = c.full_size;
-    EXPECT_EQ(prepare(c.file), c.result);
+    EXPECT_EQ(prepare(c.file, c.full_size), c.result);
     EXPECT_EQ(screen_asked, c.asked);
-    EXPECT_EQ(viewer.image_width, c.width);
+    EXPECT_EQ(picture_.source.width, c.width);
     EXPECT_EQ(err_.substr(0, c.err.size()), c.err);
     if (c.result == 0) {
       EXPECT_EQ(out_.empty(), c.width == 64);
+    } else {
+      EXPECT_TRUE(picture_.source.empty());
+      EXPECT_TRUE(relief_.empty());
+      EXPECT_EQ(out_, "");
     }
-    release_buffers();
-    viewer = ViewerState{};
   }
 }
 
@@ -311,12 +309,10 @@ TEST_F(FitAtStartUp, JpegDecoderShrinksAsLibjpegSizesIt) {
       SCOPED_TRACE(::testing::Message() << size[0] << "x" << size[1] << " at 1/" << shrink);
       const std::string file = path("sized.jpg");
       ASSERT_TRUE(write_test_jpeg(file, top_first(size[0], size[1]), size[0], size[1], 3, 90));
-      Image decoded;
+      Picture decoded;
       JpegDecoding how;
       how.shrink = shrink;
-      ASSERT_EQ(load_jpeg_as(file.c_str(), how, &decoded.pixels, &decoded.width,
-                             &decoded.height, &decoded.components),
-                1);
+      ASSERT_TRUE(read_jpeg(file.c_str(), how, &decoded, nullptr));
       EXPECT_EQ(decoded.width, shrunk_side(size[0], shrink));
       EXPECT_EQ(decoded.height, shrunk_side(size[1], shrink));
     }

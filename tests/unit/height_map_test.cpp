@@ -1,5 +1,5 @@
 // The height map and the light table: luminance values, row padding, the
-// light spot's telling entries and symmetries, and the allocation failure.
+// light spot's telling entries and symmetries, and the allocation failures.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,30 +11,26 @@
 #include <cstdlib>
 #include <vector>
 
-#include "support/sanitizers.h"
-#include "base/viewer_state.h"
+#include "base/relief_geometry.h"
 #include "render/height_map.h"
+#include "support/sanitizers.h"
 
 namespace {
 
-constexpr int kSize = kLightTableSize;
+constexpr int kSize = kLightTableSide;
 
-int light(int y, int x) { return viewer.light_table[y * kSize + x]; }
-
-// Builds the table into a block of its own and leaves the state as found.
-class LightTable : public ::testing::Test {
+// Builds the table into a block of its own.
+class LightTableEntries : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = viewer.light_table;
-    viewer.light_table = nullptr;
-    ASSERT_EQ(build_light_table(), 0);
-    ASSERT_NE(viewer.light_table, nullptr);
+    Failure why;
+    ASSERT_TRUE(build_light_table(&table_, &why));
+    ASSERT_NE(table_.entries, nullptr);
+    EXPECT_EQ(why.count, 0);
   }
-  void TearDown() override {
-    std::free(viewer.light_table);
-    viewer.light_table = saved_;
-  }
-  std::int32_t* saved_ = nullptr;
+  int light(int y, int x) const { return table_.entries[y * kSize + x]; }
+
+  LightTable table_;
 };
 
 }  // namespace
@@ -64,37 +60,43 @@ TEST(Luminance, GreyStaysGrey) {
 // Width 5 gives rows of 15 bytes padded to 16. The padding holds white, the
 // pixels hold dark values, and bytes past the map's end must stay untouched.
 TEST(HeightMap, SkipsRowPaddingAndFillsExactlyWidthTimesHeight) {
-  const int width = 5, height = 3, stride = 16, guard = 8;
-  std::vector<std::uint8_t> source(stride * height, 255);
+  const int width = 5, height = 3, guard = 8;
+  Picture source;
+  ASSERT_TRUE(allocate_picture(width, height, 3, &source, nullptr));
+  ASSERT_EQ(source.row_bytes(), 16);
+  std::fill(source.pixels.get(), source.pixels.get() + source.size_bytes(), 255);
   for (int r = 0; r < height; ++r)
     for (int c = 0; c < width; ++c) {
-      std::uint8_t* p = &source[r * stride + 3 * c];
+      std::uint8_t* p = source.row(r) + 3 * c;
       p[0] = static_cast<std::uint8_t>(10 * r + c);
       p[1] = static_cast<std::uint8_t>(20 * r + 2 * c);
       p[2] = static_cast<std::uint8_t>(c);
     }
   std::vector<std::uint8_t> map(width * height + guard, 0xAB);
 
-  const ViewerState saved = viewer;
-  viewer.source_image = source.data();
-  viewer.height_map = map.data();
-  viewer.image_width = width;
-  viewer.image_height = height;
-  viewer.row_stride = stride;
-  build_height_map();
-  viewer = saved;
+  fill_height_map(source, map.data());
 
   for (int r = 0; r < height; ++r)
     for (int c = 0; c < width; ++c) {
       SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
-      const std::uint8_t* p = &source[r * stride + 3 * c];
+      const std::uint8_t* p = source.row(r) + 3 * c;
       EXPECT_EQ(map[r * width + c], luminance(p[0], p[1], p[2]));
     }
   EXPECT_EQ(map[1 * width + 0], luminance(10, 20, 0));  // 17: row 1 starts at byte 16, not 15
   for (int i = width * height; i < width * height + guard; ++i) EXPECT_EQ(map[i], 0xAB) << i;
+
+  // The built map holds the same bytes, with the picture's size.
+  HeightMap built;
+  Failure why;
+  ASSERT_TRUE(build_height_map(source, &built, &why));
+  EXPECT_EQ(why.count, 0);
+  EXPECT_EQ(built.width, width);
+  EXPECT_EQ(built.height, height);
+  ASSERT_NE(built.heights, nullptr);
+  EXPECT_TRUE(std::equal(built.heights.get(), built.heights.get() + width * height, map.begin()));
 }
 
-TEST_F(LightTable, TellingEntries) {
+TEST_F(LightTableEntries, TellingEntries) {
   struct Case {
     int y, x, expected;
   };
@@ -110,7 +112,7 @@ TEST_F(LightTable, TellingEntries) {
   }
 }
 
-TEST_F(LightTable, SymmetricAboutTheDiagonalAndTheCentre) {
+TEST_F(LightTableEntries, SymmetricAboutTheDiagonalAndTheCentre) {
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       // Row and column 0 have no mirror: 512 lies outside the table.
@@ -121,7 +123,7 @@ TEST_F(LightTable, SymmetricAboutTheDiagonalAndTheCentre) {
     }
 }
 
-TEST_F(LightTable, EdgesAreDarkExceptTheLastRowsMiddle) {
+TEST_F(LightTableEntries, EdgesAreDarkExceptTheLastRowsMiddle) {
   for (int i = 0; i < kSize; ++i) {
     SCOPED_TRACE(i);
     const int far_edge = (i >= 243 && i <= 269) ? 1 : 0;
@@ -134,7 +136,7 @@ TEST_F(LightTable, EdgesAreDarkExceptTheLastRowsMiddle) {
 
 // Every entry is the truncated real value of 128 c^18 + 384 c with
 // c = max(0, 1 - distance / 256); long double evaluates it another way.
-TEST_F(LightTable, EveryEntryIsTheTruncatedFormula) {
+TEST_F(LightTableEntries, EveryEntryIsTheTruncatedFormula) {
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       const long double dy = y - 256, dx = x - 256;
@@ -146,19 +148,32 @@ TEST_F(LightTable, EveryEntryIsTheTruncatedFormula) {
     }
 }
 
-TEST_F(LightTable, SecondCallReusesTheBlockAndKeepsEveryEntry) {
-  std::int32_t* const block = viewer.light_table;
+// Filling writes every entry, whatever the block held before, and a second
+// table is the same as the first.
+TEST_F(LightTableEntries, FillingAgainWritesEveryEntry) {
+  std::int32_t* const block = table_.entries.get();
   const std::vector<std::int32_t> first(block, block + kSize * kSize);
   std::fill(block, block + kSize * kSize, -7);
-  EXPECT_EQ(build_light_table(), 0);
-  EXPECT_EQ(viewer.light_table, block);
+  fill_light_table(block);
   EXPECT_TRUE(std::equal(first.begin(), first.end(), block));
+
+  LightTable second;
+  ASSERT_TRUE(build_light_table(&second, nullptr));
+  EXPECT_NE(second.entries.get(), block);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), second.entries.get()));
 }
 
-// The child process caps its address space at what it already uses, so the
-// 1 MiB block cannot be had.
-static void build_without_memory() {
-  viewer.light_table = nullptr;
+// The child process caps its address space at what it already uses, so a
+// new block of a megabyte cannot be had. The table's block and the height
+// map of a 1024 x 1024 picture (taken before the cap) are refused alike: the
+// result false, nothing left in the output, nothing printed by the builder,
+// and the reason printed afterwards as the console has always shown it.
+enum Starved { kStarvedLightTable, kStarvedHeightMap };
+
+void build_without_memory(Starved what) {
+  Picture source;
+  if (what == kStarvedHeightMap && !allocate_picture(1024, 1024, 3, &source, nullptr))
+    std::_Exit(4);
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
   unsigned long pages = 0;
   if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(2);
@@ -167,14 +182,27 @@ static void build_without_memory() {
   getrlimit(RLIMIT_AS, &limit);
   limit.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
   if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
-  const int result = build_light_table();
-  std::_Exit(result == -1 && viewer.light_table == nullptr ? 0 : 1);
+  Failure why;
+  bool built = true, left_empty = false;
+  if (what == kStarvedLightTable) {
+    LightTable table;
+    built = build_light_table(&table, &why);
+    left_empty = table.entries == nullptr;
+  } else {
+    HeightMap map;
+    built = build_height_map(source, &map, &why);
+    left_empty = map.heights == nullptr && map.width == 0 && map.height == 0;
+  }
+  print_failure(stderr, "embossa", nullptr, why);
+  std::_Exit(!built && left_empty && why.count == 1 ? 0 : 1);
 }
 
-TEST(LightTableDeathTest, ReportsAndFailsWhenTheBlockCannotBeAllocated) {
+TEST(TablesDeathTest, ReportAndFailWhenTheBlockCannotBeAllocated) {
 #ifdef EMBOSSA_ASAN
   GTEST_SKIP() << "address space limits do not apply under address sanitizer";
 #endif
-  EXPECT_EXIT(build_without_memory(), testing::ExitedWithCode(0),
+  EXPECT_EXIT(build_without_memory(kStarvedLightTable), testing::ExitedWithCode(0),
               "^Out of heap memory: Cannot allocate memory\n$");
+  EXPECT_EXIT(build_without_memory(kStarvedHeightMap), testing::ExitedWithCode(0),
+              "^Out of memory\n: Cannot allocate memory\n$");
 }

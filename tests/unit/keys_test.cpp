@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
-#include <GL/freeglut.h>
+#include <unistd.h>
 
-#include "base/viewer_state.h"
+#include "ui/viewer_state.h"
 #include "support/window_fixture.h"
 #include "support/test_files.h"
 #include "support/toolkit_recorder.h"
 #include "ui/keys.h"
 #include "ui/menus.h"
 #include "ui/messages.h"
+#include "ui/toolkit.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST_F(Keys, KeyRingWrapsAfter256KeysWithoutASeam) {
 
 TEST_F(Keys, F1TogglesHelpWithoutRingOrRebuild) {
   const int created = recorded.menus_created;
-  on_special_key(GLUT_KEY_F1, 0, 0);
+  on_special_key(kUiKeyF1, 0, 0);
   EXPECT_EQ(viewer.ticker_mode, kTickerHelp);
   EXPECT_EQ(std::string(viewer.ticker_text.data()),
             "          Online Help not available. Sorry. Please read the documentation "
@@ -154,13 +155,14 @@ TEST_F(Keys, F1TogglesHelpWithoutRingOrRebuild) {
   EXPECT_EQ(viewer.key_counter, 0);
   EXPECT_EQ(recorded.menus_created, created);
   EXPECT_EQ(help_labels()[2], "Help On\tF1");  // stale until the next rebuild
-  on_special_key(GLUT_KEY_F1, 0, 0);
+  on_special_key(kUiKeyF1, 0, 0);
   EXPECT_EQ(viewer.ticker_mode, kTickerOff);
 }
 
 TEST_F(Keys, OtherSpecialKeysDoNothing) {
-  // freeglut reports the modifier keys (112..117) as special keys.
-  for (int key : {GLUT_KEY_F2, GLUT_KEY_LEFT, 112, 117}) {
+  // F1 is ui's one special key: the window hands in kUiKeyNone for the
+  // toolkit's others, and any code ui does not know is ignored alike.
+  for (int key : {static_cast<int>(kUiKeyNone), kUiKeyF1 + 1, -1, 112}) {
     SCOPED_TRACE(key);
     on_special_key(key, 0, 0);
     EXPECT_EQ(viewer.ticker_mode, kTickerOff);
@@ -239,6 +241,17 @@ TEST_F(Keys, EnterCapturesUnderTheNextFreeNumber) {
   EXPECT_EQ(overlay_text(), "Image Captured as capture101.jpeg");
   EXPECT_TRUE(file_exists("capture100.jpeg"));
   EXPECT_TRUE(file_exists("capture101.jpeg"));
+}
+
+// A capture that can't be written says which file and why, and the viewer
+// goes on.
+TEST_F(Keys, EnterSaysWhyACaptureFailed) {
+  ASSERT_EQ(rmdir(dir_.path.c_str()), 0);
+  press_keys("\r");
+  EXPECT_EQ(overlay_text(),
+            "Capture failed: capture100.jpeg: can't create the file: No such file or directory");
+  press_keys("+");
+  EXPECT_EQ(overlay_text(), "Tranceparency: 0.05");
 }
 
 TEST_F(Keys, EscapeEndsWithStatusZero) {

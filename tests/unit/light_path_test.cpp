@@ -1,5 +1,6 @@
 // Light paths: the positions the line and circle shapes promise, path files
-// read back exactly or refused with the line at fault, and written whole.
+// (and the same bytes in memory) read back exactly or refused with the line
+// at fault, and written whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "base/failure.h"
 #include "base/settings.h"
 #include "imageio/light_path.h"
 #include "support/test_files.h"
@@ -24,10 +26,59 @@ Points points_of(const LightPath& path) {
 
 std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+// The last reason as one line, as a program shows it after the file's name.
+std::string reason_of(const Failure& why) {
+  char line[2 * kReasonMax];
+  describe_failure(why, line, sizeof line);
+  return line;
+}
+
+struct Read {
+  bool ok = false;
+  Points points;
+  bool left_empty = false;  // a refusal left the path empty, nothing allocated
+  int reasons = 0;
+  std::string reason;
+};
+
+// Reads a path through `read`, with the file or the bytes bound.
+template <typename Reader>
+Read read_with(Reader reader) {
+  Read read;
+  LightPath path;
+  Failure why;
+  read.ok = reader(&path, &why);
+  read.points = points_of(path);
+  read.left_empty = path.count == 0 && path.points == nullptr;
+  read.reasons = why.count;
+  read.reason = reason_of(why);
+  free_light_path(&path);
+  return read;
+}
+
 class LightPathFile : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = make_scratch_dir(); }
   void TearDown() override { remove_tree(dir_); }
+
+  // Reads text from a file, and from memory, which must give the same
+  // positions or the same refusal.
+  Read read_text(const std::string& text) {
+    const std::string file = dir_ + "/light.path";
+    write_file(file, bytes(text));
+    const Read from_file = read_with(
+        [&](LightPath* path, Failure* why) { return read_light_path(file.c_str(), path, why); });
+    const Read from_memory = read_with([&](LightPath* path, Failure* why) {
+      return read_light_path_memory(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                    text.size(), path, why);
+    });
+    EXPECT_EQ(from_memory.ok, from_file.ok) << "read from memory";
+    EXPECT_EQ(from_memory.points, from_file.points) << "read from memory";
+    EXPECT_EQ(from_memory.left_empty, from_file.left_empty) << "read from memory";
+    EXPECT_EQ(from_memory.reason, from_file.reason) << "read from memory";
+    return from_file;
+  }
+
   std::string dir_;
 };
 
@@ -115,14 +166,10 @@ TEST_F(LightPathFile, ReadsEveryFormOfPosition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = dir_ + "/light.path";
-    write_file(file, bytes(c.text));
-    LightPath path;
-    LightPathStatus status;
-    EXPECT_EQ(read_light_path(file.c_str(), &path, &status), 1);
-    EXPECT_EQ(status.fault, kLightPathFine);
-    EXPECT_EQ(points_of(path), c.expected);
-    free_light_path(&path);
+    const Read read = read_text(c.text);
+    EXPECT_TRUE(read.ok) << read.reason;
+    EXPECT_EQ(read.reasons, 0);
+    EXPECT_EQ(read.points, c.expected);
   }
 }
 
@@ -130,65 +177,56 @@ TEST_F(LightPathFile, RefusesBadFilesNamingTheLine) {
   struct Case {
     const char* name;
     std::string text;
-    LightPathFault fault;
-    const char* message;
+    const char* reason;
   };
   const Case cases[] = {
-      {"a word", "1,2\nabc\n", kLightPathBadLine, "line 2 is not two whole numbers X,Y"},
-      {"three numbers", "1,2,3\n", kLightPathBadLine, "line 1 is not two whole numbers X,Y"},
-      {"a semicolon", "1;2\n", kLightPathBadLine, "line 1 is not two whole numbers X,Y"},
-      {"no second number", "4,5\n1,\n", kLightPathBadLine, "line 2 is not two whole numbers X,Y"},
-      {"no first number", ",2\n", kLightPathBadLine, "line 1 is not two whole numbers X,Y"},
-      {"a fraction", "1.5,2\n", kLightPathBadLine, "line 1 is not two whole numbers X,Y"},
-      {"a plus sign", "+1,2\n", kLightPathBadLine, "line 1 is not two whole numbers X,Y"},
-      {"a lone minus", "-,2\n", kLightPathBadLine, "line 1 is not two whole numbers X,Y"},
-      {"a space for a comma", "1 2\n", kLightPathBadLine, "line 1 is not two whole numbers X,Y"},
-      {"a zero byte", std::string("1,2\n3,4\0,5\n", 11), kLightPathBadLine,
-       "line 2 is not two whole numbers X,Y"},
-      {"one past the limit", "0,0\n1000001,0\n", kLightPathOutOfRange,
+      {"a word", "1,2\nabc\n", "line 2 is not two whole numbers X,Y"},
+      {"three numbers", "1,2,3\n", "line 1 is not two whole numbers X,Y"},
+      {"a semicolon", "1;2\n", "line 1 is not two whole numbers X,Y"},
+      {"no second number", "4,5\n1,\n", "line 2 is not two whole numbers X,Y"},
+      {"no first number", ",2\n", "line 1 is not two whole numbers X,Y"},
+      {"a fraction", "1.5,2\n", "line 1 is not two whole numbers X,Y"},
+      {"a plus sign", "+1,2\n", "line 1 is not two whole numbers X,Y"},
+      {"a lone minus", "-,2\n", "line 1 is not two whole numbers X,Y"},
+      {"a space for a comma", "1 2\n", "line 1 is not two whole numbers X,Y"},
+      {"a zero byte", std::string("1,2\n3,4\0,5\n", 11), "line 2 is not two whole numbers X,Y"},
+      {"one past the limit", "0,0\n1000001,0\n",
        "line 2 has a number beyond the limit of 1000000 either way"},
-      {"one past the negative limit", "0,-1000001\n", kLightPathOutOfRange,
+      {"one past the negative limit", "0,-1000001\n",
        "line 1 has a number beyond the limit of 1000000 either way"},
-      {"more digits than any int", "99999999999999999999,1\n", kLightPathOutOfRange,
+      {"more digits than any int", "99999999999999999999,1\n",
        "line 1 has a number beyond the limit of 1000000 either way"},
-      {"a line without end", "1,2\n" + std::string(100, ' ') + "3,4\n", kLightPathLineTooLong,
+      {"a line without end", "1,2\n" + std::string(100, ' ') + "3,4\n",
        "line 2 is too long for a position X,Y"},
-      {"empty", "", kLightPathEmpty, "holds no positions"},
-      {"blank lines only", "\n \r\n", kLightPathEmpty, "holds no positions"},
+      {"empty", "", "the light path holds no positions"},
+      {"blank lines only", "\n \r\n", "the light path holds no positions"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = dir_ + "/light.path";
-    write_file(file, bytes(c.text));
-    LightPath path;
-    LightPathStatus status;
-    EXPECT_EQ(read_light_path(file.c_str(), &path, &status), 0);
-    EXPECT_EQ(status.fault, c.fault);
-    char message[128];
-    describe_light_path_fault(status, message, sizeof message);
-    EXPECT_STREQ(message, c.message);
-    EXPECT_EQ(path.count, 0);
-    EXPECT_EQ(path.points, nullptr);
+    const Read read = read_text(c.text);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.reasons, 1);
+    EXPECT_EQ(read.reason, c.reason);
+    EXPECT_TRUE(read.left_empty);
   }
 }
 
 TEST_F(LightPathFile, RefusesFilesThatCantBeRead) {
   const struct {
     std::string file;
-    const char* message;
+    const char* reason;
   } cases[] = {
-      {dir_ + "/missing.path", "No such file or directory"},
-      {dir_, "Is a directory"},
+      {dir_ + "/missing.path", "can't read the light path: No such file or directory"},
+      {dir_, "can't read the light path: Is a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    LightPath path;
-    LightPathStatus status;
-    EXPECT_EQ(read_light_path(c.file.c_str(), &path, &status), 0);
-    EXPECT_EQ(status.fault, kLightPathUnreadable);
-    char message[128];
-    describe_light_path_fault(status, message, sizeof message);
-    EXPECT_STREQ(message, c.message);
+    const Read read = read_with([&](LightPath* path, Failure* why) {
+      return read_light_path(c.file.c_str(), path, why);
+    });
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.reason, c.reason);
+    EXPECT_TRUE(read.left_empty);
   }
 }
 
@@ -200,16 +238,14 @@ TEST_F(LightPathFile, HoldsAtMostTheMostFramesAnAnimationHas) {
   const std::string file = dir_ + "/long.path";
   write_file(file, bytes(text));
   LightPath path;
-  LightPathStatus status;
-  EXPECT_EQ(read_light_path(file.c_str(), &path, &status), 1);
+  Failure why;
+  EXPECT_TRUE(read_light_path(file.c_str(), &path, &why)) << reason_of(why);
   EXPECT_EQ(path.count, kLightPathMaxPoints);
   free_light_path(&path);
 
   write_file(file, bytes(text + "1,1\n"));
-  EXPECT_EQ(read_light_path(file.c_str(), &path, &status), 0);
-  char message[128];
-  describe_light_path_fault(status, message, sizeof message);
-  EXPECT_STREQ(message, "holds more than 1000000 positions");
+  EXPECT_FALSE(read_light_path(file.c_str(), &path, &why));
+  EXPECT_EQ(reason_of(why), "the light path holds more than 1000000 positions");
   EXPECT_EQ(path.count, 0);
 }
 
@@ -218,13 +254,13 @@ TEST_F(LightPathFile, WritesWhatItReadsBack) {
   ASSERT_EQ(circle_light_path({-20, 700}, 300, 25, &path), 1);
   ASSERT_EQ(append_light_point(&path, kLightCoordinateLimit, -kLightCoordinateLimit), 1);
   const std::string file = dir_ + "/drag.path";
-  ASSERT_EQ(write_light_path(file.c_str(), path), 1);
+  Failure why;
+  ASSERT_TRUE(write_light_path(file.c_str(), path, &why)) << reason_of(why);
   const std::vector<std::uint8_t> written = read_file(file);
   const std::string text(written.begin(), written.end());
   EXPECT_EQ(text.substr(0, 16), "280,700\n271,775\n");
   LightPath again;
-  LightPathStatus status;
-  ASSERT_EQ(read_light_path(file.c_str(), &again, &status), 1);
+  ASSERT_TRUE(read_light_path(file.c_str(), &again, &why)) << reason_of(why);
   EXPECT_EQ(points_of(again), points_of(path));
   free_light_path(&again);
   free_light_path(&path);
@@ -234,13 +270,17 @@ TEST_F(LightPathFile, FailedWriteLeavesNoFileBehind) {
   LightPath path;
   ASSERT_EQ(append_light_point(&path, 1, 2), 1);
   const std::string missing_folder = dir_ + "/none/drag.path";
-  EXPECT_EQ(write_light_path(missing_folder.c_str(), path), 0);
+  Failure why;
+  EXPECT_FALSE(write_light_path(missing_folder.c_str(), path, &why));
+  EXPECT_EQ(reason_of(why), "can't create the file: No such file or directory");
   EXPECT_FALSE(file_exists(missing_folder));
   // A full device, named through a link, is not a regular file: the failure
   // is reported and neither the link nor the device is removed.
   const std::string link = dir_ + "/full.path";
   ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
-  EXPECT_EQ(write_light_path(link.c_str(), path), 0);
+  why = Failure{};
+  EXPECT_FALSE(write_light_path(link.c_str(), path, &why));
+  EXPECT_EQ(reason_of(why), "can't write the file: No space left on device");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
   free_light_path(&path);

@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
-#include <GL/freeglut.h>
-
-#include "base/viewer_state.h"
+#include "ui/viewer_state.h"
 #include "support/window_fixture.h"
 #include "support/test_files.h"
 #include "support/toolkit_recorder.h"
 #include "ui/keys.h"
 #include "ui/menus.h"
 #include "ui/messages.h"
+#include "ui/toolkit.h"
 
 namespace {
 
@@ -329,7 +328,7 @@ TEST_F(MenuTree, TriggerLooksAtTheFourMostRecentKeysOnly) {
 }
 
 TEST_F(MenuTree, HelpEntryStaysStaleAfterF1AndStopsTheTicker) {
-  on_special_key(GLUT_KEY_F1, 0, 0);
+  on_special_key(kUiKeyF1, 0, 0);
   EXPECT_EQ(viewer.ticker_mode, kTickerHelp);
   EXPECT_EQ(labels_under("Help...")[2], "Help On\tF1");
   choose({"Help...", "Help On\tF1"});

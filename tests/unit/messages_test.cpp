@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/viewer_state.h"
+#include "ui/viewer_state.h"
 #include "support/toolkit_recorder.h"
 #include "ui/messages.h"
 
@@ -31,9 +31,9 @@ std::vector<std::string> next_frames(int count) {
 }  // namespace
 
 TEST_F(Overlay, OverlappingMessagesKeepTheLaterTextUntilBothExpire) {
-  show_message(kMessageX, kMessageY, "first");
+  show_message("first");
   advance_clock(1500);
-  show_message(kMessageX, kMessageY, "second");
+  show_message("second");
   EXPECT_EQ(overlay_text(), "second");
   advance_clock(500);  // the first message's timer fires at 2000 ms
   EXPECT_EQ(viewer.message_count, 1);
@@ -42,8 +42,6 @@ TEST_F(Overlay, OverlappingMessagesKeepTheLaterTextUntilBothExpire) {
   EXPECT_EQ(viewer.message_count, 1);
   advance_clock(1);  // 3500 ms
   EXPECT_EQ(viewer.message_count, 0);
-  EXPECT_EQ(viewer.message_x, 5);
-  EXPECT_EQ(viewer.message_y, 10);
   EXPECT_EQ(recorded.redisplays, 4);  // two shows, two expiries
 }
 
@@ -56,7 +54,7 @@ TEST_F(Overlay, ExpiryRedrawsOnlyWhenAsked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.redraw_on_expiry);
     reset_recorder();
-    show_message_for(kMessageX, kMessageY, "x", 300, c.redraw_on_expiry);
+    show_message_for("x", 300, c.redraw_on_expiry);
     EXPECT_EQ(recorded.redisplays, 1);  // a show always redraws
     advance_clock(299);
     EXPECT_EQ(viewer.message_count, 1);
@@ -69,7 +67,7 @@ TEST_F(Overlay, ExpiryRedrawsOnlyWhenAsked) {
 TEST_F(Overlay, MessageCountNeverGoesBelowZero) {
   on_message_timer(1);
   EXPECT_EQ(viewer.message_count, 0);
-  show_message(kMessageX, kMessageY, "x");
+  show_message("x");
   on_message_timer(0);
   on_message_timer(0);
   EXPECT_EQ(viewer.message_count, 0);
@@ -79,7 +77,7 @@ TEST_F(Overlay, LongTextsAreCut) {
   std::string long_text;
   for (int i = 0; i < 600; ++i) long_text += static_cast<char>('A' + i % 26);
 
-  show_message(kMessageX, kMessageY, long_text.c_str());
+  show_message(long_text.c_str());
   EXPECT_EQ(overlay_text(), long_text.substr(0, 511));
 
   toggle_ticker(long_text.substr(0, 300).c_str(), kTickerAbout);
@@ -116,7 +114,7 @@ TEST_F(Overlay, MessagePausesTheTicker) {
   advance_clock(250);
   EXPECT_EQ(overlay_text(), "abcdefghijkl");
   advance_clock(50);
-  show_message(kMessageX, kMessageY, "hello");  // at 300 ms, live until 2300 ms
+  show_message("hello");  // at 300 ms, live until 2300 ms
   advance_clock(2199);                          // the steps until 2250 ms are skipped
   EXPECT_EQ(overlay_text(), "hello");
   EXPECT_EQ(viewer.ticker_offset, 1);
@@ -125,7 +123,7 @@ TEST_F(Overlay, MessagePausesTheTicker) {
 }
 
 TEST_F(Overlay, TickerStartedUnderAMessageWaitsForIt) {
-  show_message(kMessageX, kMessageY, "hello");
+  show_message("hello");
   advance_clock(100);
   toggle_ticker("abcdefghijkl", kTickerAbout);  // steps at 350, 600, ... 2100 ms
   advance_clock(1999);
@@ -152,7 +150,7 @@ TEST_F(Overlay, StoppingBlanksTheOverlayAtOnce) {
 
 TEST_F(Overlay, StoppingEmptiesALiveMessage) {
   toggle_ticker("abcdefghijkl", kTickerInfo);
-  show_message(kMessageX, kMessageY, "Glassy mode ON");
+  show_message("Glassy mode ON");
   toggle_ticker("ignored", kTickerInfo);
   advance_clock(1000);
   EXPECT_EQ(viewer.message_count, 1);  // the message's own time runs on

@@ -3,15 +3,18 @@
 // tests write with libjpeg and EXIF data built with libexif.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "base/rgb_image.h"
+#include "base/failure.h"
+#include "base/picture.h"
 #include "imageio/jpeg_io.h"
 #include "imageio/orientation.h"
 #include "support/exif_jpeg.h"
 #include "support/test_files.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -24,22 +27,24 @@ class Orientation : public ::testing::Test {
 };
 
 struct Decoded {
-  int ok = 0;
-  std::uint8_t* pixels = nullptr;
-  int width = 0, height = 0, components = 0;
-  ~Decoded() { std::free(pixels); }
+  bool ok = false;
+  Picture picture;
+  std::string said;  // what a program prints for the failure
+  int width() const { return picture.width; }
+  int height() const { return picture.height; }
+  int components() const { return picture.components; }
   // The pixel at column u of row v, both counted from the top-left corner.
   const std::uint8_t* at(int u, int v) const {
-    const int row_bytes = static_cast<int>(padded_row_bytes(1LL * width * components));
-    return pixels + static_cast<size_t>(height - 1 - v) * row_bytes + u * components;
+    return picture.row(picture.height - 1 - v) + u * picture.components;
   }
 };
 
 void decode(const std::string& file, int upright, Decoded* out) {
   JpegDecoding how;
   how.upright = upright;
-  out->ok = load_jpeg_as(file.c_str(), how, &out->pixels, &out->width, &out->height,
-                         &out->components);
+  Failure why;
+  out->ok = read_jpeg(file.c_str(), how, &out->picture, &why);
+  out->said = printed(why, file);
 }
 
 enum Corner { kTopLeft, kTopRight, kBottomLeft, kBottomRight };
@@ -91,11 +96,11 @@ TEST_F(Orientation, EveryCameraOrientationComesOutUpright) {
                                 c.orientation));
     Decoded upright;
     decode(file, 1, &upright);
-    ASSERT_EQ(upright.ok, 1);
+    ASSERT_TRUE(upright.ok) << upright.said;
     const bool turned = c.orientation >= 5;
-    EXPECT_EQ(upright.width, turned ? height : width);
-    EXPECT_EQ(upright.height, turned ? width : height);
-    const int right = upright.width - 1, bottom = upright.height - 1;
+    EXPECT_EQ(upright.width(), turned ? height : width);
+    EXPECT_EQ(upright.height(), turned ? width : height);
+    const int right = upright.width() - 1, bottom = upright.height() - 1;
     expect_colour(upright.at(0, 0), kTopLeft, "top left");
     expect_colour(upright.at(right, 0), kTopRight, "top right");
     expect_colour(upright.at(0, bottom), kBottomLeft, "bottom left");
@@ -104,9 +109,9 @@ TEST_F(Orientation, EveryCameraOrientationComesOutUpright) {
     // Kept as stored, the corners are where the camera put them.
     Decoded stored;
     decode(file, 0, &stored);
-    ASSERT_EQ(stored.ok, 1);
-    EXPECT_EQ(stored.width, width);
-    EXPECT_EQ(stored.height, height);
+    ASSERT_TRUE(stored.ok) << stored.said;
+    EXPECT_EQ(stored.width(), width);
+    EXPECT_EQ(stored.height(), height);
     expect_colour(stored.at(0, 0), c.stored[0], "stored top left");
     expect_colour(stored.at(width - 1, height - 1), c.stored[3], "stored bottom right");
   }
@@ -147,25 +152,26 @@ TEST_F(Orientation, EveryPixelMovesAndPaddingIsRespected) {
       Decoded stored, upright;
       decode(file, 0, &stored);
       decode(file, 1, &upright);
-      ASSERT_EQ(stored.ok, 1);
-      ASSERT_EQ(upright.ok, 1);
-      ASSERT_EQ(upright.components, size.components);
-      ASSERT_EQ(upright.width * upright.height, size.width * size.height);
+      ASSERT_TRUE(stored.ok) << stored.said;
+      ASSERT_TRUE(upright.ok) << upright.said;
+      ASSERT_EQ(upright.components(), size.components);
+      ASSERT_EQ(upright.width() * upright.height(), size.width * size.height);
       for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x) {
           int u = 0, v = 0;
           upright_position(orientation, x, y, size.width, size.height, &u, &v);
-          ASSERT_LT(u, upright.width);
-          ASSERT_LT(v, upright.height);
+          ASSERT_LT(u, upright.width());
+          ASSERT_LT(v, upright.height());
           for (int c = 0; c < size.components; ++c)
             ASSERT_EQ(upright.at(u, v)[c], stored.at(x, y)[c]) << x << "," << y;
         }
     }
 }
 
-// 65492 x 10930 pixels fit in an int as stored (rows of 196476 bytes), but
-// not a quarter turned: rows of 32790 bytes, padded to 32792, times 65492
-// rows is more than an int holds. The reader refuses before allocating.
+// 32765 x 21847 pixels fit in an int as stored (rows of 98295 bytes, padded
+// to 98296), but not a quarter turned: rows of 65541 bytes, padded to 65544,
+// times 32765 rows is more than an int holds. The reader refuses before
+// allocating.
 TEST_F(Orientation, UprightRowsMustFitBeforeAnythingIsAllocated) {
   const std::string file = path("huge.jpg");
   ASSERT_TRUE(write_exif_jpeg(file, std::vector<std::uint8_t>(8 * 8 * 3, 128), 8, 8, 6));
@@ -173,16 +179,18 @@ TEST_F(Orientation, UprightRowsMustFitBeforeAnythingIsAllocated) {
   size_t sof = 2;
   while (sof + 9 < bytes.size() && !(bytes[sof] == 0xFF && bytes[sof + 1] == 0xC0)) ++sof;
   ASSERT_LT(sof + 9, bytes.size());
-  bytes[sof + 5] = 10930 >> 8, bytes[sof + 6] = 10930 & 0xFF;  // height
-  bytes[sof + 7] = 65492 >> 8, bytes[sof + 8] = 65492 & 0xFF;  // width
+  bytes[sof + 5] = 21847 >> 8, bytes[sof + 6] = 21847 & 0xFF;  // height
+  bytes[sof + 7] = 32765 >> 8, bytes[sof + 8] = 32765 & 0xFF;  // width
   write_file(file, bytes);
+  JpegHeader header;
+  ASSERT_TRUE(read_jpeg_header(file.c_str(), &header));
+  EXPECT_TRUE(picture_size_fits(header.width, header.height, 3, nullptr)) << "as stored";
   Decoded d;
-  ::testing::internal::CaptureStderr();
   decode(file, 1, &d);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            file + ": picture too large (10930 x 65492 pixels)\n");
-  EXPECT_EQ(d.ok, 0);
-  EXPECT_EQ(d.pixels, nullptr);
+  EXPECT_EQ(d.said, "embossa: " + file +
+                        ": picture too large (21847 x 32765 pixels; 2 GiB or more in memory)\n");
+  EXPECT_FALSE(d.ok);
+  EXPECT_TRUE(d.picture.empty());
 }
 
 TEST_F(Orientation, TagIsReadFromTheMainPictureOnly) {
@@ -235,10 +243,10 @@ TEST_F(Orientation, FirstExifMarkerDecidesAndXmpIsPassedOver) {
     ASSERT_TRUE(write_jpeg_with_app1(file, rgb, 6, 4, 3, c.markers));
     Decoded d;
     decode(file, 1, &d);
-    ASSERT_EQ(d.ok, 1);
-    EXPECT_EQ(d.width, c.turned ? 4 : 6);
+    ASSERT_TRUE(d.ok) << d.said;
+    EXPECT_EQ(d.width(), c.turned ? 4 : 6);
     JpegHeader header;
-    ASSERT_EQ(read_jpeg_header(file.c_str(), &header), 1);
+    ASSERT_TRUE(read_jpeg_header(file.c_str(), &header));
     EXPECT_EQ(orientation_swaps_sides(header.orientation), c.turned ? 1 : 0);
   }
 }
@@ -250,13 +258,14 @@ TEST_F(Orientation, HeaderTellsSizeColoursAndOrientationQuietly) {
   write_file(path("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
   struct Case {
     std::string file;
-    int ok, width, height, components, orientation;
+    bool ok;
+    int width, height, components, orientation;
   };
   const Case cases[] = {
-      {photo, 1, 20, 9, 3, 6},
-      {grey, 1, 5, 3, 1, 1},
-      {path("notes.txt"), 0, 0, 0, 0, 1},
-      {path("missing.jpg"), 0, 0, 0, 0, 1},
+      {photo, true, 20, 9, 3, 6},
+      {grey, true, 5, 3, 1, 1},
+      {path("notes.txt"), false, 0, 0, 0, 1},
+      {path("missing.jpg"), false, 0, 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -1,20 +1,23 @@
 // Palette loading against hand-made palette files in a temporary working
 // directory: the expansion to 512 entries, the cycle through the nine names,
-// the grey ramp when a file is missing, and short and long files.
+// the grey ramp and its report when a file is missing, and short and long
+// files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "base/viewer_state.h"
 #include "render/height_map.h"
 #include "render/palette.h"
+#include "startup/startup.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -29,25 +32,18 @@ const char kMissingReport[] =
 using Bytes = std::vector<std::uint8_t>;
 using Rgb = std::array<int, 3>;
 
-Rgb entry(int n) {
-  return {viewer.palette[3 * n], viewer.palette[3 * n + 1], viewer.palette[3 * n + 2]};
-}
-
 Bytes identity_ramp() {
   Bytes bytes(kRawBytes);
   for (int i = 0; i < kRawBytes; ++i) bytes[i] = static_cast<std::uint8_t>(i / 3);
   return bytes;
 }
 
-Bytes palette_bytes() { return Bytes(viewer.palette.begin(), viewer.palette.end()); }
-
 // Runs each test inside a fresh temporary directory holding an empty
-// "palette/" and puts the working directory and the palette state back after.
+// "palette/" and puts the working directory back after. Each test has its own
+// palette and cycle cursor.
 class PaletteFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_palette_ = viewer.palette;
-    saved_cursor_ = viewer.palette_cursor;
     ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
     char pattern[] = "/tmp/embossa-palette-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -58,8 +54,6 @@ class PaletteFiles : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(chdir(saved_cwd_), 0);
     std::filesystem::remove_all(dir_);
-    viewer.palette = saved_palette_;
-    viewer.palette_cursor = saved_cursor_;
   }
   static void write_palette(int index, const Bytes& bytes) {
     const std::string path = std::string("palette/") + kNames[index];
@@ -68,13 +62,25 @@ class PaletteFiles : public ::testing::Test {
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
     ASSERT_EQ(std::fclose(file), 0);
   }
-  // Loads and returns the result, with everything the call wrote to stderr.
-  static int load_quietly(int index, std::string* report) {
+  // Loads as the viewer's cycle does and checks that the loader printed
+  // nothing; report is the failure as the programs print it.
+  int load_quietly(int index, std::string* report) {
+    Failure why;
     testing::internal::CaptureStderr();
-    const int result = load_palette(index);
-    *report = testing::internal::GetCapturedStderr();
+    const int result = load_palette(index, &cursor_, &palette_, &why);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    *report = printed(why, nullptr);
     return result;
   }
+  // Loads and expects nothing to report.
+  int load(int index) {
+    std::string report;
+    const int result = load_quietly(index, &report);
+    EXPECT_EQ(report, "");
+    return result;
+  }
+  Rgb entry(int n) const { return {palette_[3 * n], palette_[3 * n + 1], palette_[3 * n + 2]}; }
+  Bytes palette_bytes() const { return Bytes(palette_.begin(), palette_.end()); }
   // Every file holds one byte value throughout, so any palette entry tells
   // which file was loaded.
   static std::uint8_t tag(int index) { return static_cast<std::uint8_t>(20 * index + 7); }
@@ -82,8 +88,8 @@ class PaletteFiles : public ::testing::Test {
     for (int k = 0; k < kPaletteFiles; ++k) write_palette(k, Bytes(kRawBytes, tag(k)));
   }
 
-  std::array<std::uint8_t, 3 * kPaletteEntries> saved_palette_{};
-  int saved_cursor_ = 0;
+  Palette palette_{};
+  int cursor_ = 0;
   char saved_cwd_[4096] = {};
   std::string dir_;
 };
@@ -92,7 +98,7 @@ class PaletteFiles : public ::testing::Test {
 
 TEST_F(PaletteFiles, IdentityRampDoublesToPairsOfMeans) {
   write_palette(0, identity_ramp());
-  EXPECT_EQ(load_palette(0), 0);
+  EXPECT_EQ(load(0), 0);
   EXPECT_EQ(entry(0), (Rgb{0, 0, 0}));
   EXPECT_EQ(entry(1), (Rgb{0, 0, 0}));
   for (int m = 1; m < 256; ++m) {
@@ -110,7 +116,7 @@ TEST_F(PaletteFiles, ExpansionTruncatesEachChannel) {
   const std::uint8_t first[] = {10, 20, 30, 11, 0, 255, 200, 201, 0};
   std::copy(std::begin(first), std::end(first), raw.begin());
   write_palette(0, raw);
-  ASSERT_EQ(load_palette(0), 0);
+  ASSERT_EQ(load(0), 0);
   const struct {
     int n;
     Rgb expected;
@@ -127,27 +133,27 @@ TEST_F(PaletteFiles, ExpansionTruncatesEachChannel) {
 
 TEST_F(PaletteFiles, CyclingVisitsTheNineFilesInOrderAndWraps) {
   write_tagged_files();
-  viewer.palette_cursor = 0;
+  cursor_ = 0;
   const int expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0};
   for (int k : expected) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(load_palette(-1), k);
-    EXPECT_EQ(viewer.palette[3 * 300], tag(k));
-    EXPECT_EQ(viewer.palette_cursor, (k + 1) % kPaletteFiles);
+    EXPECT_EQ(load(-1), k);
+    EXPECT_EQ(palette_[3 * 300], tag(k));
+    EXPECT_EQ(cursor_, (k + 1) % kPaletteFiles);
   }
 }
 
 TEST_F(PaletteFiles, ExplicitIndexWrapsAndMovesTheCycle) {
   write_tagged_files();
-  viewer.palette_cursor = 6;
+  cursor_ = 6;
   const struct {
     int index, loaded;
   } steps[] = {{9, 0}, {3, 3}, {-1, 4}, {17, 8}, {-1, 0}, {-1, 1}};
   for (const auto& s : steps) {
     SCOPED_TRACE(testing::Message() << "load_palette(" << s.index << ")");
-    EXPECT_EQ(load_palette(s.index), s.loaded);
-    EXPECT_EQ(viewer.palette[3 * 511 + 2], tag(s.loaded));
-    EXPECT_EQ(viewer.palette_cursor, (s.loaded + 1) % kPaletteFiles);
+    EXPECT_EQ(load(s.index), s.loaded);
+    EXPECT_EQ(palette_[3 * 511 + 2], tag(s.loaded));
+    EXPECT_EQ(cursor_, (s.loaded + 1) % kPaletteFiles);
   }
 }
 
@@ -155,16 +161,16 @@ TEST_F(PaletteFiles, ExplicitIndexWrapsAndMovesTheCycle) {
 // name table, and cycles like -1.
 TEST_F(PaletteFiles, OtherNegativeIndexCycles) {
   write_tagged_files();
-  viewer.palette_cursor = 5;
-  EXPECT_EQ(load_palette(-10), 5);
-  EXPECT_EQ(load_palette(-2147483647 - 1), 6);
-  EXPECT_EQ(viewer.palette_cursor, 7);
+  cursor_ = 5;
+  EXPECT_EQ(load(-10), 5);
+  EXPECT_EQ(load(-2147483647 - 1), 6);
+  EXPECT_EQ(cursor_, 7);
 }
 
 TEST_F(PaletteFiles, MissingDirectoryGivesGreyRampReportAndAdvancesCursor) {
   ASSERT_EQ(rmdir("palette"), 0);
-  viewer.palette.fill(0x5A);
-  viewer.palette_cursor = 7;
+  palette_.fill(0x5A);
+  cursor_ = 7;
   const struct {
     int index, cursor_after;
   } steps[] = {{-1, 8}, {-1, 0}, {-1, 1}, {4, 5}, {9, 1}};
@@ -173,7 +179,7 @@ TEST_F(PaletteFiles, MissingDirectoryGivesGreyRampReportAndAdvancesCursor) {
     std::string report;
     EXPECT_EQ(load_quietly(s.index, &report), -1);
     EXPECT_EQ(report, kMissingReport);
-    EXPECT_EQ(viewer.palette_cursor, s.cursor_after);
+    EXPECT_EQ(cursor_, s.cursor_after);
   }
   for (int n = 0; n < kPaletteEntries; ++n) ASSERT_EQ(entry(n), (Rgb{n / 2, n / 2, n / 2})) << n;
   EXPECT_EQ(entry(1), (Rgb{0, 0, 0}));
@@ -183,7 +189,7 @@ TEST_F(PaletteFiles, MissingDirectoryGivesGreyRampReportAndAdvancesCursor) {
 TEST_F(PaletteFiles, OneMissingFileAmongPresentOnes) {
   write_tagged_files();
   ASSERT_EQ(std::remove("palette/fire.pal"), 0);
-  viewer.palette_cursor = 1;
+  cursor_ = 1;
   std::string report;
   EXPECT_EQ(load_quietly(-1, &report), 1);
   EXPECT_EQ(report, "");
@@ -191,7 +197,66 @@ TEST_F(PaletteFiles, OneMissingFileAmongPresentOnes) {
   EXPECT_EQ(report, kMissingReport);
   EXPECT_EQ(entry(511), (Rgb{255, 255, 255}));
   EXPECT_EQ(load_quietly(-1, &report), 3);
-  EXPECT_EQ(viewer.palette[0], tag(3));
+  EXPECT_EQ(palette_[0], tag(3));
+}
+
+// The failure itself: one reason, errno kept, printed as perror prints it;
+// the palette holds the grey ramp whatever it held before.
+TEST_F(PaletteFiles, MissingFileReasonIsThePerrorReport) {
+  palette_.fill(0x5A);
+  Failure why;
+  EXPECT_EQ(load_palette(2, &cursor_, &palette_, &why), -1);
+  ASSERT_EQ(why.count, 1);
+  EXPECT_STREQ(why.reasons[0].text,
+               "Palette file could not be loaded.\nCreating a default palette.\n");
+  EXPECT_EQ(why.reasons[0].as_is, 1);
+  EXPECT_EQ(why.reasons[0].has_error, 1);
+  EXPECT_EQ(why.reasons[0].error_number, ENOENT);
+  EXPECT_EQ(entry(300), (Rgb{150, 150, 150}));
+  // No place for the reason: the same result and the same grey ramp.
+  palette_.fill(0x5A);
+  EXPECT_EQ(load_palette(2, &cursor_, &palette_, nullptr), -1);
+  EXPECT_EQ(entry(300), (Rgb{150, 150, 150}));
+}
+
+// read_palette takes the file index modulo nine, negative ones too, and
+// has no cycle to move.
+TEST_F(PaletteFiles, ReadPaletteTakesTheIndexModuloNine) {
+  write_tagged_files();
+  const struct {
+    int index, file;
+  } cases[] = {{0, 0}, {8, 8}, {10, 1}, {-1, 8}, {-9, 0}, {-2147483647 - 1, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "read_palette(" << c.index << ")");
+    Failure why;
+    ASSERT_TRUE(read_palette(c.index, &palette_, &why));
+    EXPECT_EQ(why.count, 0);
+    EXPECT_EQ(palette_[3 * 200 + 1], tag(c.file));
+  }
+  ASSERT_EQ(std::remove("palette/rose.pal"), 0);
+  Failure why;
+  EXPECT_FALSE(read_palette(5, &palette_, &why));
+  EXPECT_EQ(printed(why, nullptr), kMissingReport);
+  EXPECT_EQ(entry(511), (Rgb{255, 255, 255}));
+}
+
+// Start-up's loader prints the report on standard error as the programs
+// always have, and nothing for a file it reads.
+TEST_F(PaletteFiles, ReportingLoaderPrintsTheReportOnStandardError) {
+  write_tagged_files();
+  ASSERT_EQ(std::remove("palette/grass.pal"), 0);
+  cursor_ = 2;
+  const struct {
+    int loaded;
+    const char* report;
+  } steps[] = {{2, ""}, {-1, kMissingReport}, {4, ""}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.loaded);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_palette_reporting("embossa", -1, &cursor_, &palette_), s.loaded);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), s.report);
+  }
+  EXPECT_EQ(cursor_, 5);
 }
 
 // A short file loads like a full file made of its own bytes followed by the
@@ -200,7 +265,7 @@ TEST_F(PaletteFiles, ShortFileKeepsThePreviousRawBytes) {
   for (int length : {0, 1, 5, 767}) {
     SCOPED_TRACE(testing::Message() << length << " bytes");
     write_palette(0, identity_ramp());
-    ASSERT_EQ(load_palette(0), 0);
+    ASSERT_EQ(load(0), 0);
     const Bytes previous = palette_bytes();
 
     Bytes short_file(length);
@@ -218,7 +283,7 @@ TEST_F(PaletteFiles, ShortFileKeepsThePreviousRawBytes) {
     Bytes full = short_file;
     full.insert(full.end(), previous.begin() + length, previous.begin() + kRawBytes);
     write_palette(2, full);
-    ASSERT_EQ(load_palette(2), 2);
+    ASSERT_EQ(load(2), 2);
     EXPECT_EQ(from_short, palette_bytes());
   }
 }
@@ -227,7 +292,7 @@ TEST_F(PaletteFiles, LongFileLoadsLikeItsFirst768Bytes) {
   Bytes raw = identity_ramp();
   for (int i = 0; i < kRawBytes; i += 3) raw[i] = static_cast<std::uint8_t>(255 - raw[i]);
   write_palette(5, raw);
-  ASSERT_EQ(load_palette(5), 5);
+  ASSERT_EQ(load(5), 5);
   const Bytes exact = palette_bytes();
 
   for (int extra : {1, 300, 2000}) {
@@ -235,7 +300,7 @@ TEST_F(PaletteFiles, LongFileLoadsLikeItsFirst768Bytes) {
     Bytes longer = raw;
     longer.insert(longer.end(), extra, 0x33);
     write_palette(6, longer);
-    viewer.palette.fill(0);
+    palette_.fill(0);
     std::string report;
     EXPECT_EQ(load_quietly(6, &report), 6);
     EXPECT_EQ(report, "");

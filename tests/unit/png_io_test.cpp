@@ -1,18 +1,24 @@
 // PNG reading and writing through the real libpng, on real files made by the
 // fixture generator: every colour type and bit depth, interlaced or not,
-// with and without transparency, damaged files and the size limits.
+// with and without transparency, damaged files and the size limits; the
+// same bytes also read from memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "base/failure.h"
+#include "base/picture.h"
 #include "base/rgb_image.h"
 #include "imageio/png_io.h"
 #include "png_fixture.h"
 #include "support/test_files.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -27,17 +33,22 @@ class PngIo : public ::testing::Test {
 };
 
 struct Decoded {
-  int ok = 0;
-  std::uint8_t* pixels = nullptr;
-  int width = 0, height = 0, components = 0;
-  std::string report;  // what the reader said on stderr
-  ~Decoded() { std::free(pixels); }
+  bool ok = false;
+  Picture picture;
+  std::string report;  // what a program prints for the failure
 };
 
 void decode(const std::string& file, Decoded* out) {
-  ::testing::internal::CaptureStderr();
-  out->ok = load_png(file.c_str(), &out->pixels, &out->width, &out->height, &out->components);
-  out->report = ::testing::internal::GetCapturedStderr();
+  Failure why;
+  out->ok = read_png(file.c_str(), &out->picture, &why);
+  out->report = printed(why, file);
+}
+
+// The same from the bytes in memory; the report still names the file.
+void decode_memory(const Bytes& bytes, const std::string& file, Decoded* out) {
+  Failure why;
+  out->ok = read_png_memory(bytes.data(), bytes.size(), &out->picture, &why);
+  out->report = printed(why, file);
 }
 
 // A picture of the colour type and depth with the generator's pattern; a
@@ -103,13 +114,12 @@ std::vector<int> expected_pixel(const PngFixture& f, int x, int y) {
 
 // Compares every pixel, top row of the picture in the last buffer row, and
 // counts the ones that differ.
-int pixels_differing(const PngFixture& f, const Decoded& d) {
-  const long long stride = padded_row_bytes(static_cast<long long>(f.width) * d.components);
+int pixels_differing(const PngFixture& f, const Picture& d) {
   int differing = 0;
   for (int y = 0; y < f.height; ++y)
     for (int x = 0; x < f.width; ++x) {
       const std::vector<int> want = expected_pixel(f, x, y);
-      const std::uint8_t* got = d.pixels + stride * (f.height - 1 - y) + x * d.components;
+      const std::uint8_t* got = d.row(f.height - 1 - y) + x * d.components;
       for (std::size_t c = 0; c < want.size(); ++c)
         if (got[c] != want[c]) ++differing;
     }
@@ -117,12 +127,11 @@ int pixels_differing(const PngFixture& f, const Decoded& d) {
 }
 
 // Writers copy whole rows, so the padding must not carry stray bytes.
-int padding_bytes_set(const Decoded& d) {
-  const long long used = static_cast<long long>(d.width) * d.components;
-  const long long stride = padded_row_bytes(used);
+int padding_bytes_set(const Picture& d) {
+  const int used = d.width * d.components;
   int set = 0;
   for (int row = 0; row < d.height; ++row)
-    for (long long i = used; i < stride; ++i) set += d.pixels[row * stride + i] != 0;
+    for (int i = used; i < d.row_bytes(); ++i) set += d.row(row)[i] != 0;
   return set;
 }
 
@@ -166,13 +175,22 @@ TEST_F(PngIo, ReadsEveryColourTypeAndDepth) {
     write_file(file, bytes);
     Decoded d;
     decode(file, &d);
-    ASSERT_EQ(d.ok, 1) << d.report;
+    ASSERT_TRUE(d.ok) << d.report;
     EXPECT_EQ(d.report, "");
-    EXPECT_EQ(d.width, c.picture.width);
-    EXPECT_EQ(d.height, c.picture.height);
-    ASSERT_EQ(d.components, c.components);
-    EXPECT_EQ(pixels_differing(c.picture, d), 0);
-    EXPECT_EQ(padding_bytes_set(d), 0);
+    EXPECT_EQ(d.picture.width, c.picture.width);
+    EXPECT_EQ(d.picture.height, c.picture.height);
+    ASSERT_EQ(d.picture.components, c.components);
+    EXPECT_EQ(pixels_differing(c.picture, d.picture), 0);
+    EXPECT_EQ(padding_bytes_set(d.picture), 0);
+
+    Decoded from_memory;
+    decode_memory(bytes, file, &from_memory);
+    ASSERT_TRUE(from_memory.ok) << from_memory.report;
+    EXPECT_EQ(from_memory.report, "");
+    EXPECT_EQ(from_memory.picture.width, c.picture.width);
+    EXPECT_EQ(from_memory.picture.height, c.picture.height);
+    EXPECT_EQ(from_memory.picture.components, c.components);
+    EXPECT_EQ(pixels_of(from_memory.picture), pixels_of(d.picture));
   }
 }
 
@@ -190,9 +208,9 @@ TEST_F(PngIo, RoundsSixteenBitChannelsAndCompositesAlphaOverBlack) {
   write_file(path("rgba16.png"), encode_png_fixture(f));
   Decoded d;
   decode(path("rgba16.png"), &d);
-  ASSERT_EQ(d.ok, 1) << d.report;
+  ASSERT_TRUE(d.ok) << d.report;
   const Bytes want = {19, 18, 255, 100, 50, 25, 0, 0, 0};
-  EXPECT_EQ(Bytes(d.pixels, d.pixels + 9), want);
+  EXPECT_EQ(Bytes(d.picture.pixels.get(), d.picture.pixels.get() + 9), want);
 }
 
 TEST_F(PngIo, RefusesDamagedFilesWithTheReason) {
@@ -232,9 +250,13 @@ TEST_F(PngIo, RefusesDamagedFilesWithTheReason) {
     write_file(file, c.bytes);
     Decoded d;
     decode(file, &d);
-    EXPECT_EQ(d.report, file + ": can't read the PNG picture: " + c.reason + "\n");
-    EXPECT_EQ(d.ok, 0);
-    EXPECT_EQ(d.pixels, nullptr);
+    EXPECT_EQ(d.report, "embossa: " + file + ": can't read the PNG picture: " + c.reason + "\n");
+    EXPECT_FALSE(d.ok);
+    EXPECT_TRUE(d.picture.empty());
+    Decoded from_memory;
+    decode_memory(c.bytes, file, &from_memory);
+    EXPECT_EQ(from_memory.report, d.report) << "read from memory";
+    EXPECT_FALSE(from_memory.ok);
   }
 }
 
@@ -242,23 +264,27 @@ TEST_F(PngIo, RefusesAFileItCannotOpenWithTheReason) {
   const std::string file = path("missing.png");
   Decoded d;
   decode(file, &d);
-  EXPECT_EQ(d.report, file + ": No such file or directory\n");
-  EXPECT_EQ(d.ok, 0);
-  EXPECT_EQ(d.pixels, nullptr);
+  EXPECT_EQ(d.report,
+            "embossa: " + file + ": can't open the PNG picture: No such file or directory\n");
+  EXPECT_FALSE(d.ok);
+  EXPECT_TRUE(d.picture.empty());
 }
 
-// The limit and one past it on each side; sizes past it are only claimed by
-// the header, and refused before the data would be read.
+// The limit and one past it on each side, and a picture within it whose
+// rows would not fit in an int; sizes past it are only claimed by the header,
+// and refused before the data would be read.
 TEST_F(PngIo, RefusesASideOver32767BeforeAllocating) {
+  const char* const side = "at most 32767 a side";
+  const char* const memory = "2 GiB or more in memory";
   struct Case {
     std::uint32_t width, height;
-    bool real;  // a whole picture of this size, not just a header
-    int ok;
+    bool real;          // a whole picture of this size, not just a header
+    const char* limit;  // the limit it is over; null: read
   };
   const Case cases[] = {
-      {32767, 1, true, 1},    {32768, 1, false, 0},       {1, 32767, true, 1},
-      {1, 32768, false, 0},   {100000, 100000, false, 0}, {32767, 32767, false, 0},
-      {0x7FFFFFFF, 1, false, 0},
+      {32767, 1, true, nullptr},      {32768, 1, false, side},       {1, 32767, true, nullptr},
+      {1, 32768, false, side},        {100000, 100000, false, side}, {40000, 8, false, side},
+      {32767, 32767, false, memory},  {0x7FFFFFFF, 1, false, side},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
@@ -274,15 +300,15 @@ TEST_F(PngIo, RefusesASideOver32767BeforeAllocating) {
     write_file(file, bytes);
     Decoded d;
     decode(file, &d);
-    EXPECT_EQ(d.ok, c.ok) << d.report;
-    if (c.ok) {
+    EXPECT_EQ(d.ok, c.limit == nullptr) << d.report;
+    if (!c.limit) {
       EXPECT_EQ(d.report, "");
-      EXPECT_EQ(d.width, static_cast<int>(c.width));
+      EXPECT_EQ(d.picture.width, static_cast<int>(c.width));
       continue;
     }
-    EXPECT_EQ(d.report, file + ": picture too large (" + std::to_string(c.width) + " x " +
-                            std::to_string(c.height) + " pixels)\n");
-    EXPECT_EQ(d.pixels, nullptr);
+    EXPECT_EQ(d.report, "embossa: " + file + ": picture too large (" + std::to_string(c.width) +
+                            " x " + std::to_string(c.height) + " pixels; " + c.limit + ")\n");
+    EXPECT_TRUE(d.picture.empty());
   }
 }
 
@@ -317,7 +343,9 @@ TEST_F(PngIo, WritesRgbThatReadsBackExactly) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
     const Bytes image = pattern_image(c.width, c.height);
     const std::string file = path("out.png");
-    ASSERT_EQ(write_png(file.c_str(), image.data(), c.width, c.height), 1);
+    Failure why;
+    ASSERT_TRUE(write_png(file.c_str(), picture_of(image, c.width, c.height), &why))
+        << printed(why, file);
     const Bytes bytes = read_file(file);
     // 8-bit RGB, not interlaced.
     ASSERT_GT(bytes.size(), 33u);
@@ -326,37 +354,44 @@ TEST_F(PngIo, WritesRgbThatReadsBackExactly) {
     EXPECT_EQ(bytes[28], 0);
     Decoded d;
     decode(file, &d);
-    ASSERT_EQ(d.ok, 1) << d.report;
-    ASSERT_EQ(d.components, 3);
-    const int stride = rgb_row_stride(c.width);
+    ASSERT_TRUE(d.ok) << d.report;
+    ASSERT_EQ(d.picture.components, 3);
     for (int row = 0; row < c.height; ++row) {
       SCOPED_TRACE(row);
-      EXPECT_EQ(Bytes(d.pixels + row * stride, d.pixels + row * stride + 3 * c.width),
-                Bytes(image.begin() + row * stride, image.begin() + row * stride + 3 * c.width));
+      const std::uint8_t* got = d.picture.row(row);
+      const auto want = image.begin() + row * rgb_row_stride(c.width);
+      EXPECT_EQ(Bytes(got, got + 3 * c.width), Bytes(want, want + 3 * c.width));
     }
   }
 }
 
+// A picture claiming a size no picture has, or not RGB, is refused before
+// any file is created.
 TEST_F(PngIo, WriterRefusesWithTheReasonAndLeavesNoFile) {
-  const Bytes image = pattern_image(4, 4);
+  auto claiming = [](int width, int height, int components) {
+    Picture picture = picture_of(pattern_image(4, 4), 4, 4);
+    picture.width = width;
+    picture.height = height;
+    picture.components = components;
+    return picture;
+  };
   struct Case {
     std::string file;
-    int width, height;
-    std::string report;
+    Picture picture;
+    std::string reason;
   };
-  const Case cases[] = {
-      {path("no-such-dir/out.png"), 4, 4,
-       path("no-such-dir/out.png") + ": can't create the PNG file: No such file or directory\n"},
-      {path("empty.png"), 0, 4,
-       path("empty.png") + ": can't write the PNG file: no picture of 0 x 4 pixels\n"},
-      {path("negative.png"), 4, -1,
-       path("negative.png") + ": can't write the PNG file: no picture of 4 x -1 pixels\n"},
+  Case cases[] = {
+      {path("no-such-dir/out.png"), claiming(4, 4, 3),
+       "can't create the file: No such file or directory"},
+      {path("empty.png"), claiming(0, 4, 3), "a PNG file can't hold a 0 x 4 picture"},
+      {path("negative.png"), claiming(4, -1, 3), "a PNG file can't hold a 4 x -1 picture"},
+      {path("grey.png"), claiming(4, 4, 1), "a PNG file can't hold a 4 x 4 picture"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(write_png(c.file.c_str(), image.data(), c.width, c.height), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report);
+    Failure why;
+    EXPECT_FALSE(write_png(c.file.c_str(), c.picture, &why));
+    EXPECT_EQ(printed(why, c.file), "embossa: " + c.file + ": " + c.reason + "\n");
     EXPECT_FALSE(file_exists(c.file));
   }
 }
@@ -366,11 +401,10 @@ TEST_F(PngIo, WriterRefusesWithTheReasonAndLeavesNoFile) {
 TEST_F(PngIo, WriterReportsADeviceItCannotFill) {
   const std::string link = path("full.png");
   ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
-  const Bytes image = pattern_image(64, 64);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(write_png(link.c_str(), image.data(), 64, 64), 0);
-  const std::string report = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(report, link + ": No space left on device\n");
+  Failure why;
+  EXPECT_FALSE(write_png(link.c_str(), picture_of(pattern_image(64, 64), 64, 64), &why));
+  EXPECT_EQ(printed(why, link),
+            "embossa: " + link + ": can't write the file: No space left on device\n");
   struct stat info;
   EXPECT_EQ(lstat(link.c_str(), &info), 0) << "the writer removed what it did not make";
 }
@@ -381,7 +415,7 @@ TEST_F(PngIo, WriterReportsADeviceItCannotFill) {
 int write_png_on_a_full_disk(const std::string& file) {
   limit_file_size(4096);
   const Bytes image = noise_bytes(rgb_image_bytes(256, 256), 12345);
-  return write_png(file.c_str(), image.data(), 256, 256) == 0 ? 0 : 1;
+  return write_png(file.c_str(), picture_of(image, 256, 256), nullptr) ? 1 : 0;
 }
 
 TEST_F(PngIo, WriterRemovesTheFileWhenTheDiskFillsUp) {

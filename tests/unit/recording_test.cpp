@@ -4,6 +4,7 @@
 // capture numbering, or says why it could not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -12,8 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "base/rgb_image.h"
-#include "base/viewer_state.h"
+#include "base/picture.h"
+#include "ui/viewer_state.h"
 #include "support/test_files.h"
 #include "support/toolkit_recorder.h"
 #include "support/webp_frames.h"
@@ -41,36 +42,35 @@ std::string recording_label() {
 // A relief of the picture's size that differs for every seed, in every
 // channel, row and column.
 void paint_relief(int seed) {
-  for (int y = 0; y < viewer.image_height; ++y)
-    for (int x = 0; x < 3 * viewer.image_width; ++x)
-      viewer.relief_image[y * viewer.row_stride + x] =
-          static_cast<std::uint8_t>(seed * 37 + y * 11 + x * 5);
+  for (int y = 0; y < viewer.relief.height; ++y) {
+    std::uint8_t* row = viewer.relief.row(y);
+    for (int x = 0; x < 3 * viewer.relief.width; ++x)
+      row[x] = static_cast<std::uint8_t>(seed * 37 + y * 11 + x * 5);
+  }
 }
 
 // What the window does for one frame of a drag: the light at (x, y), the
-// relief rendered (here: painted), then kept.
+// relief rendered (here: painted) from the record's inputs, then kept.
 void draw_frame(int x, int y, int seed) {
   viewer.light_x = x;
   viewer.light_y = y;
   paint_relief(seed);
-  record_frame();
+  record_frame(frame_inputs(viewer));
 }
 
 std::vector<std::uint8_t> relief_copy() {
-  return std::vector<std::uint8_t>(
-      viewer.relief_image,
-      viewer.relief_image + rgb_image_bytes(viewer.image_width, viewer.image_height));
+  const std::uint8_t* bytes = viewer.relief.pixels.get();
+  return std::vector<std::uint8_t>(bytes, bytes + viewer.relief.size_bytes());
 }
 
-// A noisy relief of width x height, which no compression makes small.
+// A picture of width x height whose relief is noise, which no compression
+// makes small.
 void set_noisy_picture(int width, int height) {
-  std::free(viewer.relief_image);
-  viewer.image_width = width;
-  viewer.image_height = height;
-  viewer.row_stride = rgb_row_stride(width);
-  viewer.relief_image = static_cast<std::uint8_t*>(std::malloc(rgb_image_bytes(width, height)));
-  const std::vector<std::uint8_t> noise = noise_bytes(rgb_image_bytes(width, height), 7);
-  std::copy(noise.begin(), noise.end(), viewer.relief_image);
+  ASSERT_TRUE(allocate_picture(width, height, 3, &viewer.picture.source, nullptr));
+  clear_picture(&viewer.picture.source);
+  ASSERT_TRUE(allocate_picture(width, height, 3, &viewer.relief, nullptr));
+  const std::vector<std::uint8_t> noise = noise_bytes(viewer.relief.size_bytes(), 7);
+  std::copy(noise.begin(), noise.end(), viewer.relief.pixels.get());
 }
 
 }  // namespace
@@ -156,6 +156,27 @@ TEST_F(Recording, KeepsEachDrawnFrameWithItsTimeAndPosition) {
   }
 }
 
+// A frame is kept with the inputs it was rendered from, as handed in: its
+// position is theirs, and a frame from equal inputs is kept once whatever
+// the record says by then.
+TEST_F(Recording, KeepsTheInputsHandedInNotTheRecords) {
+  on_key('r', 0, 0);
+  FrameInputs inputs = frame_inputs(viewer);
+  inputs.shading.light_x = 7;
+  inputs.shading.light_y = 9;
+  record_frame(inputs);
+  viewer.light_x = 50;
+  viewer.glass_factor = kGlassOn;
+  advance_clock(40);
+  record_frame(inputs);
+  inputs.palette[0] ^= 1;  // the palette changed, the light did not
+  advance_clock(40);
+  record_frame(inputs);
+  on_key('r', 0, 0);
+  EXPECT_EQ(overlay_text(), "Recording saved as capture100.webp (2 frames)");
+  EXPECT_EQ(read_string("capture100.path"), "7,9\n7,9\n");
+}
+
 // The .webp and the .path share one number: the first from 100 on under
 // which neither name is taken, whatever else the folder holds.
 TEST_F(Recording, TakesTheFirstNumberFreeForBothFiles) {
@@ -203,15 +224,16 @@ TEST_F(Recording, WorkingDirectoryGoneIsShownAndTheViewerGoesOn) {
 static int record_on_a_full_disk() {
   limit_file_size(4096);
   on_key('r', 0, 0);
-  record_frame();
+  record_frame(frame_inputs(viewer));
   on_key('r', 0, 0);
-  const bool said = overlay_text() == "Recording failed: capture100.webp: File too large";
+  const bool said =
+      overlay_text() == "Recording failed: capture100.webp: can't write the file: File too large";
   const bool left = file_exists("capture100.webp") || file_exists("capture100.path");
   return said && !left && viewer.recording == 0 ? 0 : 1;
 }
 
 TEST_F(Recording, FullDiskIsShownAndLeavesNoFile) {
-  set_noisy_picture(128, 128);
+  ASSERT_NO_FATAL_FAILURE(set_noisy_picture(128, 128));
   EXPECT_EXIT(std::_Exit(record_on_a_full_disk()), ::testing::ExitedWithCode(0), "")
       << "announced as saved, or a file left";
   EXPECT_FALSE(file_exists("capture100.webp"));
@@ -219,7 +241,7 @@ TEST_F(Recording, FullDiskIsShownAndLeavesNoFile) {
 }
 
 TEST_F(Recording, PictureWebpCantHoldIsRefusedAtTheStart) {
-  viewer.image_width = kWebpMaxDimension + 1;
+  ASSERT_TRUE(allocate_picture(kWebpMaxDimension + 1, 1, 3, &viewer.picture.source, nullptr));
   on_key('r', 0, 0);
   EXPECT_EQ(overlay_text(), "Recording failed: a WebP file holds at most 16383 x 16383 pixels");
   EXPECT_EQ(viewer.recording, 0);
@@ -229,7 +251,7 @@ TEST_F(Recording, PictureWebpCantHoldIsRefusedAtTheStart) {
 // Shown at 1/4, the picture's full-size pixels are four times the window's:
 // the path replays at full size.
 TEST_F(Recording, ShrunkPictureRecordsFullSizePositions) {
-  viewer.shrink_factor = 4;
+  viewer.picture.shrink_factor = 4;
   on_key('r', 0, 0);
   draw_frame(10, 5, 1);
   draw_frame(0, 7, 2);

@@ -1,4 +1,4 @@
-// The relief from frame to frame: after every update relief_image holds
+// The relief from frame to frame: after every update the relief holds
 // exactly what a whole render over the previous bytes would, the changes it
 // reports cover every byte that changed, and a move of the light shades and
 // reports only part of the picture, a setting change the whole of it.
@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "base/rgb_image.h"
-#include "base/viewer_state.h"
 #include "render/height_map.h"
 #include "render/renderer.h"
+#include "support/render_scene.h"
 #include "viewer/relief_update.h"
 
 namespace {
@@ -27,75 +26,48 @@ struct Step {
   Expect expect;
 };
 
-struct Scene {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> source, relief, heights;
-  std::vector<std::int32_t> table;
-};
-
 // Smooth hills, as in photos, and a patch of cliffs, so that slopes are
-// mostly small but reach their extremes in places; the relief starts
-// as a pattern, so that a byte written where it should not be shows.
-Scene make_scene(int width, int height) {
-  Scene s;
-  s.width = width;
-  s.height = height;
-  const size_t bytes = rgb_image_bytes(width, height);
+// mostly small but reach their extremes in places, under a palette whose
+// channels differ; the relief starts as a pattern, so that a byte written
+// where it should not be shows. The light table is all dark until filled.
+RenderScene make_scene(int width, int height) {
+  RenderScene s = make_render_scene(width, height);
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> byte(0, 255);
-  s.source.resize(bytes);
   for (auto& b : s.source) b = static_cast<std::uint8_t>(byte(rng));
-  s.relief.resize(bytes);
-  for (size_t i = 0; i < bytes; ++i) s.relief[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  s.heights.resize(static_cast<size_t>(width) * height);
   for (int r = 0; r < height; ++r)
     for (int c = 0; c < width; ++c) {
       int v = 128 + 60 * ((r * 7 + c * 3) % 23) / 23 + (byte(rng) & 7);
       if (c >= 600 && c < 700 && r >= 500 && r < 560) v = 255 * ((c / 5) % 2);
       s.heights[static_cast<size_t>(r) * width + c] = static_cast<std::uint8_t>(v);
     }
-  s.table.assign(kLightTableSize * kLightTableSize, 0);
+  for (int m = 0; m < kPaletteEntries; ++m)
+    for (int c = 0; c < 3; ++c)
+      s.palette[3 * m + c] = static_cast<std::uint8_t>(m / 2 + 40 * c);
   return s;
+}
+
+// The shading the viewer starts with for a window the picture's size.
+Shading window_shading(const RenderScene& s) {
+  Shading shading;
+  shading.window_height = s.height;
+  return shading;
 }
 
 class ReliefUpdate : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = viewer;
-    viewer = ViewerState{};
-    forget_relief_updates();
-  }
-  void TearDown() override {
-    viewer = saved_;
-    forget_relief_updates();
-  }
-
-  void show(Scene& s) {
-    viewer.source_image = s.source.data();
-    viewer.relief_image = s.relief.data();
-    viewer.height_map = s.heights.data();
-    viewer.light_table = s.table.data();
-    viewer.image_width = s.width;
-    viewer.image_height = s.height;
-    viewer.row_stride = rgb_row_stride(s.width);
-    viewer.window_width = s.width;
-    viewer.window_height = s.height;
-    for (int m = 0; m < kPaletteEntries; ++m)
-      for (int c = 0; c < 3; ++c)
-        viewer.palette[3 * m + c] = static_cast<std::uint8_t>(m / 2 + 40 * c);
-  }
+  void SetUp() override { forget_relief_updates(); }
+  void TearDown() override { forget_relief_updates(); }
 
   // One frame: the update against a whole render from the same bytes, and
   // its changes against the bytes that changed.
-  void check_frame(Scene& s, Expect expect) {
+  void check_frame(RenderScene& s, const Shading& shading, Expect expect) {
     const std::vector<std::uint8_t> before = s.relief;
     ReliefChanges changes;
-    update_relief(&changes);
-    const std::vector<std::uint8_t> after = s.relief;
-    s.relief = before;
-    render_relief();
-    ASSERT_EQ(after, s.relief) << "the update differs from a whole render";
-    s.relief = after;
+    update_relief(s.view(), shading, s.relief.data(), &changes);
+    std::vector<std::uint8_t> whole = before;
+    render_relief(s.view(), shading, whole.data());
+    ASSERT_TRUE(whole == s.relief) << "the update differs from a whole render";
     check_changes(s, before, changes);
     const long long picture = static_cast<long long>(s.width) * s.height;
     const long long area = changed_area(changes);
@@ -118,9 +90,9 @@ class ReliefUpdate : public ::testing::Test {
     return area;
   }
 
-  static void check_changes(const Scene& s, const std::vector<std::uint8_t>& before,
+  static void check_changes(const RenderScene& s, const std::vector<std::uint8_t>& before,
                             const ReliefChanges& changes) {
-    const int stride = rgb_row_stride(s.width);
+    const int stride = s.stride();
     for (int i = 0; i < changes.count; ++i) {
       const PixelBox& b = changes.boxes[i];
       ASSERT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 < s.width && b.y1 < s.height &&
@@ -143,58 +115,54 @@ class ReliefUpdate : public ::testing::Test {
       }
     }
   }
-
- private:
-  ViewerState saved_;
 };
-
-void light_at(int x, int y) {
-  viewer.light_x = x;
-  viewer.light_y = y;
-}
 
 // A picture larger than the light's reach, through a drag that crosses its
 // edges and every change that calls for a whole render.
 TEST_F(ReliefUpdate, EachFrameEqualsAWholeRender) {
-  Scene s = make_scene(1500, 1200);
-  show(s);
-  build_light_table();
+  RenderScene s = make_scene(1500, 1200);
+  fill_light_table(s.table.data());
+  Shading shading = window_shading(s);
+  const auto light_at = [&shading](int x, int y) {
+    shading.light_x = x;
+    shading.light_y = y;
+  };
   const Step steps[] = {
-      {"first frame", [] { light_at(700, 600); }, kWhole},
-      {"a small move", [] { light_at(708, 603); }, kPartial},
+      {"first frame", [&] { light_at(700, 600); }, kWhole},
+      {"a small move", [&] { light_at(708, 603); }, kPartial},
       {"the same place", [] {}, kNothing},
-      {"a jump across the picture", [] { light_at(100, 1100); }, kPartial},
-      {"past the top-left corner", [] { light_at(-40, 1300); }, kPartial},
-      {"far outside", [] { light_at(-100000, 100000); }, kPartial},
-      {"back in at the right edge", [] { light_at(1499, 5); }, kPartial},
-      {"glass on", [] { viewer.glass_factor = kGlassOn; }, kWhole},
-      {"glass, moved", [] { light_at(1200, 300); }, kPartial},
-      {"blend", [] { viewer.transparency = 30; }, kWhole},
-      {"blend, moved", [] { light_at(900, 650); }, kPartial},
-      {"a palette entry", [] { viewer.palette[3 * 300] ^= 0xFF; }, kWhole},
-      {"a short window", [] { viewer.window_height = 400; }, kWhole},
-      {"short window, moved", [] { light_at(800, 200); }, kPartial},
-      {"a tall window", [] { viewer.window_height = 1200; }, kWhole},
-      {"damping mode", [] { viewer.light_map_on = 0; }, kWhole},
-      {"damping mode, moved", [] { light_at(200, 200); }, kNothing},
-      {"damping step", [] { viewer.damping = 288; }, kWhole},
-      {"light map again", [] { viewer.light_map_on = 1; }, kWhole},
-      {"light map, moved", [] { light_at(210, 205); }, kPartial},
+      {"a jump across the picture", [&] { light_at(100, 1100); }, kPartial},
+      {"past the top-left corner", [&] { light_at(-40, 1300); }, kPartial},
+      {"far outside", [&] { light_at(-100000, 100000); }, kPartial},
+      {"back in at the right edge", [&] { light_at(1499, 5); }, kPartial},
+      {"glass on", [&] { shading.glass = kGlassOn; }, kWhole},
+      {"glass, moved", [&] { light_at(1200, 300); }, kPartial},
+      {"blend", [&] { shading.transparency = 30; }, kWhole},
+      {"blend, moved", [&] { light_at(900, 650); }, kPartial},
+      {"a palette entry", [&] { s.palette[3 * 300] ^= 0xFF; }, kWhole},
+      {"a short window", [&] { shading.window_height = 400; }, kWhole},
+      {"short window, moved", [&] { light_at(800, 200); }, kPartial},
+      {"a tall window", [&] { shading.window_height = 1200; }, kWhole},
+      {"damping mode", [&] { shading.light_map = 0; }, kWhole},
+      {"damping mode, moved", [&] { light_at(200, 200); }, kNothing},
+      {"damping step", [&] { shading.damping = 288; }, kWhole},
+      {"light map again", [&] { shading.light_map = 1; }, kWhole},
+      {"light map, moved", [&] { light_at(210, 205); }, kPartial},
       {"forgotten", [] { forget_relief_updates(); }, kWhole},
-      {"moved after that", [] { light_at(215, 210); }, kPartial},
+      {"moved after that", [&] { light_at(215, 210); }, kPartial},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.change();
-    check_frame(s, step.expect);
+    check_frame(s, shading, step.expect);
   }
 }
 
 // A light table whose rim is lit reaches every pixel from anywhere, and a
 // dark one none: moves still give exactly the whole render.
 TEST_F(ReliefUpdate, UnusualLightTablesStayExact) {
-  Scene s = make_scene(700, 500);
-  show(s);
+  RenderScene s = make_scene(700, 500);
+  Shading shading = window_shading(s);
   const std::function<int(int, int)> tables[] = {
       [](int y, int x) { return y == 511 || x == 511 ? 300 : 0; },
       [](int, int) { return 0; },
@@ -208,8 +176,9 @@ TEST_F(ReliefUpdate, UnusualLightTablesStayExact) {
     const int lights[][2] = {{350, 250}, {360, 240}, {-2000, 200}, {100, 450}};
     for (const auto& light : lights) {
       SCOPED_TRACE("light at " + std::to_string(light[0]) + ", " + std::to_string(light[1]));
-      light_at(light[0], light[1]);
-      check_frame(s, kAny);
+      shading.light_x = light[0];
+      shading.light_y = light[1];
+      check_frame(s, shading, kAny);
     }
   }
 }
@@ -220,15 +189,17 @@ TEST_F(ReliefUpdate, TinyPicturesStayExact) {
   const int sizes[][2] = {{1, 1}, {5, 2}, {1, 3}, {1, 700}, {700, 3}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
-    Scene s = make_scene(size[0], size[1]);
-    show(s);
-    build_light_table();
+    RenderScene s = make_scene(size[0], size[1]);
+    fill_light_table(s.table.data());
     forget_relief_updates();
-    light_at(0, 1);
-    check_frame(s, kWhole);
+    Shading shading = window_shading(s);
+    shading.light_x = 0;
+    shading.light_y = 1;
+    check_frame(s, shading, kWhole);
     for (int step = 1; step < 4; ++step) {
-      light_at(step * 3, size[1] - step);
-      check_frame(s, kAny);
+      shading.light_x = step * 3;
+      shading.light_y = size[1] - step;
+      check_frame(s, shading, kAny);
     }
   }
 }

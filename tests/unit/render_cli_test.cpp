@@ -2,17 +2,13 @@
 // which status.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/build_info.h"
 #include "cli/render_cli.h"
-#include "startup/startup.h"
-#include "base/viewer_state.h"
 #include "imageio/bmp.h"
-#include "imageio/jpeg_io.h"
 #include "startup/fit.h"
 #include "support/exif_jpeg.h"
 #include "support/render_run.h"
@@ -27,11 +23,7 @@ class RenderCli : public ::testing::Test {
     picture_ = dir_ + "/in.jpg";
     ASSERT_TRUE(write_test_jpeg(picture_, std::vector<std::uint8_t>(6 * 5 * 3, 100), 6, 5, 3, 90));
   }
-  void TearDown() override {
-    release_buffers();
-    viewer = ViewerState{};
-    remove_tree(dir_);
-  }
+  void TearDown() override { remove_tree(dir_); }
 
   // Runs the program's entry point with the given arguments; keeps stderr.
   int run(std::vector<std::string> args) {
@@ -105,7 +97,8 @@ TEST_F(RenderCli, FitAndOrientationOptionsShapeTheSource) {
       {{"--keep-orientation"}, 6, 5, ""},
       {{"--fit", "5" + high}, 3, 3, portrait + ": 5 x 6 shown at 1/2, 3 x 3\n"},
       {{"--fit", "6" + high, "--keep-orientation"}, 6, 5, ""},
-      {{"--fit", "1" + high, "--keep-orientation"}, 1, 1, portrait + ": 6 x 5 shown at 1/6, 1 x 1\n"},
+      {{"--fit", "1" + high, "--keep-orientation"}, 1, 1,
+       portrait + ": 6 x 5 shown at 1/6, 1 x 1\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.options;
@@ -113,12 +106,10 @@ TEST_F(RenderCli, FitAndOrientationOptionsShapeTheSource) {
     args.insert(args.end(), {"--source", portrait, out});
     ASSERT_EQ(run(args), 0) << err_;
     EXPECT_EQ(out_, c.note);
-    std::uint8_t* pixels = nullptr;
-    int width = 0, height = 0, components = 0;
-    ASSERT_EQ(load_bmp(out.c_str(), &pixels, &width, &height, &components), 1);
-    std::free(pixels);
-    EXPECT_EQ(width, c.width);
-    EXPECT_EQ(height, c.height);
+    Picture written;
+    ASSERT_TRUE(read_bmp(out.c_str(), &written, nullptr));
+    EXPECT_EQ(written.width, c.width);
+    EXPECT_EQ(written.height, c.height);
   }
 }
 
@@ -138,11 +129,13 @@ TEST_F(RenderCli, StartUpFailureEndsLikeTheViewer) {
 }
 
 TEST_F(RenderCli, FailedWriteIsStatusOneWithAMessage) {
-  for (const char* name : {"out.jpeg", "out.png"}) {
+  for (const char* name : {"out.jpeg", "out.png", "out.bmp"}) {
     SCOPED_TRACE(name);
     const std::string out = dir_ + "/no-such-dir/" + name;
     EXPECT_EQ(run({"--source", picture_, out}), 1);
-    EXPECT_NE(err_.find("embossa-render: could not write " + out), std::string::npos) << err_;
+    EXPECT_EQ(err_, "embossa-render: " + out +
+                        ": can't create the file: No such file or directory\n");
+    EXPECT_EQ(out_, "");
   }
 }
 

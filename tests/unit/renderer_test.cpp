@@ -4,51 +4,46 @@
 // test runs for the reference loop and for every kernel this processor runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "base/rgb_image.h"
-#include "base/viewer_state.h"
 #include "render/height_map.h"
 #include "render/renderer.h"
+#include "support/render_scene.h"
 
 namespace {
 
 constexpr int kReference = -1;  // the plain loop, alongside the rows of kRenderKernels
 
-struct Picture {
-  int width = 0, height = 0, stride = 0;
-  std::vector<std::uint8_t> source, relief, heights;
-  std::vector<std::int32_t> table;
-};
-
-// A picture of flat ground at height 7 whose relief bytes hold a pattern, so
-// that a byte the renderer should leave alone shows when it was written.
-Picture make_picture(int width, int height) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.stride = rgb_row_stride(width);
-  p.source.assign(static_cast<size_t>(p.stride) * height, 0);
+// A picture of flat ground at height 7 under the light spot and the grey
+// ramp, whose source and relief bytes hold patterns, so that a byte the
+// renderer should leave alone shows when it was written.
+RenderScene make_picture(int width, int height) {
+  RenderScene p = make_render_scene(width, height);
   for (size_t i = 0; i < p.source.size(); ++i) p.source[i] = static_cast<std::uint8_t>(i * 13 + 5);
-  p.relief.assign(p.source.size(), 0);
-  for (size_t i = 0; i < p.relief.size(); ++i) p.relief[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  p.heights.assign(static_cast<size_t>(width) * height, 7);
-  p.table.assign(kLightTableSize * kLightTableSize, 0);
+  std::fill(p.heights.begin(), p.heights.end(), 7);
+  fill_light_table(p.table.data());
+  p.palette = grey_ramp_palette();
   return p;
 }
 
-void grey_ramp() {
-  for (int m = 0; m < kPaletteEntries; ++m)
-    for (int c = 0; c < 3; ++c) viewer.palette[3 * m + c] = static_cast<std::uint8_t>(m / 2);
+// Light map, glass off, no blend, a window of 300 rows, the light at 0, 0.
+Shading start_shading() {
+  Shading shading;
+  shading.window_height = 300;
+  shading.light_map = 1;
+  shading.glass = kGlassOff;
+  shading.damping = 256;
+  shading.transparency = 0;
+  return shading;
 }
 
 class Renderer : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    saved_ = viewer;
     saved_kernel_ = render_kernel_in_use();
     if (GetParam() != kReference) {
       const RenderKernel& kernel = kRenderKernels[GetParam()];
@@ -57,38 +52,18 @@ class Renderer : public ::testing::TestWithParam<int> {
         GTEST_SKIP() << "the " << kernel.name << " kernel can't run here: it needs " << missing;
       ASSERT_EQ(select_render_kernel(kernel.id), 1);
     }
-    grey_ramp();
-    viewer.window_height = 300;
-    viewer.light_map_on = 1;
-    viewer.glass_factor = 1;
-    viewer.transparency = 0;
-    viewer.damping = 256;
   }
-  void TearDown() override {
-    viewer = saved_;
-    select_render_kernel(saved_kernel_);
-  }
+  void TearDown() override { select_render_kernel(saved_kernel_); }
 
-  void show(Picture& p) {
-    viewer.source_image = p.source.data();
-    viewer.relief_image = p.relief.data();
-    viewer.height_map = p.heights.data();
-    viewer.light_table = p.table.data();
-    viewer.image_width = p.width;
-    viewer.image_height = p.height;
-    viewer.row_stride = p.stride;
-    build_light_table();
-  }
-
-  void render() {
+  // Renders p's scene into p's relief.
+  void render(RenderScene& p, const Shading& shading) {
     if (GetParam() == kReference)
-      render_relief_reference();
+      render_relief_reference(p.view(), shading, p.relief.data());
     else
-      render_relief();
+      render_relief(p.view(), shading, p.relief.data());
   }
 
  private:
-  ViewerState saved_;
   int saved_kernel_ = kRenderKernelAuto;
 };
 
@@ -111,7 +86,7 @@ TEST_P(Renderer, WorkedExamples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Picture p = make_picture(4, 4);
+    RenderScene p = make_picture(4, 4);
     p.heights[5] = static_cast<std::uint8_t>(c.left);
     p.heights[7] = static_cast<std::uint8_t>(c.right);
     p.heights[2] = static_cast<std::uint8_t>(c.below);
@@ -119,19 +94,19 @@ TEST_P(Renderer, WorkedExamples) {
     p.source[18] = 51;
     p.source[19] = 102;
     p.source[20] = 255;
-    show(p);
-    viewer.light_x = 2;
-    viewer.light_y = 1;
-    viewer.light_map_on = c.light_map_on;
-    viewer.glass_factor = c.glass;
-    viewer.damping = c.damping;
-    viewer.transparency = c.transparency;
-    render();
+    Shading shading = start_shading();
+    shading.light_x = 2;
+    shading.light_y = 1;
+    shading.light_map = c.light_map_on;
+    shading.glass = c.glass;
+    shading.damping = c.damping;
+    shading.transparency = c.transparency;
+    render(p, shading);
     EXPECT_EQ(p.relief[18], c.expected[0]);
     EXPECT_EQ(p.relief[19], c.expected[1]);
     EXPECT_EQ(p.relief[20], c.expected[2]);
-    EXPECT_EQ(viewer.light_x, 2);
-    EXPECT_EQ(viewer.light_y, 1);
+    EXPECT_EQ(shading.light_x, 2);
+    EXPECT_EQ(shading.light_y, 1);
   }
 }
 
@@ -149,24 +124,26 @@ TEST_P(Renderer, ShadesOnlyTheRowsInsideThePictureAndTheWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " window " +
                  std::to_string(c.window_height));
-    Picture p = make_picture(c.width, c.height);
+    RenderScene p = make_picture(c.width, c.height);
     const std::vector<std::uint8_t> before = p.relief;
-    show(p);
-    viewer.window_height = c.window_height;
-    viewer.light_x = c.width / 2;
-    viewer.light_y = c.height / 2;
-    render();
+    Shading shading = start_shading();
+    shading.window_height = c.window_height;
+    shading.light_x = c.width / 2;
+    shading.light_y = c.height / 2;
+    render(p, shading);
+    EXPECT_EQ(last_shaded_row(c.height, c.window_height), c.height < 3 ? c.height - 2 : c.last_row);
+    const int stride = p.stride();
     for (int row = 0; row < c.height; ++row) {
       const bool shaded = row >= 1 && row <= c.last_row;
-      for (int i = 0; i < p.stride; ++i) {
-        const size_t at = static_cast<size_t>(row) * p.stride + i;
+      for (int i = 0; i < stride; ++i) {
+        const size_t at = static_cast<size_t>(row) * stride + i;
         if (!shaded || i >= 3 * c.width) {
           ASSERT_EQ(p.relief[at], before[at]) << "row " << row << " byte " << i;
         }
       }
       if (shaded) {
-        ASSERT_NE(0, std::memcmp(&p.relief[static_cast<size_t>(row) * p.stride],
-                                 &before[static_cast<size_t>(row) * p.stride], 3 * c.width))
+        ASSERT_NE(0, std::memcmp(&p.relief[static_cast<size_t>(row) * stride],
+                                 &before[static_cast<size_t>(row) * stride], 3 * c.width))
             << "row " << row << " was not shaded";
       }
     }
@@ -176,13 +153,13 @@ TEST_P(Renderer, ShadesOnlyTheRowsInsideThePictureAndTheWindow) {
 // A picture one pixel wide: left and below are both the pixel of the row
 // below, right and above both the pixel of the row above.
 TEST_P(Renderer, EdgeColumnsBorrowFromTheNeighbouringRows) {
-  Picture p = make_picture(1, 5);
+  RenderScene p = make_picture(1, 5);
   const std::uint8_t heights[] = {20, 90, 50, 35, 200};
   for (int i = 0; i < 5; ++i) p.heights[i] = heights[i];
-  show(p);
-  viewer.light_map_on = 0;
-  viewer.damping = 128;
-  render();
+  Shading shading = start_shading();
+  shading.light_map = 0;
+  shading.damping = 128;
+  render(p, shading);
   for (int row = 1; row <= 3; ++row) {
     SCOPED_TRACE(row);
     const int slope = heights[row + 1] - heights[row - 1];  // sx and sy alike
@@ -198,13 +175,13 @@ TEST_P(Renderer, EdgeColumnsBorrowFromTheNeighbouringRows) {
 // 511), a pixel 256 or more columns away reads the dark rim, as do pixels
 // whose indices fall off the table on either side.
 TEST_P(Renderer, LightSpotOnFlatGround) {
-  Picture p = make_picture(700, 5);
-  show(p);
-  viewer.light_x = 300;
-  viewer.light_y = 2;
-  render();
+  RenderScene p = make_picture(700, 5);
+  Shading shading = start_shading();
+  shading.light_x = 300;
+  shading.light_y = 2;
+  render(p, shading);
   const auto grey_at = [&](int row, int column) {
-    return p.relief[static_cast<size_t>(row) * p.stride + 3 * column];
+    return p.relief[static_cast<size_t>(row) * p.stride() + 3 * column];
   };
   EXPECT_EQ(grey_at(2, 300), 255);  // entry 511
   EXPECT_EQ(grey_at(2, 306), 229);  // entry 458, six columns right
@@ -212,25 +189,25 @@ TEST_P(Renderer, LightSpotOnFlatGround) {
   EXPECT_EQ(grey_at(2, 556), 0);    // 256 columns right: entry 0
   EXPECT_EQ(grey_at(2, 699), 0);    // index beyond 511
   EXPECT_EQ(grey_at(2, 0), 0);      // index below 0
-  viewer.light_y = 100000;
-  render();
+  shading.light_y = 100000;
+  render(p, shading);
   EXPECT_EQ(grey_at(2, 300), 0);  // row index below 0 reads row 511
-  EXPECT_EQ(viewer.light_y, 100000);
+  EXPECT_EQ(shading.light_y, 100000);
 }
 
 TEST_P(Renderer, FullTransparencyReproducesTheSource) {
-  Picture p = make_picture(70, 6);
+  RenderScene p = make_picture(70, 6);
   for (size_t i = 0; i < p.heights.size(); ++i) p.heights[i] = static_cast<std::uint8_t>(i * 37);
-  show(p);
-  viewer.light_x = 35;
-  viewer.light_y = 3;
-  viewer.transparency = 100;
+  Shading shading = start_shading();
+  shading.light_x = 35;
+  shading.light_y = 3;
+  shading.transparency = 100;
   for (int light_map_on : {1, 0}) {
-    viewer.light_map_on = light_map_on;
-    render();
+    shading.light_map = light_map_on;
+    render(p, shading);
     for (int row = 1; row <= 4; ++row)
       for (int i = 0; i < 3 * p.width; ++i) {
-        const size_t at = static_cast<size_t>(row) * p.stride + i;
+        const size_t at = static_cast<size_t>(row) * p.stride() + i;
         ASSERT_EQ(p.relief[at], p.source[at]) << "row " << row << " byte " << i;
       }
   }

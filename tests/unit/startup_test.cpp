@@ -1,5 +1,5 @@
 // Start-up without a window: the picture path, preparing the picture and its
-// tables, releasing the buffers, and restoring the defaults.
+// tables without a word, and starting it with what the console is told.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -8,27 +8,43 @@
 #include <string>
 #include <unistd.h>
 
+#include "startup/prepare.h"
 #include "startup/startup.h"
-#include "base/viewer_state.h"
 #include "render/height_map.h"
 #include "png_fixture.h"
 #include "support/test_files.h"
+#include "support/test_pictures.h"
 
 namespace {
 
 class Startup : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = make_scratch_dir();
-    release_buffers();
-    viewer = ViewerState{};
-  }
-  void TearDown() override {
-    release_buffers();
-    viewer = ViewerState{};
-    remove_tree(dir_);
-  }
+  void SetUp() override { dir_ = make_scratch_dir(); }
+  void TearDown() override { remove_tree(dir_); }
   std::string path(const char* name) const { return dir_ + "/" + name; }
+
+  // Prepares file at full size, checking that nothing is printed; said_ is
+  // what the programs would print for the reasons.
+  bool prepare(const std::string& file) {
+    Failure why;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const bool prepared = prepare_picture(file.c_str(), PictureOptions{}, &picture_, &why);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    said_ = printed(why, file);
+    return prepared;
+  }
+
+  // Starts file at full size as the programs do; err_ is what went to
+  // standard error.
+  int start(const std::string& file) {
+    ::testing::internal::CaptureStderr();
+    const int result =
+        start_picture("embossa", file.c_str(), PictureOptions{}, &picture_, &relief_, &cursor_);
+    err_ = ::testing::internal::GetCapturedStderr();
+    return result;
+  }
 
   // Reads the path as the program would with `input` on standard input.
   std::string path_from_console(const std::string& input) {
@@ -44,6 +60,10 @@ class Startup : public ::testing::Test {
 
   std::string dir_;
   std::string prompt_;
+  PreparedPicture picture_;
+  Picture relief_;
+  int cursor_ = 0;
+  std::string said_, err_;
 };
 
 TEST_F(Startup, PathFromTheCommandLineIsCutTo255Characters) {
@@ -80,18 +100,45 @@ TEST_F(Startup, PreparesBuffersAndTablesForATruecolourPicture) {
   for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7);
   const std::string file = path("small.jpg");
   ASSERT_TRUE(write_test_jpeg(file, rgb, width, height, 3, 95));
-  ASSERT_EQ(prepare_image(file.c_str()), 0);
-  EXPECT_EQ(viewer.image_width, width);
-  EXPECT_EQ(viewer.image_height, height);
-  EXPECT_EQ(viewer.row_stride, 16);
-  ASSERT_NE(viewer.light_table, nullptr);
-  EXPECT_EQ(viewer.light_table[256 * 512 + 256], 511);
-  for (int i = 0; i < 16 * height; ++i) ASSERT_EQ(viewer.relief_image[i], 0) << i;
+  // Preparing builds the tables and leaves the palette to the caller.
+  ASSERT_TRUE(prepare(file)) << said_;
+  EXPECT_EQ(said_, "");
+  EXPECT_EQ(picture_.palette, Palette{});
+  // Starting takes a black relief of the picture's size and the first palette.
+  ASSERT_EQ(start(file), 0) << err_;
+  EXPECT_EQ(cursor_, 1);
+  EXPECT_NE(picture_.palette, Palette{});
+  const Picture& source = picture_.source;
+  EXPECT_EQ(source.width, width);
+  EXPECT_EQ(source.height, height);
+  EXPECT_EQ(source.components, 3);
+  EXPECT_EQ(source.row_bytes(), 16);
+  EXPECT_EQ(picture_.shrink_factor, 1);
+  EXPECT_EQ(picture_.full_width, width);
+  EXPECT_EQ(picture_.full_height, height);
+  ASSERT_NE(picture_.light_table.entries, nullptr);
+  EXPECT_EQ(picture_.light_table.entries[256 * 512 + 256], 511);
+  EXPECT_EQ(relief_.width, width);
+  EXPECT_EQ(relief_.height, height);
+  EXPECT_EQ(relief_.components, 3);
+  ASSERT_EQ(relief_.size_bytes(), 16u * height);
+  for (int i = 0; i < 16 * height; ++i) ASSERT_EQ(relief_.pixels[i], 0) << i;
+  ASSERT_NE(picture_.heights.heights, nullptr);
+  EXPECT_EQ(picture_.heights.width, width);
+  EXPECT_EQ(picture_.heights.height, height);
   for (int row = 0; row < height; ++row)
     for (int x = 0; x < width; ++x) {
-      const std::uint8_t* p = viewer.source_image + row * 16 + 3 * x;
-      EXPECT_EQ(viewer.height_map[row * width + x], luminance(p[0], p[1], p[2]));
+      const std::uint8_t* p = source.row(row) + 3 * x;
+      EXPECT_EQ(picture_.heights.heights[row * width + x], luminance(p[0], p[1], p[2]));
     }
+  // The scene the renderer is handed is this picture's.
+  const ReliefScene scene = relief_scene(picture_);
+  EXPECT_EQ(scene.source, source.pixels.get());
+  EXPECT_EQ(scene.heights, picture_.heights.heights.get());
+  EXPECT_EQ(scene.light_table, picture_.light_table.entries.get());
+  EXPECT_EQ(scene.palette, picture_.palette.data());
+  EXPECT_EQ(scene.width, width);
+  EXPECT_EQ(scene.height, height);
 }
 
 TEST_F(Startup, PreparesAColourPng) {
@@ -102,14 +149,14 @@ TEST_F(Startup, PreparesAColourPng) {
   f.samples = png_fixture_pattern(5, 4, 3, 8);
   const std::string file = path("small.png");
   write_file(file, encode_png_fixture(f));
-  ASSERT_EQ(prepare_image(file.c_str()), 0);
-  EXPECT_EQ(viewer.image_width, 5);
-  EXPECT_EQ(viewer.image_height, 4);
-  EXPECT_EQ(viewer.image_components, 3);
-  ASSERT_NE(viewer.height_map, nullptr);
+  ASSERT_TRUE(prepare(file)) << said_;
+  EXPECT_EQ(picture_.source.width, 5);
+  EXPECT_EQ(picture_.source.height, 4);
+  EXPECT_EQ(picture_.source.components, 3);
+  ASSERT_NE(picture_.heights.heights, nullptr);
   for (int row = 0; row < 4; ++row)
     for (int i = 0; i < 15; ++i)
-      ASSERT_EQ(viewer.source_image[row * 16 + i], f.samples[(3 - row) * 15 + i]) << row;
+      ASSERT_EQ(picture_.source.row(row)[i], f.samples[(3 - row) * 15 + i]) << row;
 }
 
 // A PNG picture of the colour type, 4 x 4, as the generator encodes it.
@@ -141,12 +188,13 @@ TEST_F(Startup, RefusesPicturesItCannotShowWithTheirReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(prepare_image(c.file.c_str()), -1);
-    const std::string report = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(report.substr(0, c.report.size()), c.report);
-    release_buffers();
-    viewer = ViewerState{};
+    EXPECT_FALSE(prepare(c.file));
+    EXPECT_EQ(said_.substr(0, c.report.size()), c.report);
+    EXPECT_TRUE(picture_.source.empty());
+    EXPECT_EQ(start(c.file), -1);
+    EXPECT_EQ(err_.substr(0, c.report.size()), c.report);
+    EXPECT_TRUE(picture_.source.empty());
+    EXPECT_TRUE(relief_.empty());
   }
 }
 
@@ -154,6 +202,8 @@ TEST_F(Startup, RefusesPicturesItCannotShowWithTheirReport) {
 // reason for a BMP file it refuses; a PNG file is the
 // PNG reader's to report, a JPEG file the JPEG reader's; a file of none of
 // the three is named before the JPEG reader's report, which stays as it was.
+// Reasons of Embossa's own come as "PROGRAM: PATH: reason"; the JPEG
+// library's messages and "can't open" lines as they always stood.
 TEST_F(Startup, ReportsWhyNoReaderTakesAPicture) {
   std::vector<std::uint8_t> bmp7(70, 0);  // a header the BMP reader refuses: 7 bits
   const std::uint8_t header[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
@@ -166,39 +216,33 @@ TEST_F(Startup, ReportsWhyNoReaderTakesAPicture) {
   write_file(path("cut.png"), std::vector<std::uint8_t>(png.begin(), png.begin() + 40));
   write_file(path("cut.jpg"), {0xFF, 0xD8, 0xFF});
   const std::string tried = ": not a picture Embossa reads (tried BMP, PNG and JPEG)\n";
+  const auto own = [](const std::string& file) { return "embossa: " + file; };
   struct Case {
     std::string file, report;
   };
   const Case cases[] = {
-      {path("notes.txt"), path("notes.txt") + tried + "Not a JPEG file: starts with 0x68 0x65\n"},
-      {path("deep.bmp"), path("deep.bmp") + ": BMP with 7 bits per pixel not supported\n" +
-                             path("deep.bmp") + tried + "Not a JPEG file: starts with 0x42 0x4d\n"},
-      {path("empty.jpg"), path("empty.jpg") + tried + "Empty input file\n"},
+      {path("notes.txt"),
+       own(path("notes.txt")) + tried + "Not a JPEG file: starts with 0x68 0x65\n"},
+      {path("deep.bmp"), own(path("deep.bmp")) + ": BMP with 7 bits per pixel not supported\n" +
+                             own(path("deep.bmp")) + tried +
+                             "Not a JPEG file: starts with 0x42 0x4d\n"},
+      {path("empty.jpg"), own(path("empty.jpg")) + tried + "Empty input file\n"},
       {path("cut.png"),
-       path("cut.png") + ": can't read the PNG picture: the file ends too early\n"},
+       own(path("cut.png")) + ": can't read the PNG picture: the file ends too early\n"},
       {path("cut.jpg"), "Premature end of JPEG file\nJPEG datastream contains no image\n"},
       {path("missing.png"), "can't open " + path("missing.png") + "\n"},
       {dir_, "Empty input file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(prepare_image(c.file.c_str()), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report);
-    EXPECT_EQ(viewer.source_image, nullptr);
-    release_buffers();
-    viewer = ViewerState{};
+    EXPECT_FALSE(prepare(c.file));
+    EXPECT_EQ(said_, c.report);
+    EXPECT_TRUE(picture_.source.empty());
+    EXPECT_EQ(start(c.file), -1);
+    EXPECT_EQ(err_, c.report);
+    EXPECT_TRUE(picture_.source.empty());
+    EXPECT_TRUE(relief_.empty());
   }
-}
-
-TEST_F(Startup, ReleasingTwiceFreesOnce) {
-  viewer.source_image = static_cast<std::uint8_t*>(std::malloc(16));
-  viewer.light_table = static_cast<std::int32_t*>(std::malloc(16));
-  release_buffers();
-  EXPECT_EQ(viewer.source_image, nullptr);
-  EXPECT_EQ(viewer.light_table, nullptr);
-  release_buffers();
-  EXPECT_EQ(viewer.relief_image, nullptr);
 }
 
 TEST(StartupDeathTest, InterruptEndsWithStatusZero) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/build_info.h"
-#include "base/viewer_state.h"
 #include "viewer/viewer_options.h"
 
 namespace {
@@ -21,28 +20,27 @@ struct Parsed {
 };
 
 Parsed parse(std::vector<std::string> args) {
-  viewer = ViewerState{};
   args.insert(args.begin(), "embossa");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
-  const char* picture = nullptr;
+  // Left over from an earlier parse: every field must be filled anew.
+  ViewerOptions options{"stale.jpg", 1, 1};
   Parsed parsed;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  parsed.status = parse_viewer_options(static_cast<int>(args.size()), argv.data(), &picture);
+  parsed.status = parse_viewer_options(static_cast<int>(args.size()), argv.data(), &options);
   parsed.out = ::testing::internal::GetCapturedStdout();
   parsed.err = ::testing::internal::GetCapturedStderr();
-  parsed.picture = picture ? picture : "(none)";
-  parsed.full_size = viewer.full_size;
-  parsed.keep_orientation = viewer.keep_orientation;
-  viewer = ViewerState{};
+  parsed.picture = options.picture ? options.picture : "(none)";
+  parsed.full_size = options.full_size;
+  parsed.keep_orientation = options.keep_orientation;
   return parsed;
 }
 
 }  // namespace
 
-TEST(ViewerOptions, PicksThePictureAndSetsTheRecord) {
+TEST(ViewerOptions, PicksThePictureAndFillsTheOptions) {
   struct Case {
     std::vector<std::string> args;
     std::string picture;

@@ -3,15 +3,20 @@
 // failed animation leaves no file, new or temporary, and never replaces one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
+#include "base/picture.h"
 #include "base/rgb_image.h"
 #include "imageio/webp_animation.h"
 #include "support/test_files.h"
 #include "support/webp_frames.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -76,23 +81,28 @@ class WebpAnimationTest : public ::testing::Test {
   void TearDown() override { remove_tree(dir_); }
 
   // Writes `frames` frames of the picture at `fps` to path_; returns what
-  // finish returned.
-  int write(const WebpAnimationSettings& settings, int width, int height, int frames,
-            double fps, Bytes (*picture)(int, int, int) = frame_picture, int replace = 0) {
+  // finish returned, the reason kept in why_.
+  bool write(const WebpAnimationSettings& settings, int width, int height, int frames,
+             double fps, Bytes (*picture)(int, int, int) = frame_picture, int replace = 0) {
+    why_ = Failure{};
     WebpAnimation* animation = nullptr;
-    if (!open_webp_animation(width, height, settings, &animation)) return 0;
+    if (!open_webp_animation(width, height, settings, &animation, &why_)) return false;
     for (int i = 0; i < frames; ++i) {
-      const Bytes image = picture(width, height, i);
-      if (!add_webp_frame(animation, image.data(), webp_frame_timestamp(i, fps))) {
+      const Picture image = picture_of(picture(width, height, i), width, height);
+      if (!add_webp_frame(animation, image, webp_frame_timestamp(i, fps), &why_)) {
         abort_webp_animation(animation);
-        return 0;
+        return false;
       }
     }
     return finish_webp_animation(animation, path_.c_str(), replace,
-                                 webp_frame_timestamp(frames, fps));
+                                 webp_frame_timestamp(frames, fps), &why_);
   }
 
+  // What a program prints for the last failure, naming path_.
+  std::string said() const { return printed(why_, path_, "embossa-render"); }
+
   std::string dir_, path_;
+  Failure why_;
 };
 
 // Odd widths, so that rows carry padding in the RgbImage layout. libwebp
@@ -111,7 +121,7 @@ TEST_F(WebpAnimationTest, LosslessFramesDecodeExactlyWithTheirTiming) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     std::filesystem::remove(path_);
-    ASSERT_EQ(write(WebpAnimationSettings{}, c.width, c.height, c.frames, c.fps), 1);
+    ASSERT_TRUE(write(WebpAnimationSettings{}, c.width, c.height, c.frames, c.fps)) << said();
     DecodedAnimation decoded;
     ASSERT_TRUE(decode_webp_animation(path_, &decoded));
     EXPECT_EQ(decoded.width, c.width);
@@ -133,7 +143,7 @@ TEST_F(WebpAnimationTest, LossyFramesDecodeCloseToTheOriginals) {
   const int width = 64, height = 48;
   WebpAnimationSettings settings;
   settings.quality = 90;
-  ASSERT_EQ(write(settings, width, height, 3, 10, smooth_picture), 1);
+  ASSERT_TRUE(write(settings, width, height, 3, 10, smooth_picture)) << said();
   DecodedAnimation decoded;
   ASSERT_TRUE(decode_webp_animation(path_, &decoded));
   ASSERT_EQ(decoded.frames.size(), 3u);
@@ -162,23 +172,25 @@ TEST_F(WebpAnimationTest, TimestampsRoundToTheNearestMillisecond) {
 TEST_F(WebpAnimationTest, RefusesSizesWebpCantHold) {
   const struct {
     int width, height;
-    const char* message;
   } cases[] = {
-      {kWebpMaxDimension + 1, 1, "16384 x 1 pixels, where WebP holds 1 to 16383 each way"},
-      {1, kWebpMaxDimension + 1, "1 x 16384 pixels, where WebP holds 1 to 16383 each way"},
-      {0, 4, "0 x 4 pixels, where WebP holds 1 to 16383 each way"},
+      {kWebpMaxDimension + 1, 1},
+      {1, kWebpMaxDimension + 1},
+      {0, 4},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     WebpAnimation* animation = nullptr;
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(open_webp_animation(c.width, c.height, WebpAnimationSettings{}, &animation), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              std::string("WebP animation: ") + c.message + "\n");
+    Failure why;
+    EXPECT_FALSE(
+        open_webp_animation(c.width, c.height, WebpAnimationSettings{}, &animation, &why));
+    EXPECT_EQ(printed(why, nullptr, "embossa-render"),
+              "embossa-render: a WebP file holds at most 16383 x 16383 pixels\n");
     EXPECT_EQ(animation, nullptr);
   }
   WebpAnimation* largest = nullptr;
-  ASSERT_EQ(open_webp_animation(kWebpMaxDimension, 1, WebpAnimationSettings{}, &largest), 1);
+  Failure why;
+  ASSERT_TRUE(open_webp_animation(kWebpMaxDimension, 1, WebpAnimationSettings{}, &largest, &why))
+      << printed(why, nullptr, "embossa-render");
   abort_webp_animation(largest);
 }
 
@@ -191,20 +203,20 @@ TEST_F(WebpAnimationTest, ChecksTheDestinationBeforeTheFrames) {
   const struct {
     std::string path;
     int replace;
-    std::string message;  // empty: accepted
+    std::string reason;  // empty: accepted
   } cases[] = {
-      {path_, 0, ": File exists\n"},
+      {path_, 0, "can't create the file: File exists"},
       {path_, 1, ""},
-      {link, 0, ": File exists\n"},
+      {link, 0, "can't create the file: File exists"},
       {dir_ + "/new.webp", 0, ""},
-      {dir_ + "/no-folder/a.webp", 1, ": No such file or directory\n"},
+      {dir_ + "/no-folder/a.webp", 1, "can't create the file: No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + (c.replace ? " (replace)" : ""));
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(check_webp_destination(c.path.c_str(), c.replace), c.message.empty() ? 1 : 0);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, c.message.empty() ? "" : c.path + c.message);
+    Failure why;
+    EXPECT_EQ(check_webp_destination(c.path.c_str(), c.replace, &why), c.reason.empty());
+    EXPECT_EQ(printed(why, c.path, "embossa-render"),
+              c.reason.empty() ? "" : "embossa-render: " + c.path + ": " + c.reason + "\n");
   }
   EXPECT_EQ(read_file(path_), Bytes({'o', 'l', 'd'}));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -214,13 +226,12 @@ TEST_F(WebpAnimationTest, ChecksTheDestinationBeforeTheFrames) {
 TEST_F(WebpAnimationTest, ReplacesAnExistingFileOnlyWhenAllowed) {
   const Bytes old_file = {'o', 'l', 'd'};
   write_file(path_, old_file);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(write(WebpAnimationSettings{}, 6, 4, 2, 30), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), path_ + ": File exists\n");
+  EXPECT_FALSE(write(WebpAnimationSettings{}, 6, 4, 2, 30));
+  EXPECT_EQ(said(), "embossa-render: " + path_ + ": can't write the file: File exists\n");
   EXPECT_EQ(read_file(path_), old_file);
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"light.webp"});
 
-  ASSERT_EQ(write(WebpAnimationSettings{}, 6, 4, 2, 30, frame_picture, 1), 1);
+  ASSERT_TRUE(write(WebpAnimationSettings{}, 6, 4, 2, 30, frame_picture, 1)) << said();
   DecodedAnimation decoded;
   ASSERT_TRUE(decode_webp_animation(path_, &decoded));
   EXPECT_EQ(decoded.frames.size(), 2u);
@@ -230,32 +241,30 @@ TEST_F(WebpAnimationTest, ReplacesAnExistingFileOnlyWhenAllowed) {
 // Another program takes the name while the frames are encoded: finishing
 // fails and leaves that file as it is, with no temporary file beside it.
 TEST_F(WebpAnimationTest, NeverReplacesAFileThatAppearsMeanwhile) {
-  ASSERT_EQ(check_webp_destination(path_.c_str(), 0), 1);
+  ASSERT_TRUE(check_webp_destination(path_.c_str(), 0, &why_)) << said();
   WebpAnimation* animation = nullptr;
-  ASSERT_EQ(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation), 1);
-  const Bytes image = frame_picture(4, 4, 0);
-  ASSERT_EQ(add_webp_frame(animation, image.data(), 0), 1);
+  ASSERT_TRUE(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation, &why_)) << said();
+  const Picture image = picture_of(frame_picture(4, 4, 0), 4, 4);
+  ASSERT_TRUE(add_webp_frame(animation, image, 0, &why_)) << said();
   const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
   write_file(path_, theirs);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(finish_webp_animation(animation, path_.c_str(), 0, 100), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), path_ + ": File exists\n");
+  EXPECT_FALSE(finish_webp_animation(animation, path_.c_str(), 0, 100, &why_));
+  EXPECT_EQ(said(), "embossa-render: " + path_ + ": can't write the file: File exists\n");
   EXPECT_EQ(read_file(path_), theirs);
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"light.webp"});
 }
 
 TEST_F(WebpAnimationTest, AbortAndEmptyAnimationsWriteNothing) {
   WebpAnimation* animation = nullptr;
-  ASSERT_EQ(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation), 1);
-  const Bytes image = frame_picture(4, 4, 0);
-  ASSERT_EQ(add_webp_frame(animation, image.data(), 0), 1);
+  ASSERT_TRUE(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation, &why_)) << said();
+  const Picture image = picture_of(frame_picture(4, 4, 0), 4, 4);
+  ASSERT_TRUE(add_webp_frame(animation, image, 0, &why_)) << said();
   abort_webp_animation(animation);
   EXPECT_TRUE(names_in(dir_).empty());
 
-  ASSERT_EQ(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation), 1);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(finish_webp_animation(animation, path_.c_str(), 0, 0), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), path_ + ": no frames to write\n");
+  ASSERT_TRUE(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation, &why_)) << said();
+  EXPECT_FALSE(finish_webp_animation(animation, path_.c_str(), 0, 0, &why_));
+  EXPECT_EQ(said(), "embossa-render: " + path_ + ": no frames to write\n");
   EXPECT_TRUE(names_in(dir_).empty());
   abort_webp_animation(nullptr);
 }
@@ -264,34 +273,39 @@ TEST_F(WebpAnimationTest, AbortAndEmptyAnimationsWriteNothing) {
 // can then only be aborted.
 TEST_F(WebpAnimationTest, ReportsAFrameThatGoesBackInTime) {
   WebpAnimation* animation = nullptr;
-  ASSERT_EQ(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation), 1);
-  const Bytes image = frame_picture(4, 4, 0);
-  ASSERT_EQ(add_webp_frame(animation, image.data(), 100), 1);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(add_webp_frame(animation, image.data(), 50), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("WebP animation: ", 0), 0u);
+  ASSERT_TRUE(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation, &why_)) << said();
+  const Picture image = picture_of(frame_picture(4, 4, 0), 4, 4);
+  ASSERT_TRUE(add_webp_frame(animation, image, 100, &why_)) << said();
+  EXPECT_FALSE(add_webp_frame(animation, image, 50, &why_));
+  ASSERT_EQ(why_.count, 1);
+  EXPECT_EQ(std::string(why_.reasons[0].text).rfind("a frame could not be encoded: ", 0), 0u)
+      << said();
   abort_webp_animation(animation);
   EXPECT_TRUE(names_in(dir_).empty());
 }
 
 // The disk fills while the file is written (a file size limit stands in for
-// it): finishing fails and removes the part it wrote.
+// it): finishing fails and removes the part it wrote. The child prints the
+// failure as a program would.
 int finish_under_file_size_limit(const std::string& path) {
   limit_file_size(1000);
+  Failure why;
   WebpAnimation* animation = nullptr;
-  if (!open_webp_animation(64, 64, WebpAnimationSettings{}, &animation)) return 2;
+  if (!open_webp_animation(64, 64, WebpAnimationSettings{}, &animation, &why)) return 2;
   for (int i = 0; i < 4; ++i) {
-    const Bytes image = noise_picture(64, 64, i);
-    if (!add_webp_frame(animation, image.data(), 100 * i)) return 3;
+    const Picture image = picture_of(noise_picture(64, 64, i), 64, 64);
+    if (!add_webp_frame(animation, image, 100 * i, &why)) return 3;
   }
-  if (finish_webp_animation(animation, path.c_str(), 0, 400)) return 4;
+  const bool finished = finish_webp_animation(animation, path.c_str(), 0, 400, &why);
+  print_failure(stderr, "embossa-render", path.c_str(), why);
+  if (finished) return 4;
   const std::string folder = std::filesystem::path(path).parent_path().string();
   return std::filesystem::is_empty(folder) ? 0 : 5;
 }
 
 TEST_F(WebpAnimationTest, RemovesAFileThatFilledTheDiskPartWay) {
   EXPECT_EXIT(std::_Exit(finish_under_file_size_limit(path_)), ::testing::ExitedWithCode(0),
-              "light.webp: File too large");
+              "light.webp: can't write the file: File too large");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The table of relief kernels, fastest first. It is the one list of them:
-// the renderer picks from it, and the tests and the benchmark go through it.
+// The table of relief kernels, fastest first: the one list of them.
+#include "render/kernels/kernel_table.h"
+
 #include "render/kernels/render_kernels.h"
-#include "render/renderer.h"
 
 // Set by the build where it compiles the vector kernels with their flags;
 // elsewhere their files hold no code and their rows say so.

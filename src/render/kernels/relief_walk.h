@@ -66,9 +66,9 @@ inline Kit make_kit(const ReliefFrame& f) {
   k.lane_columns[0] = load(columns[0]);
   k.lane_columns[1] = load(columns[1]);
   k.damping = set1_16(f.damping);
-  k.index_max = set1_16(kRenderIndexMax);
+  k.index_max = set1_16(kLightIndexMax);
   k.low_bytes = set1_16(0xFF);
-  k.row_column_weights = set1_32(1 | kRenderEntries << 16);
+  k.row_column_weights = set1_32(1 | kLightTableSide << 16);
   k.lit_x0 = set1_16(f.lit_x0);
   k.lit_x_span = set1_16(f.lit_x1 - f.lit_x0);
   k.lit_y0 = set1_16(f.lit_y0);
@@ -83,26 +83,27 @@ inline Kit make_kit(const ReliefFrame& f) {
 // in 16 bits, half of it. So a frame's lookups stay in the processor's
 // cache. A block longer than the table, for the 32-bit loads that read the
 // last entries.
-alignas(64) std::uint8_t key_table[kRenderEntries * kRenderEntries + kBlock];
-alignas(64) std::uint16_t entry_table[kRenderEntries * kRenderEntries + kBlock];
+// Each thread that renders has its own.
+alignas(64) thread_local std::uint8_t key_table[kLightTableSide * kLightTableSide + kBlock];
+alignas(64) thread_local std::uint16_t entry_table[kLightTableSide * kLightTableSide + kBlock];
 
 // Entries outside 0..511, which the table builder never makes, are read
 // modulo 512, so that no lookup leaves the palette.
 inline void copy_table_row(const ReliefFrame& f, int y) {
-  const std::int32_t* from = f.light_table + y * kRenderEntries;
-  const Vec index_max = set1_32(kRenderIndexMax);
+  const std::int32_t* from = f.light_table + y * kLightTableSide;
+  const Vec index_max = set1_32(kLightIndexMax);
   constexpr int kWords = kBlock / 4;  // 32-bit lanes in a register
   const auto entries = [&](int x) { return and_bits(load(from + x), index_max); };
   if (f.paired) {
-    std::uint8_t* to = key_table + y * kRenderEntries;
-    for (int x = 0; x < kRenderEntries; x += 4 * kWords)
+    std::uint8_t* to = key_table + y * kLightTableSide;
+    for (int x = 0; x < kLightTableSide; x += 4 * kWords)
       store(to + x, narrow32_to_bytes(srli16<1>(entries(x)), srli16<1>(entries(x + kWords)),
                                       srli16<1>(entries(x + 2 * kWords)),
                                       srli16<1>(entries(x + 3 * kWords))));
     return;
   }
-  std::uint16_t* to = entry_table + y * kRenderEntries;
-  for (int x = 0; x < kRenderEntries; x += 2 * kWords)
+  std::uint16_t* to = entry_table + y * kLightTableSide;
+  for (int x = 0; x < kLightTableSide; x += 2 * kWords)
     store(to + x, narrow32(entries(x), entries(x + kWords)));
 }
 
@@ -110,7 +111,7 @@ inline void fill_light_table(const ReliefFrame& f) {
   int low, high;
   readable_rows(f, &low, &high);
   for (int y = low; y <= high; ++y) copy_table_row(f, y);
-  if (high < kRenderIndexMax) copy_table_row(f, kRenderIndexMax);
+  if (high < kLightIndexMax) copy_table_row(f, kLightIndexMax);
 }
 
 // Where a block goes: its first pixel's height, source and output bytes.

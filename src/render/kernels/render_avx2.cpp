@@ -111,7 +111,7 @@ inline PaletteKit make_palette_kit(const ReliefFrame& f) {
   for (int c = 0; c < 3; ++c) k.planes[c] = f.paired ? f.pair_planes[c] : f.planes[c];
   k.key_shift = _mm_cvtsi32_si128(f.paired);
   for (int levels = 1; levels <= kWindowLevels; ++levels) {
-    k.last_base[levels] = (f.paired ? kRenderEntries / 2 : kRenderEntries) - window_keys(levels);
+    k.last_base[levels] = (f.paired ? kPaletteEntries / 2 : kPaletteEntries) - window_keys(levels);
     k.outside[levels] = set1_16(-window_keys(levels));
   }
   k.packed = f.packed;

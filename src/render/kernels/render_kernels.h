@@ -1,22 +1,23 @@
 // What the relief kernels share: one frame's inputs and the values worked out
 // once per frame, in plain types. The kernel files are compiled with their own
-// instruction-set flags, so they include nothing but this and the intrinsics:
+// instruction-set flags, so they include nothing but this, the constants of
+// the table's geometry and the intrinsics:
 // an inline function of a library header built there could be picked by the
 // linker for the rest of the program and run on a processor without them.
 #pragma once
 
 #include <cstdint>
 
-constexpr int kRenderEntries = 512;  // palette entries, light table rows and columns
-constexpr int kRenderIndexMax = 511;
+#include "base/relief_geometry.h"
+
 // Light offsets beyond this reach no table entry from any pixel of a block, so
 // clamping them here keeps the lane arithmetic in 16 bits and changes nothing.
 constexpr int kRenderOffsetLimit = 4096;
 
 struct ReliefFrame {
-  const std::uint8_t* heights;      // height_map, width * height bytes
-  const std::uint8_t* source;       // source_image, the RgbImage layout
-  std::uint8_t* relief;             // relief_image
+  const std::uint8_t* heights;      // the height map, width * height bytes
+  const std::uint8_t* source;       // the source picture, the RgbImage layout
+  std::uint8_t* relief;             // the relief written, the same layout
   const std::int32_t* light_table;  // 512 x 512 entries 0..511
   int width;
   int row_stride;
@@ -39,13 +40,13 @@ struct ReliefFrame {
 
   int dark_entry;  // the corner entry (511, 511), whose colour is dark_colour
   std::uint8_t dark_colour[3];
-  alignas(64) std::uint8_t planes[3][kRenderEntries];    // the palette, one plane per channel
-  alignas(64) std::uint32_t packed[kRenderEntries];      // R | G << 8 | B << 16
+  alignas(64) std::uint8_t planes[3][kPaletteEntries];    // the palette, one plane per channel
+  alignas(64) std::uint32_t packed[kPaletteEntries];      // R | G << 8 | B << 16
   // 1 when every even palette entry has the colour of the odd one after it,
   // as the loader's doubling and the grey ramp make them: a colour then
   // depends on entry / 2 only, and pair_planes holds each pair's colour.
   int paired;
-  alignas(64) std::uint8_t pair_planes[3][kRenderEntries / 2];
+  alignas(64) std::uint8_t pair_planes[3][kPaletteEntries / 2];
 };
 
 // Exact integer division by 100 for 0..25500, the range of a blended channel
@@ -61,7 +62,7 @@ static inline int reaches_lit_range(long long low, long long high, int lit_low, 
   const long long in_low = low > lit_low ? low : lit_low;
   const long long in_high = high < lit_high ? high : lit_high;
   if (in_low <= in_high) return 1;
-  return (low < 0 || high > kRenderIndexMax) && lit_high == kRenderIndexMax;
+  return (low < 0 || high > kLightIndexMax) && lit_high == kLightIndexMax;
 }
 
 static inline int row_may_be_lit(const ReliefFrame& f, int row) {
@@ -83,8 +84,8 @@ static inline int columns_may_be_lit(const ReliefFrame& f, int first, int count)
 static inline void readable_rows(const ReliefFrame& f, int* low, int* high) {
   const long long from = f.first_row + f.row_offset + f.slope_min;
   const long long to = f.last_row + f.row_offset + f.slope_max;
-  *low = from < 0 ? 0 : from > kRenderIndexMax ? kRenderEntries : static_cast<int>(from);
-  *high = to > kRenderIndexMax ? kRenderIndexMax : to < 0 ? -1 : static_cast<int>(to);
+  *low = from < 0 ? 0 : from > kLightIndexMax ? kLightTableSide : static_cast<int>(from);
+  *high = to > kLightIndexMax ? kLightIndexMax : to < 0 ? -1 : static_cast<int>(to);
 }
 
 // The light offset of a block's first column or of a row, clamped to

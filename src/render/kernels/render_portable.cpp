@@ -10,19 +10,19 @@ constexpr int kStretch = 64;  // pixels whose light reach is judged at once
 
 // The blend, (colour * (100 - t) + source * t) / 100, as two table reads and
 // an exact division: the colour side per palette entry and channel, the
-// source side per byte value. Filled per frame; fixed storage.
+// source side per byte value. Filled per frame, per thread.
 struct BlendTables {
-  std::uint16_t colour[3][kRenderEntries];
+  std::uint16_t colour[3][kPaletteEntries];
   std::uint16_t dark[3];
   std::uint16_t source[256];
 };
 
-BlendTables blend_tables;
+thread_local BlendTables blend_tables;  // each rendering thread its own
 
 void fill_blend_tables(const ReliefFrame& f) {
   const int t = f.transparency;
   for (int c = 0; c < 3; ++c) {
-    for (int m = 0; m < kRenderEntries; ++m)
+    for (int m = 0; m < kPaletteEntries; ++m)
       blend_tables.colour[c][m] = static_cast<std::uint16_t>(f.planes[c][m] * (100 - t));
     blend_tables.dark[c] = static_cast<std::uint16_t>(f.dark_colour[c] * (100 - t));
   }
@@ -34,7 +34,7 @@ inline std::uint8_t divide_by_100(unsigned sum) {
 }
 
 inline int clamp_index(int value) {
-  return static_cast<unsigned>(value) > static_cast<unsigned>(kRenderIndexMax) ? kRenderIndexMax
+  return static_cast<unsigned>(value) > static_cast<unsigned>(kLightIndexMax) ? kLightIndexMax
                                                                                 : value;
 }
 
@@ -98,7 +98,7 @@ void light_stretch(const ReliefFrame& f, const Row& r, int row, int first, int e
   for (int k = first; k < end; ++k) {
     const int ix = clamp_index(kGlass * r.h[k + 1] - r.h[k - 1] + k + column_base);
     const int iy = clamp_index(kGlass * r.h[k + w] - r.h[k - w] + row_base);
-    put_entry<kBlend>(r, k, table[iy * kRenderEntries + ix]);
+    put_entry<kBlend>(r, k, table[iy * kLightTableSide + ix]);
   }
 }
 

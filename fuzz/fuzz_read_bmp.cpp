@@ -1,4 +1,4 @@
-// Fuzz target: any bytes, as a file, through the BMP reader.
+// Fuzz target: any bytes through the BMP reader, from memory.
 //
 // Pictures that the reader would accept with a buffer over 1 MB are left
 // out: the reader takes their buffer as readily as a small one, but clearing
@@ -8,9 +8,7 @@
 // the unit tests, and the refusals are fuzzed here too.
 
 #include <cstdint>
-#include <cstdlib>
 
-#include "fuzz_input.h"
 #include "base/rgb_image.h"
 #include "imageio/bmp.h"
 
@@ -38,11 +36,8 @@ static int buffer_too_large(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (buffer_too_large(data, size)) return 0;
-  std::uint8_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  int components = 0;
-  load_bmp(fuzz_input_path(data, size), &pixels, &width, &height, &components);
-  std::free(pixels);
+  Picture picture;
+  Failure why;
+  read_bmp_memory(data, size, &picture, &why);
   return 0;
 }

@@ -1,39 +1,35 @@
-// The one process-wide record of the viewer: buffers and tables, picture and
-// window facts, light and drag, settings, overlay and ticker, keys and menus.
+// The one record of the viewer: its picture and relief, window facts, light
+// and drag, settings, overlay and ticker, keys and menus. The viewer and ui
+// read and write it; the renderer, the picture files and start-up's picture
+// building never see it: they take the values they need (frame_inputs below
+// is the one place a frame's values are read from it).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "base/picture.h"
 #include "base/settings.h"
+#include "render/palette.h"
+#include "render/renderer.h"
 
-constexpr int kLightTableSize = 512;    // light table is kLightTableSize squared
-constexpr int kPaletteEntries = 512;    // expanded palette entries
-constexpr int kPathMax = 255;           // longest picture path kept
 constexpr int kMessageMax = 512;        // overlay text buffer, zero included
 constexpr int kTickerMax = 256;         // ticker text characters, zero excluded
 
 struct ViewerState {
-  // Buffers and tables: taken at start-up, freed only by release_buffers.
-  std::uint8_t* source_image = nullptr;  // RgbImage, bottom row first; set by the picture reader
-  std::uint8_t* relief_image = nullptr;  // RgbImage, cleared to black at start-up; written by the renderer
-  std::uint8_t* height_map = nullptr;    // image_width * image_height luminance bytes, rows unpadded
-  std::int32_t* light_table = nullptr;   // 512 * 512 entries 0..511, row = vertical light index
-  std::array<std::uint8_t, 3 * kPaletteEntries> palette{};  // R, G, B per entry; load_palette
-  int palette_cursor = 0;                // 0..8: the file the next cycling load opens
+  // The picture and its tables, built by start-up before the window opens;
+  // only the palette changes afterwards (palette commands).
+  PreparedPicture picture;
+  Picture relief;          // RGB of the picture's size, black at start-up; the frame's advance
+  int palette_cursor = 0;  // 0..8: the file the next cycling load opens
 
-  // Picture and window facts.
-  int image_width = 0;       // pixels; set once by the reader
-  int image_height = 0;      // pixels; set once by the reader
-  int image_components = 0;  // colour components the reader reported; only 3 is viewed
-  int row_stride = 0;        // bytes per RgbImage row: rgb_row_stride(image_width)
-  int shrink_factor = 1;     // the picture is shown at 1/shrink_factor; fit_picture_to_screen
-  int window_width = 0;      // client area in pixels; on_reshape
-  int window_height = 0;     // client area in pixels, at least 1 after the first reshape
+  // Window facts.
+  int window_width = 0;   // client area in pixels; on_reshape
+  int window_height = 0;  // client area in pixels, at least 1 after the first reshape
 
   // Light and drag, in window pixels from the bottom-left corner.
-  int light_x = 0;   // from the left edge; on_mouse, on_motion
-  int light_y = 0;   // up from the bottom edge; on_mouse, on_motion
+  int light_x = 0;   // from the left edge; the pointer callbacks
+  int light_y = 0;   // up from the bottom edge; the pointer callbacks
   int dragging = 0;  // 1 while the left button is held
   int recording = 0; // 1 while the frames of drags are recorded; ui/recording
 
@@ -47,15 +43,9 @@ struct ViewerState {
   int capture_format = kCaptureJpeg;  // CaptureFormat: kCaptureJpeg, kCaptureBmp or kCapturePng
   int fullscreen = 0;      // 0/1; not reset by restore_defaults
 
-  // How the picture is prepared; set from the command line before start-up.
-  int full_size = 0;         // 1: never shrink a picture larger than the screen
-  int keep_orientation = 0;  // 1: show the stored pixels, ignoring the camera's orientation tag
-
   // Overlay message and ticker.
   std::array<char, kMessageMax> message_text{};     // overlay text, always zero-terminated
   int message_count = 0;                            // message timers armed and not yet fired
-  int message_x = 0;                                // overlay raster position, projection units
-  int message_y = 0;
   int ticker_mode = 0;                              // 0 off, 1 info, 2 about, 3 help
   std::array<char, kTickerMax + 1> ticker_text{};   // text being scrolled
   int ticker_length = 0;                            // characters in ticker_text
@@ -74,3 +64,21 @@ struct ViewerState {
 };
 
 extern ViewerState viewer;
+
+// What the frame on screen is made from: the shading and the palette. Two
+// frames with equal inputs of the same picture are the same picture, so
+// every place that skips, redraws or records a frame compares these.
+struct FrameInputs {
+  Shading shading;
+  Palette palette{};
+};
+
+bool operator==(const FrameInputs& a, const FrameInputs& b);
+inline bool operator!=(const FrameInputs& a, const FrameInputs& b) { return !(a == b); }
+
+// The record's light, window height, settings and palette as a frame's inputs.
+FrameInputs frame_inputs(const ViewerState& state);
+
+// The picture and relief sizes, which start-up fixes.
+inline int picture_width(const ViewerState& state) { return state.picture.source.width; }
+inline int picture_height(const ViewerState& state) { return state.picture.source.height; }

@@ -1,4 +1,4 @@
-// Fuzz target: any bytes, as a file, through the PNG reader.
+// Fuzz target: any bytes through the PNG reader, from memory.
 //
 // Pictures of more than a million pixels are left out: zlib inflates such a
 // picture's rows from a few bytes of data, which measures the library's speed
@@ -6,9 +6,7 @@
 // limit are covered by the unit tests, and fuzzed here too, since the header
 // alone decides them.
 #include <cstdint>
-#include <cstdlib>
 
-#include "fuzz_input.h"
 #include "base/rgb_image.h"
 #include "imageio/png_io.h"
 
@@ -21,17 +19,14 @@ static int too_large(const std::uint8_t* data, std::size_t size) {
   if (size < 24) return 0;
   const std::uint64_t width = big_endian(data + 16);
   const std::uint64_t height = big_endian(data + 20);
-  if (width > kPictureSideMax || height > kPictureSideMax) return 0;
+  if (width > kMaxPictureSide || height > kMaxPictureSide) return 0;
   return width * height > (1u << 20);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (too_large(data, size)) return 0;
-  std::uint8_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  int components = 0;
-  load_png(fuzz_input_path(data, size), &pixels, &width, &height, &components);
-  std::free(pixels);
+  Picture picture;
+  Failure why;
+  read_png_memory(data, size, &picture, &why);
   return 0;
 }

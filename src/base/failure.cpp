@@ -1,0 +1,81 @@
+// Reasons kept in fixed storage, so that reporting a failure allocates
+// nothing, also when the failure is running out of memory.
+#include "base/failure.h"
+
+#include <cstdarg>
+#include <cstring>
+
+static bool add_reason(Failure* why, int has_error, int error_number, int as_is,
+                       const char* format, std::va_list args) {
+  if (!why || why->count == kFailureReasons) return false;
+  Reason& reason = why->reasons[why->count++];
+  std::vsnprintf(reason.text, sizeof reason.text, format, args);
+  reason.error_number = error_number;
+  reason.has_error = has_error;
+  reason.as_is = as_is;
+  return false;
+}
+
+bool fail(Failure* why, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  add_reason(why, 0, 0, 0, format, args);
+  va_end(args);
+  return false;
+}
+
+bool fail_errno(Failure* why, int error_number, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  add_reason(why, 1, error_number, 0, format, args);
+  va_end(args);
+  return false;
+}
+
+bool fail_as_is(Failure* why, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  add_reason(why, 0, 0, 1, format, args);
+  va_end(args);
+  return false;
+}
+
+static bool add_perror(Failure* why, int error_number, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  add_reason(why, 1, error_number, 1, format, args);
+  va_end(args);
+  return false;
+}
+
+bool fail_perror(Failure* why, int error_number, const char* text) {
+  return add_perror(why, error_number, "%s", text);
+}
+
+// "text: strerror", "text" or "strerror", as the reason has them. An as-is
+// text keeps perror's form: ": strerror" follows whatever the text is.
+static void reason_line(const Reason& reason, char* out, std::size_t size) {
+  const char* error = reason.has_error ? std::strerror(reason.error_number) : "";
+  const char* between = reason.has_error && (reason.text[0] || reason.as_is) ? ": " : "";
+  std::snprintf(out, size, "%s%s%s", reason.text, between, error);
+}
+
+void print_failure(std::FILE* out, const char* program, const char* file, const Failure& why) {
+  for (int i = 0; i < why.count; ++i) {
+    const Reason& reason = why.reasons[i];
+    char line[2 * kReasonMax];
+    reason_line(reason, line, sizeof line);
+    if (reason.as_is)
+      std::fprintf(out, "%s\n", line);
+    else if (file)
+      std::fprintf(out, "%s: %s: %s\n", program, file, line);
+    else
+      std::fprintf(out, "%s: %s\n", program, line);
+  }
+}
+
+void describe_failure(const Failure& why, char* out, std::size_t size) {
+  if (size == 0) return;
+  out[0] = '\0';
+  if (why.count > 0) reason_line(why.reasons[why.count - 1], out, size);
+}

@@ -1,0 +1,22 @@
+// Preparing a picture for the renderer, before any window exists and
+// without printing anything: the picture read by whichever reader takes it,
+// fitted to the screen, and its height map and light table. Both programs
+// build their picture here; a batch may build several side by side.
+#pragma once
+
+#include "base/failure.h"
+#include "render/renderer.h"
+#include "startup/fit.h"
+
+struct PictureOptions {
+  ScreenQuery ask_screen = nullptr;  // null: the picture at full size
+  int keep_orientation = 0;          // 1: a JPEG's stored pixels, not turned upright
+};
+
+// Reads path and builds every table the renderer needs; the palette is left
+// for the caller to load. The screen is asked once the picture's size is
+// known, and not at all for a file that can't be read. Returns true, or false
+// with the reasons in the order they arose. A warning the JPEG library
+// decoded around is kept in why on success too.
+bool prepare_picture(const char* path, const PictureOptions& options, PreparedPicture* picture,
+                     Failure* why);

@@ -1,0 +1,11 @@
+// The mouse in the window: the left button held down moves the light with
+// the pointer and makes the window show the lit relief.
+#pragma once
+
+// A button went down (down = 1) or up at window pixel (x, y), y counted
+// down from the top as toolkits report it. button is ui's own code
+// (UiButton), which the window translates the toolkit's into.
+void on_button(int button, int down, int x, int y);
+
+// The pointer moved to (x, y) with a button held.
+void on_drag(int x, int y);

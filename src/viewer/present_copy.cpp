@@ -1,0 +1,81 @@
+// The copy path and what it remembers of the back buffer between frames.
+#include "viewer/present_copy.h"
+
+#include <GL/glx.h>
+
+#include "ui/viewer_state.h"
+#include "viewer/overlay.h"
+#include "viewer/pixel_boxes.h"
+
+using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
+
+struct CopyPath {
+  CopySubBuffer copy_sub_buffer = nullptr;
+  // The back buffer: whether it holds a whole frame, of which picture, and
+  // where its overlay was drawn (window pixels).
+  int back_whole = 0;
+  int back_shows_relief = 0;
+  PixelBox back_text = kNoPixels;
+  int uncovered = 0;  // 1: the next frame copies the whole window
+};
+
+static CopyPath copy_path;
+
+static CopySubBuffer find_copy_sub_buffer() {
+  Display* x_display = glXGetCurrentDisplay();
+  if (!x_display) return nullptr;
+  const char* extensions = glXQueryExtensionsString(x_display, DefaultScreen(x_display));
+  if (!extensions || !lists_extension(extensions, "GLX_MESA_copy_sub_buffer")) return nullptr;
+  return reinterpret_cast<CopySubBuffer>(
+      glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+}
+
+bool start_copy_path() {
+  copy_path = CopyPath{};
+  copy_path.copy_sub_buffer = find_copy_sub_buffer();
+  return copy_path.copy_sub_buffer != nullptr;
+}
+
+void copy_path_lost() { copy_path.back_whole = 0; }
+
+void copy_path_uncovered() { copy_path.uncovered = 1; }
+
+static void copy_to_window(const PixelBox& box) {
+  if (box_empty(box)) return;
+  copy_path.copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), box.x0, box.y0,
+                            box.x1 - box.x0 + 1, box.y1 - box.y0 + 1);
+}
+
+// What this frame redraws: the whole window when the back buffer does not
+// hold the last frame of the same picture, else the changes and the
+// overlay's old and new place.
+static Redraw parts_to_redraw(const ReliefChanges& changes, int shows_relief,
+                              const PixelBox& text) {
+  Redraw redraw;
+  if (!copy_path.back_whole || copy_path.back_shows_relief != shows_relief) {
+    add_redraw(&redraw, window_box());
+    return redraw;
+  }
+  for (int i = 0; shows_relief && i < changes.count; ++i) add_redraw(&redraw, changes.boxes[i]);
+  add_redraw(&redraw, box_around(copy_path.back_text, text));
+  return redraw;
+}
+
+// A drag frame copies only the part it redrew; any other frame, and a drag
+// frame that found nothing changed (the window may have been uncovered),
+// copies the whole window from the back buffer, which holds all of it.
+void present_copy(const PictureTextures& textures, const ReliefChanges& changes,
+                  int shows_relief) {
+  const PixelBox text = overlay_box();
+  const Redraw redraw = parts_to_redraw(changes, shows_relief, text);
+  draw_redraw(shows_relief ? textures.relief : textures.source, redraw);
+  draw_overlay(text);
+  PixelBox drawn = kNoPixels;
+  for (int i = 0; i < redraw.count; ++i) drawn = box_around(drawn, redraw.boxes[i]);
+  const int whole = !viewer.dragging || copy_path.uncovered || box_empty(drawn);
+  copy_to_window(whole ? window_box() : drawn);
+  copy_path.back_whole = 1;
+  copy_path.back_shows_relief = shows_relief;
+  copy_path.back_text = text;
+  copy_path.uncovered = 0;
+}

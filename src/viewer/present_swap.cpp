@@ -1,0 +1,14 @@
+// The swap path; it keeps nothing between frames.
+#include "viewer/present_swap.h"
+
+#include <GL/freeglut.h>
+
+#include "viewer/overlay.h"
+
+void present_swap(const PictureTextures& textures, int shows_relief) {
+  Redraw redraw;
+  add_redraw(&redraw, window_box());
+  draw_redraw(shows_relief ? textures.relief : textures.source, redraw);
+  draw_overlay(overlay_box());
+  glutSwapBuffers();
+}

@@ -1,0 +1,12 @@
+// GLUT as ui's toolkit: the table of calls the viewer installs at start-up,
+// and the translation of GLUT's key and button codes into ui's own.
+#pragma once
+
+#include "ui/toolkit.h"
+
+void install_glut_toolkit();
+
+// ui's code for a GLUT special key or mouse button; 0 (kUiKeyNone,
+// kUiButtonNone) for one ui does not know.
+int ui_special_key(int glut_key);
+int ui_button(int glut_button);

@@ -1,0 +1,34 @@
+#include "support/render_scene.h"
+
+#include <cstddef>
+
+ReliefScene RenderScene::view() const {
+  ReliefScene scene;
+  scene.source = source.data();
+  scene.heights = heights.data();
+  scene.light_table = table.data();
+  scene.palette = palette.data();
+  scene.width = width;
+  scene.height = height;
+  return scene;
+}
+
+RenderScene make_render_scene(int width, int height) {
+  RenderScene s;
+  s.width = width;
+  s.height = height;
+  const std::size_t bytes = rgb_image_bytes(width, height);
+  s.source.assign(bytes, 0);
+  s.heights.assign(static_cast<std::size_t>(width) * height, 0);
+  s.table.assign(static_cast<std::size_t>(kLightTableSide) * kLightTableSide, 0);
+  s.relief.resize(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) s.relief[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return s;
+}
+
+Palette grey_ramp_palette() {
+  Palette palette{};
+  for (int n = 0; n < kPaletteEntries; ++n)
+    for (int c = 0; c < 3; ++c) palette[3 * n + c] = static_cast<std::uint8_t>(n / 2);
+  return palette;
+}

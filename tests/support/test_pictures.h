@@ -1,0 +1,24 @@
+// Pictures and failures as the tests handle them: a Picture made of an
+// RgbImage's bytes (test_files.h) and back, and what a program prints for a
+// Failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/failure.h"
+#include "base/picture.h"
+
+// An RGB picture of width x height holding image, whose bytes share its
+// layout (rows bottom first, padded); empty when the size is refused or the
+// bytes don't fill it.
+Picture picture_of(const std::vector<std::uint8_t>& image, int width, int height);
+
+// Every byte of a picture, padding included; empty for an empty picture.
+std::vector<std::uint8_t> pixels_of(const Picture& picture);
+
+// What program prints for why, naming file (none when file is null).
+std::string printed(const Failure& why, const char* file, const char* program = "embossa");
+std::string printed(const Failure& why, const std::string& file,
+                    const char* program = "embossa");
