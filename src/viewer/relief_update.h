@@ -13,7 +13,7 @@ constexpr int kChangeBandRows = 16;
 // last box grows to take them in.
 constexpr int kMaxReliefChanges = 256;
 
-// Boxes of picture pixels whose bytes in relief_image one update changed;
+// Boxes of picture pixels whose bytes in the relief one update changed;
 // the bytes outside them are as they were. The boxes may overlap.
 struct ReliefChanges {
   int count = 0;

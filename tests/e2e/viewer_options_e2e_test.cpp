@@ -3,6 +3,7 @@
 // a dash stay reachable.
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,4 +58,36 @@ TEST_F(ViewerOptions, PicturesWhoseNamesStartWithADashOpen) {
     EXPECT_EQ(child_stderr(viewer_.process), "");
     close_viewer(&viewer_);
   }
+}
+
+// EMBOSSA_KERNEL picks the kernel in both programs; a name this processor
+// runs none of is refused before anything else happens.
+TEST_F(ViewerOptions, EnvironmentNamesTheKernelOrIsRefused) {
+  setenv("EMBOSSA_KERNEL", "avx1024", 1);
+  const struct {
+    const char* program;
+    const char* name;
+  } programs[] = {{EMBOSSA_BIN, "embossa"}, {EMBOSSA_RENDER_BIN, "embossa-render"}};
+  for (const auto& p : programs) {
+    SCOPED_TRACE(p.name);
+    ChildProcess child;
+    ASSERT_TRUE(run_to_end({p.program, "sample.jpg", "out.bmp"}, dir_, kWaitSeconds, &child));
+    EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 2)
+        << describe_status(child.status);
+    const std::string said = std::string(p.name) +
+                             ": EMBOSSA_KERNEL=avx1024: no such kernel; this processor runs ";
+    EXPECT_EQ(child_stderr(child).substr(0, said.size()), said);
+    EXPECT_NE(child_stderr(child).find("portable\n"), std::string::npos);
+  }
+  // The portable kernel writes what the fastest one writes.
+  setenv("EMBOSSA_KERNEL", "portable", 1);
+  ChildProcess portable;
+  ASSERT_TRUE(run_to_end({EMBOSSA_RENDER_BIN, "sample.jpg", "portable.bmp"}, dir_, kWaitSeconds,
+                         &portable));
+  unsetenv("EMBOSSA_KERNEL");
+  ChildProcess fastest;
+  ASSERT_TRUE(run_to_end({EMBOSSA_RENDER_BIN, "sample.jpg", "fastest.bmp"}, dir_, kWaitSeconds,
+                         &fastest));
+  EXPECT_EQ(WEXITSTATUS(portable.status), 0) << child_stderr(portable);
+  EXPECT_EQ(read_string(path("portable.bmp")), read_string(path("fastest.bmp")));
 }
