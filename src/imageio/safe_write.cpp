@@ -4,7 +4,11 @@
 
 #include <cerrno>
 
+#include <cstdio>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 static bool is_regular_file(std::FILE* file) {
   struct stat info;
@@ -23,4 +27,38 @@ bool write_file_safely(const char* path, FileFiller fill, const void* what, Fail
   if (std::fclose(file) != 0 && ok) ok = fail_errno(why, errno, "can't write the file");
   if (!ok && regular) std::remove(path);
   return ok;
+}
+
+// Tries made at a free temporary name before giving up.
+constexpr int kTemporaryTries = 100;
+
+bool create_beside(const char* near, std::string* temporary, Failure* why) {
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    *temporary = std::string(near) + "." + std::to_string(getpid()) + "-" +
+                 std::to_string(attempt) + ".tmp";
+    const int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  temporary->clear();
+  return fail_errno(why, errno, "can't create the file");
+}
+
+static bool rename_into_place(const char* temporary, const char* path, int replace) {
+  if (replace) return std::rename(temporary, path) == 0;
+  if (renameat2(AT_FDCWD, temporary, AT_FDCWD, path, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without that rename: a hard link is refused alike when
+  // the name is taken.
+  if (link(temporary, path) != 0) return false;
+  unlink(temporary);
+  return true;
+}
+
+bool place_file(const char* temporary, const char* path, int replace, Failure* why) {
+  if (rename_into_place(temporary, path, replace)) return true;
+  return fail_errno(why, errno, "can't write the file");
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "base/failure.h"
 
@@ -15,3 +16,14 @@ using FileFiller = bool (*)(std::FILE* file, const void* what, Failure* why);
 // regular file that was not completed is removed; a device or pipe named as
 // the output is never removed.
 bool write_file_safely(const char* path, FileFiller fill, const void* what, Failure* why);
+
+// For files assembled under another name and moved into place when complete,
+// so that a failure leaves nothing behind and a reader never sees half a
+// file: creates a new, empty file in the folder of near (a path), named
+// after it, and sets *temporary to its name.
+bool create_beside(const char* near, std::string* temporary, Failure* why);
+
+// Moves the complete file temporary to path. Without replace, a name that
+// is taken by then (a file, or a link even to nothing) fails rather than
+// being replaced. On failure temporary is left for the caller to remove.
+bool place_file(const char* temporary, const char* path, int replace, Failure* why);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +18,8 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include "imageio/safe_write.h"
+
 
 struct WebpAnimation {
   int frames;                // frames encoded so far
@@ -24,9 +27,6 @@ struct WebpAnimation {
   WebPConfig config;         // how each frame is encoded
   WebPPicture picture;       // the frame being added, ARGB
 };
-
-// Tries made at a free temporary name before giving up.
-constexpr int kTemporaryTries = 100;
 
 // The folder path lies in, for checking it can be written before any frame
 // is encoded: "." for a bare name.
@@ -122,62 +122,32 @@ bool add_webp_frame(WebpAnimation* animation, const Picture& frame, int timestam
   return true;
 }
 
-// Moves the finished file to its name; without replace, a name that is taken
-// by now fails instead of being replaced.
-static int place_file(const char* temporary, const char* path, int replace) {
-  if (replace) return std::rename(temporary, path) == 0;
-  if (renameat2(AT_FDCWD, temporary, AT_FDCWD, path, RENAME_NOREPLACE) == 0) return 1;
-  if (errno != EINVAL && errno != ENOSYS) return 0;
-  // A file system without that rename: a hard link is refused alike when
-  // the name is taken.
-  if (link(temporary, path) != 0) return 0;
-  unlink(temporary);
-  return 1;
-}
-
-// A new file beside path, opened for writing; its name goes into temporary
-// (strlen(path) + 32 bytes). Returns the descriptor, or -1.
-static int create_temporary(const char* path, char* temporary, std::size_t size) {
-  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-    std::snprintf(temporary, size, "%s.%d-%d.tmp", path, static_cast<int>(getpid()), attempt);
-    const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-static int write_all(int fd, const std::uint8_t* bytes, std::size_t size) {
+static bool write_all(int fd, const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t written = write(fd, bytes, size);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return 0;
+    if (written <= 0) return false;
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
-  return 1;
+  return true;
 }
 
 // Writes the assembled bytes under a temporary name and moves them to path.
 static bool write_file(const char* path, int replace, const WebPData& data, Failure* why) {
-  const std::size_t size = std::strlen(path) + 32;
-  char* temporary = static_cast<char*>(std::malloc(size));
-  if (!temporary) return fail_errno(why, ENOMEM, "can't write the file");
-  const int fd = create_temporary(path, temporary, size);
-  int ok = fd >= 0 && write_all(fd, data.bytes, data.size);
-  // Kept before close and remove overwrite it.
+  std::string temporary;
+  if (!create_beside(path, &temporary, why)) return false;
+  const int fd = open(temporary.c_str(), O_WRONLY | O_TRUNC);
+  bool ok = fd >= 0 && write_all(fd, data.bytes, data.size);
   int error = errno;
   if (fd >= 0 && close(fd) != 0 && ok) {
-    ok = 0;
+    ok = false;
     error = errno;
   }
-  if (ok && !place_file(temporary, path, replace)) {
-    ok = 0;
-    error = errno;
-  }
-  if (!ok && fd >= 0) std::remove(temporary);
-  std::free(temporary);
-  if (!ok) return fail_errno(why, error, "can't write the file");
-  return true;
+  if (!ok) fail_errno(why, error, "can't write the file");
+  if (ok) ok = place_file(temporary.c_str(), path, replace, why);
+  if (!ok) std::remove(temporary.c_str());
+  return ok;
 }
 
 // Closes the animation and assembles the file's bytes into data; the encoder
