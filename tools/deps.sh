@@ -18,13 +18,14 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(cmake make g++ pkg-config freeglut3-dev libjpeg62-turbo-dev libexif-dev libgl-dev
-                libx11-dev x11-utils libpng-dev gzip libwebp-dev)
+                libx11-dev x11-utils libpng-dev gzip libwebp-dev libavcodec-dev libavformat-dev
+                libswscale-dev)
 # What tools/package.sh needs: dpkg-shlibdeps works out the dependencies,
 # file tells CPack which files are programs.
 PACKAGE_PACKAGES=(dpkg-dev file)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool libx11-dev imagemagick
                clang libclang-rt-14-dev "${PACKAGE_PACKAGES[@]}" lintian desktop-file-utils man-db
-               webp)
+               webp ffmpeg)
 
 # Configures (quick when nothing changed) and builds incrementally; further
 # arguments go to the build, such as --target NAME.

@@ -1,0 +1,202 @@
+// The frame pipeline: a queue of jobs, worker threads that render them into
+// a few reused pictures, and a consumer thread that takes the rendered
+// frames in order. One mutex guards the queue and the counters; rendering
+// and consuming happen outside it.
+#include "render/frame_pipeline.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+struct FramePipeline {
+  ReliefScene scene;
+  FrameConsumer consume = nullptr;
+  void* context = nullptr;
+
+  std::mutex mutex;
+  std::condition_variable changed;           // any of the below changed
+  std::deque<std::pair<int, FrameJob>> jobs;  // submitted, not yet taken by a worker
+  std::map<int, Picture> ready;              // rendered, waiting for the consumer
+  std::vector<Picture> spare;                // pictures free to render into
+  int submitted = 0;
+  int consumed = 0;
+  int dropped = 0;        // frames not consumed after a failure
+  int failed = 0;
+  int quitting = 0;       // the threads end now
+  Failure failure;
+  std::vector<std::thread> threads;
+};
+
+// Pictures in flight beyond one per worker: the consumer's, and one ready.
+constexpr int kSpareFrames = 2;
+
+// The threads yield to the caller's: nice is per thread on Linux.
+static void lower_priority() {
+  const id_t thread = static_cast<id_t>(syscall(SYS_gettid));
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, thread);
+  if (errno == 0) setpriority(PRIO_PROCESS, thread, nice + 10);
+}
+
+// Rows the renderer leaves alone are black, as in a relief rendered once
+// from a black picture: a frame of a lower window would otherwise show rows
+// of the last frame rendered into the same picture.
+static void clear_unshaded_rows(const Shading& shading, Picture* frame) {
+  const int last = last_shaded_row(frame->height, shading.window_height);
+  for (int y = 0; y < frame->height; ++y)
+    if (y < 1 || y > last) std::memset(frame->row(y), 0, frame->row_bytes());
+}
+
+static void render_job(const FramePipeline& p, const FrameJob& job, Picture* frame) {
+  ReliefScene scene = p.scene;
+  scene.palette = job.palette.data();
+  clear_unshaded_rows(job.shading, frame);
+  render_relief(scene, job.shading, frame->pixels.get());
+}
+
+static void work(FramePipeline* p) {
+  lower_priority();
+  std::unique_lock<std::mutex> lock(p->mutex);
+  for (;;) {
+    p->changed.wait(lock, [p] { return p->quitting || (!p->jobs.empty() && !p->spare.empty()); });
+    if (p->quitting) return;
+    const std::pair<int, FrameJob> job = std::move(p->jobs.front());
+    p->jobs.pop_front();
+    Picture frame = std::move(p->spare.back());
+    p->spare.pop_back();
+    lock.unlock();
+    render_job(*p, job.second, &frame);
+    lock.lock();
+    p->ready.emplace(job.first, std::move(frame));
+    p->changed.notify_all();
+  }
+}
+
+static void consume(FramePipeline* p) {
+  lower_priority();
+  std::unique_lock<std::mutex> lock(p->mutex);
+  for (;;) {
+    p->changed.wait(lock, [p] { return p->quitting || p->ready.count(p->consumed) > 0; });
+    if (p->quitting) return;
+    auto next = p->ready.find(p->consumed);
+    Picture frame = std::move(next->second);
+    p->ready.erase(next);
+    const int failed = p->failed;
+    lock.unlock();
+    Failure why;
+    const bool taken = failed || p->consume(p->context, p->consumed, frame, &why);
+    lock.lock();
+    if (!taken) {
+      p->failed = 1;
+      p->failure = why;
+      // What was not rendered yet is dropped; what is rendered passes by.
+      p->dropped += static_cast<int>(p->jobs.size());
+      p->jobs.clear();
+    }
+    ++p->consumed;
+    p->spare.push_back(std::move(frame));
+    p->changed.notify_all();
+  }
+}
+
+bool start_frame_pipeline(const ReliefScene& scene, int workers, FrameConsumer consumer,
+                          void* context, FramePipeline** pipeline, Failure* why) {
+  *pipeline = nullptr;
+  FramePipeline* p = new FramePipeline;
+  p->scene = scene;
+  p->consume = consumer;
+  p->context = context;
+  if (workers < 1) workers = 1;
+  for (int i = 0; i < workers + kSpareFrames; ++i) {
+    Picture frame;
+    if (!allocate_picture(scene.width, scene.height, 3, &frame, why)) {
+      delete p;
+      return false;
+    }
+    clear_picture(&frame);
+    p->spare.push_back(std::move(frame));
+  }
+  for (int i = 0; i < workers; ++i) p->threads.emplace_back(work, p);
+  p->threads.emplace_back(consume, p);
+  *pipeline = p;
+  return true;
+}
+
+void submit_frame(FramePipeline* p, const FrameJob& job) {
+  std::lock_guard<std::mutex> lock(p->mutex);
+  const int index = p->submitted++;
+  if (p->failed) {
+    ++p->dropped;
+    return;
+  }
+  p->jobs.emplace_back(index, job);
+  p->changed.notify_all();
+}
+
+PipelineProgress pipeline_progress(FramePipeline* p) {
+  std::lock_guard<std::mutex> lock(p->mutex);
+  PipelineProgress progress;
+  progress.submitted = p->submitted;
+  progress.consumed = p->consumed;
+  progress.failed = p->failed;
+  return progress;
+}
+
+static void stop_threads(FramePipeline* p) {
+  {
+    std::lock_guard<std::mutex> lock(p->mutex);
+    p->quitting = 1;
+    p->changed.notify_all();
+  }
+  for (std::thread& thread : p->threads) thread.join();
+}
+
+bool finish_frame_pipeline(FramePipeline* p, void (*on_progress)(void*, PipelineProgress),
+                           void* progress_context, Failure* why) {
+  constexpr auto kProgressEvery = std::chrono::milliseconds(100);
+  std::unique_lock<std::mutex> lock(p->mutex);
+  while (p->consumed + p->dropped < p->submitted) {
+    p->changed.wait_for(lock, kProgressEvery);
+    if (!on_progress) continue;
+    PipelineProgress progress;
+    progress.submitted = p->submitted;
+    progress.consumed = p->consumed;
+    progress.failed = p->failed;
+    lock.unlock();
+    on_progress(progress_context, progress);
+    lock.lock();
+  }
+  const bool ok = !p->failed;
+  if (!ok && why) *why = p->failure;
+  lock.unlock();
+  stop_threads(p);
+  delete p;
+  return ok;
+}
+
+void cancel_frame_pipeline(FramePipeline* p) {
+  if (!p) return;
+  stop_threads(p);
+  delete p;
+}
+
+int workers_beside_drawing() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return cores > 1 ? cores - 1 : 1;
+}
+
+int workers_for_batch() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return cores > 0 ? cores : 1;
+}
