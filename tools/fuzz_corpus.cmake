@@ -1,9 +1,8 @@
 # Seed files for the readers' fuzz targets, written by make_fuzz_corpus into
 # fuzz-corpus/bmp, fuzz-corpus/jpeg and fuzz-corpus/png of the build directory. Built on
 # request (the fuzz_corpus target), for tools/fuzz.sh and tools/sanitize.sh.
-add_executable(make_fuzz_corpus ${CMAKE_CURRENT_LIST_DIR}/make_fuzz_corpus.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/png_fixture.cpp)
-target_link_libraries(make_fuzz_corpus PRIVATE embossa_imageio)
+add_executable(make_fuzz_corpus ${CMAKE_CURRENT_LIST_DIR}/make_fuzz_corpus.cpp)
+target_link_libraries(make_fuzz_corpus PRIVATE embossa_samples embossa_imageio)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz-corpus/made
   COMMAND make_fuzz_corpus ${CMAKE_BINARY_DIR}/fuzz-corpus
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/fuzz-corpus/made

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "e2e_harness.h"
+#include "support/expected_texts.h"
 
 using Drag = E2eTest;
 
@@ -46,9 +47,7 @@ TEST_F(Drag, WithoutPalettesTheGreyRampLightsTheRelief) {
   ASSERT_TRUE(copy_program(EMBOSSA_BIN, viewer_.program));
   ASSERT_TRUE(copy_program(EMBOSSA_RENDER_BIN, render_program_));
   ASSERT_TRUE(open_sample());
-  EXPECT_EQ(read_string(viewer_.process.stderr_path),
-            "Palette file could not be loaded.\nCreating a default palette.\n"
-            ": No such file or directory\n");
+  EXPECT_EQ(read_string(viewer_.process.stderr_path), kPaletteMissingReport);
   ScreenPicture relief;
   ASSERT_TRUE(press_and_expect(400, 300, {}, &relief));
   for (size_t i = 0; i + 2 < relief.rgb.size(); i += 3)

@@ -50,8 +50,7 @@ void close_viewer(ViewerWindow* viewer) {
 }
 
 void E2eTest::SetUp() {
-  dir_ = make_scratch_dir();
-  ASSERT_FALSE(dir_.empty()) << "no temporary directory";
+  ASSERT_NO_FATAL_FAILURE(ScratchFolder::SetUp());
   ASSERT_TRUE(write_string(path("sample.jpg"), read_string(EMBOSSA_SAMPLE)));
   ASSERT_EQ(symlink(EMBOSSA_SOURCE_DIR "/palette", path("palette").c_str()), 0);
   ASSERT_TRUE(decode_jpeg_picture(path("sample.jpg"), &sample_));
@@ -60,7 +59,7 @@ void E2eTest::SetUp() {
 void E2eTest::TearDown() {
   close_viewer(&viewer_);
   release_held_buttons();
-  remove_tree(dir_);
+  ScratchFolder::TearDown();
 }
 
 ::testing::AssertionResult E2eTest::open_sample() {

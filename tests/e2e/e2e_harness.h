@@ -13,6 +13,7 @@
 #include "e2e_pictures.h"
 #include "e2e_process.h"
 #include "e2e_x11.h"
+#include "support/scratch_folder.h"
 
 struct ViewerWindow {
   std::string program = EMBOSSA_BIN;  // the viewer to start
@@ -48,11 +49,10 @@ void close_viewer(ViewerWindow* viewer);
 
 // Each test runs in a working directory of its own that holds the sample
 // picture (as sample.jpg) and the palettes, and its viewer always ends.
-class E2eTest : public ::testing::Test {
+class E2eTest : public ScratchFolder {
  protected:
   void SetUp() override;
   void TearDown() override;
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
   // Opens sample.jpg in the viewer and waits until it shows the picture.
   ::testing::AssertionResult open_sample();
   // What embossa-render writes for the picture (in the test's directory)
@@ -65,7 +65,6 @@ class E2eTest : public ::testing::Test {
                                               const std::vector<std::string>& options,
                                               ScreenPicture* relief);
 
-  std::string dir_;
   std::string render_program_ = EMBOSSA_RENDER_BIN;  // what render() runs
   ScreenPicture sample_;  // the sample picture as libjpeg decodes it
   ViewerWindow viewer_;

@@ -13,12 +13,9 @@
 
 #include "e2e_harness.h"
 #include "e2e_install.h"
+#include "support/expected_texts.h"
 
 using Install = E2eTest;
-
-static const char kMissingPalettes[] =
-    "Palette file could not be loaded.\nCreating a default palette.\n"
-    ": No such file or directory\n";
 
 static std::vector<std::string> under(const std::string& prefix,
                                       const std::vector<std::string>& files) {
@@ -117,7 +114,7 @@ TEST_F(Install, PaletteFolderOfTheWorkingDirectoryWins) {
   ASSERT_FALSE(own_relief == installed_fire) << "the user's palette would prove nothing";
   // The own folder has fire.pal only: start-up's palette 0 is missing there,
   // and is reported, yet the folder is not passed over for the installed one.
-  const std::string report = kMissingPalettes;
+  const std::string report = kPaletteMissingReport;
   struct Case {
     const char* folder;
     std::string program;
@@ -157,7 +154,7 @@ TEST_F(Install, InstalledProgramsAnswerHelpAndVersion) {
       {"embossa", "--version", std::string("embossa ") + EMBOSSA_VERSION + "\n", true},
       {"embossa-render", "--version", std::string("embossa-render ") + EMBOSSA_VERSION + "\n",
        true},
-      {"embossa", "--help", "usage: embossa [OPTION]... [--] [PICTURE]\n", false},
+      {"embossa", "--help", kViewerUsageLine, false},
       {"embossa-render", "--help", "usage: embossa-render ", false},
   };
   for (const Case& c : cases) {

@@ -11,12 +11,9 @@
 
 #include "e2e_harness.h"
 #include "png_fixture.h"
+#include "support/expected_texts.h"
 
 using StartUp = E2eTest;
-
-static const char kPrompt[] =
-    "You didn't specify an image file. The source image must be in JPEG format.\n"
-    "Please enter the filename: ";
 
 // A width x height JPEG of 1 (grey), 3 (RGB) or 4 (CMYK) components, made
 // by libjpeg itself from a pattern that changes along both axes.
@@ -104,7 +101,7 @@ TEST_F(StartUp, PromptsForThePathWhenNoneIsGiven) {
     ASSERT_TRUE(
         open_viewer(dir_, {}, c.typed, c.title, sample_.width, sample_.height, &viewer_));
     EXPECT_TRUE(wait_for_picture(viewer_.window, sample_));
-    EXPECT_EQ(child_stdout(viewer_.process), kPrompt);
+    EXPECT_EQ(child_stdout(viewer_.process), kPathPrompt);
     EXPECT_EQ(child_stderr(viewer_.process), "");
     close_viewer(&viewer_);
   }
@@ -129,7 +126,6 @@ TEST_F(StartUp, PicturesThatCantBeViewedAreReportedOnTheConsole) {
   std::vector<std::uint8_t> wide(whole.begin(), whole.end());
   set_png_size(&wide, 40000, 8);
   ASSERT_TRUE(write_file(path("wide.png"), wide));
-  const std::string truecolor = "Sorry embossa currently handles only truecolor images\n: ";
   struct Case {
     std::vector<std::string> args;
     const char* typed;
@@ -145,7 +141,7 @@ TEST_F(StartUp, PicturesThatCantBeViewedAreReportedOnTheConsole) {
        "embossa: notes.txt: not a picture Embossa reads (tried BMP, PNG and JPEG)\n"
        "Not a JPEG file: starts with 0x68 0x65\n",
        false},
-      {{"grey.png"}, "", "", truecolor, true},
+      {{"grey.png"}, "", "", kTruecolorRefusal, true},
       {{"cut.png"},
        "",
        "",
@@ -161,14 +157,14 @@ TEST_F(StartUp, PicturesThatCantBeViewedAreReportedOnTheConsole) {
        "",
        "embossa: wide.jpg: picture too large (40000 x 8 pixels; at most 32767 a side)\n",
        false},
-      {{"grey.jpg"}, "", "", truecolor, true},
-      {{"cmyk.jpg"}, "", "", truecolor, true},
+      {{"grey.jpg"}, "", "", kTruecolorRefusal, true},
+      {{"cmyk.jpg"}, "", "", kTruecolorRefusal, true},
       {{"huge.jpg"},
        "",
        "",
        "embossa: huge.jpg: picture too large (65500 x 65500 pixels; at most 32767 a side)\n",
        false},
-      {{}, "\n", kPrompt, "can't open \n", false},
+      {{}, "\n", kPathPrompt, "can't open \n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "typed: " + std::string(c.typed) : c.args[0]);

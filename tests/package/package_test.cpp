@@ -13,6 +13,7 @@
 
 #include "e2e_install.h"
 #include "e2e_process.h"
+#include "support/scratch_folder.h"
 
 // Packaging strips, computes dependencies and compresses: allow it longer
 // than a window takes to open.
@@ -83,23 +84,19 @@ static ::testing::AssertionResult satisfied_here(const std::string& dependency) 
 // Each test works in a folder of its own that holds the sample picture and
 // the project's palettes, so that the build tree's embossa-render there
 // gives the reference relief.
-class Package : public ::testing::Test {
+class Package : public ScratchFolder {
  protected:
   static void SetUpTestSuite() { made_ = make_package(&deb_); }
   static void TearDownTestSuite() { remove_tree(harness_dir()); }
   void SetUp() override {
     ASSERT_TRUE(made_);
-    dir_ = make_scratch_dir();
-    ASSERT_FALSE(dir_.empty()) << "no temporary directory";
+    ASSERT_NO_FATAL_FAILURE(ScratchFolder::SetUp());
     ASSERT_TRUE(write_file(path("sample.jpg"), read_file(EMBOSSA_SAMPLE)));
     ASSERT_EQ(symlink(EMBOSSA_SOURCE_DIR "/palette", path("palette").c_str()), 0);
   }
-  void TearDown() override { remove_tree(dir_); }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   static ::testing::AssertionResult made_;
   static std::string deb_;
-  std::string dir_;
 };
 
 ::testing::AssertionResult Package::made_ = ::testing::AssertionFailure();

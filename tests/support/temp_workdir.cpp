@@ -17,8 +17,13 @@ int enter_temp_workdir(TempWorkdir& dir) {
   return chdir(dir.path.c_str()) == 0 ? 0 : -1;
 }
 
-void leave_temp_workdir(TempWorkdir& dir) {
-  if (!dir.previous.empty() && chdir(dir.previous.c_str()) != 0) std::perror("chdir");
+int leave_temp_workdir(TempWorkdir& dir) {
+  int result = 0;
+  if (!dir.previous.empty() && chdir(dir.previous.c_str()) != 0) {
+    std::perror("chdir");
+    result = -1;
+  }
   if (!dir.path.empty()) remove_tree(dir.path);
   dir = TempWorkdir{};
+  return result;
 }

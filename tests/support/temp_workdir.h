@@ -11,5 +11,6 @@ struct TempWorkdir {
 
 // Makes the directory and changes into it; returns 0, or -1 on failure.
 int enter_temp_workdir(TempWorkdir& dir);
-// Changes back and removes the directory and its contents.
-void leave_temp_workdir(TempWorkdir& dir);
+// Changes back and removes the directory and its contents; returns 0, or -1
+// when the old working directory could not be entered again.
+int leave_temp_workdir(TempWorkdir& dir);

@@ -1,6 +1,6 @@
-// Files on disk for the unit and end-to-end tests: a scratch directory
-// removed afterwards, whole-file reads and writes, and
-// JPEG pictures of any colour space made with libjpeg.
+// Files on disk for the unit, end-to-end and package tests: a scratch
+// directory removed afterwards, whole-file reads and writes, and JPEG
+// pictures of any colour space made with libjpeg.
 #pragma once
 
 #include <cstdint>

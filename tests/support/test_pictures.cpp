@@ -33,3 +33,10 @@ std::string printed(const Failure& why, const char* file, const char* program) {
 std::string printed(const Failure& why, const std::string& file, const char* program) {
   return printed(why, file.c_str(), program);
 }
+
+void decode_with(const std::function<bool(Picture*, Failure*)>& read, const std::string& file,
+                 Decoded* out) {
+  Failure why;
+  out->ok = read(&out->picture, &why);
+  out->said = printed(why, file);
+}

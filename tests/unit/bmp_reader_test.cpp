@@ -23,6 +23,8 @@
 #include "imageio/jpeg_io.h"
 
 #include "support/sanitizers.h"
+#include "support/scratch_folder.h"
+#include "support/test_files.h"
 #include "support/test_pictures.h"
 
 namespace {
@@ -174,12 +176,9 @@ struct Refusal {
   std::string reason;
 };
 
-struct Loaded {
-  bool ok = false;
-  Picture picture;
+struct Loaded : Decoded {
   bool untouched = false;  // a refusal left the 1 x 1 picture read into as it was
   Bytes image;             // the whole buffer, padding included
-  std::string said;        // what a program prints for the failure
 };
 
 // Reads into a 1 x 1 picture, so that a refusal can be seen to leave it
@@ -190,40 +189,28 @@ Loaded read_into_sentinel(Read read, const std::string& file) {
   if (!allocate_picture(1, 1, 3, &loaded.picture, nullptr)) return loaded;
   loaded.picture.row(0)[0] = 0x5A;
   const std::uint8_t* sentinel = loaded.picture.pixels.get();
-  Failure why;
-  loaded.ok = read(&loaded.picture, &why);
+  decode_with(read, file, &loaded);
   const Picture& picture = loaded.picture;
   loaded.untouched = !loaded.ok && picture.pixels.get() == sentinel && picture.width == 1 &&
                      picture.height == 1 && picture.components == 3 && picture.row(0)[0] == 0x5A;
   if (loaded.ok && !picture.empty())
     loaded.image.assign(picture.pixels.get(), picture.pixels.get() + picture.size_bytes());
-  loaded.said = printed(why, file);
   return loaded;
 }
 
-class BmpReader : public ::testing::Test {
+class BmpReader : public ScratchFolder {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/embossa-bmp-reader-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string write_file(const Bytes& bytes) {
-    const std::string path = dir_ + "/picture.bmp";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr);
-    if (!file) return path;
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    return path;
+  // Writes the bytes as picture.bmp in the scratch folder; gives its path.
+  std::string picture_file(const Bytes& bytes) {
+    const std::string file = path("picture.bmp");
+    EXPECT_TRUE(write_file(file, bytes));
+    return file;
   }
 
   // Reads a file of these bytes, and the same bytes from memory, which must
   // give the same picture or the same refusal.
   Loaded load(const Bytes& bytes) {
-    const std::string path = write_file(bytes);
+    const std::string path = picture_file(bytes);
     Loaded loaded = read_into_sentinel(
         [&](Picture* picture, Failure* why) { return read_bmp(path.c_str(), picture, why); },
         path);
@@ -273,8 +260,6 @@ class BmpReader : public ::testing::Test {
       EXPECT_TRUE(loaded.untouched);
     }
   }
-
-  std::string dir_;
 };
 
 // Loads path in a process limited to 1 GB of address space, printing the
@@ -802,7 +787,7 @@ TEST_F(BmpReader, AcceptsTheLargestPictures) {
       {kMaxPictureSide, 1}, {1, kMaxPictureSide}, {1, -kMaxPictureSide}, {kMaxPictureSide, 21845}};
   for (const Size& size : sizes) {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-    const std::string path = write_file(build_bmp({24, size.width, size.height}, {}));
+    const std::string path = picture_file(build_bmp({24, size.width, size.height}, {}));
     Picture picture;
     Failure why;
     ASSERT_TRUE(read_bmp(path.c_str(), &picture, &why)) << printed(why, path);
@@ -889,7 +874,7 @@ TEST_F(BmpReader, ReportsAFailedAllocation) {
 #ifdef EMBOSSA_ASAN
   GTEST_SKIP() << "address space limits do not apply under address sanitizer";
 #endif
-  const std::string path = write_file(build_bmp({24, kMaxPictureSide, 21845}, {}));
+  const std::string path = picture_file(build_bmp({24, kMaxPictureSide, 21845}, {}));
   EXPECT_EXIT(std::_Exit(load_under_address_limit(path)),
       ::testing::ExitedWithCode(0), "^Error allocating memory\n: Cannot allocate memory\n$");
 }

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "imageio/bmp.h"
 
 #include "support/sanitizers.h"
+#include "support/scratch_folder.h"
 #include "support/test_files.h"
 #include "support/test_pictures.h"
 
@@ -78,20 +78,14 @@ int write_under_address_limit(const std::string& path, const Bytes& image) {
   return ok ? 1 : 0;
 }
 
-class BmpWriter : public ::testing::Test {
+class BmpWriter : public ScratchFolder {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/embossa-bmp-writer-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/capture100.bmp";
+    ASSERT_NO_FATAL_FAILURE(ScratchFolder::SetUp());
+    path_ = path("capture100.bmp");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  Bytes file_bytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  Bytes file_bytes() const { return read_file(path_); }
 
   bool file_exists() const {
     return std::filesystem::exists(std::filesystem::symlink_status(path_));
@@ -107,7 +101,6 @@ class BmpWriter : public ::testing::Test {
   // What a program prints for the last failure.
   std::string said() const { return printed(why_, path_); }
 
-  std::string dir_;
   std::string path_;
   Failure why_;
 };

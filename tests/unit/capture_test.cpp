@@ -18,6 +18,7 @@
 #include "base/rgb_image.h"
 #include "imageio/capture.h"
 #include "imageio/jpeg_io.h"
+#include "support/expected_texts.h"
 #include "support/temp_workdir.h"
 #include "support/test_files.h"
 #include "support/toolkit_recorder.h"
@@ -236,8 +237,7 @@ TEST_F(Capture, StopsSearchingWhenNoNameCanBeCreated) {
   EXPECT_EQ(captured.name, "capture100.jpeg");
   EXPECT_EQ(captured.reason, "can't create the file: No such file or directory");
   on_key('\r', 0, 0);
-  EXPECT_EQ(overlay_text(),
-            "Capture failed: capture100.jpeg: can't create the file: No such file or directory");
+  EXPECT_EQ(overlay_text(), kCaptureFailedNoFolder);
 }
 
 TEST_F(Capture, TwoViewersCapturingAtOnceGetDistinctNames) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/viewer_state.h"
+#include "support/expected_texts.h"
 #include "support/window_fixture.h"
 #include "ui/commands.h"
 
@@ -15,9 +16,7 @@ TEST_F(Commands, RestoringDefaultsKeepsQualityAndFullScreen) {
   ::testing::internal::CaptureStderr();
   restore_defaults();
   // No palette/ here: palette 0 can't be read, and the grey ramp stands in.
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Palette file could not be loaded.\nCreating a default palette.\n"
-            ": No such file or directory\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), kPaletteMissingReport);
   expect_defaults_restored();
   EXPECT_EQ(viewer.palette_cursor, 1);
   for (int entry : {0, 1, 255, 511}) {
@@ -25,5 +24,5 @@ TEST_F(Commands, RestoringDefaultsKeepsQualityAndFullScreen) {
     for (int channel = 0; channel < 3; ++channel)
       EXPECT_EQ(viewer.picture.palette[3 * entry + channel], entry / 2);
   }
-  EXPECT_STREQ(viewer.message_text.data(), "Defaults Loaded.");
+  EXPECT_STREQ(viewer.message_text.data(), kDefaultsLoaded);
 }

@@ -17,6 +17,8 @@
 #include "startup/prepare.h"
 #include "startup/startup.h"
 #include "support/exif_jpeg.h"
+#include "support/expected_texts.h"
+#include "support/scratch_folder.h"
 #include "support/test_files.h"
 #include "support/test_pictures.h"
 
@@ -121,14 +123,12 @@ TEST(Fit, FactorOneLeavesThePictureAlone) {
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), picture.pixels.get()));
 }
 
-class FitAtStartUp : public ::testing::Test {
+class FitAtStartUp : public ScratchFolder {
  protected:
   void SetUp() override {
-    dir_ = make_scratch_dir();
+    ASSERT_NO_FATAL_FAILURE(ScratchFolder::SetUp());
     screen_asked = 0;
   }
-  void TearDown() override { remove_tree(dir_); }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   // Starts the picture as the programs do, for the fake screen unless at
   // full size, into a fresh picture_; keeps what was said.
@@ -156,7 +156,7 @@ class FitAtStartUp : public ::testing::Test {
   }
   static int screen_asked, screen_width, screen_height;
 
-  std::string dir_, out_, err_;
+  std::string out_, err_;
   PreparedPicture picture_;
   Picture relief_;
 };
@@ -272,7 +272,6 @@ TEST_F(FitAtStartUp, ScreenIsAskedOnlyForAPictureThatCanBeShown) {
   ASSERT_TRUE(write_test_jpeg(grey, std::vector<std::uint8_t>(64 * 48, 90), 64, 48, 1, 90));
   screen_width = 16;
   screen_height = 16 + kTitleBarRoom;
-  const std::string truecolor = "Sorry embossa currently handles only truecolor images\n: ";
   struct Case {
     std::string file;
     int full_size;
@@ -281,7 +280,7 @@ TEST_F(FitAtStartUp, ScreenIsAskedOnlyForAPictureThatCanBeShown) {
   };
   const Case cases[] = {
       {path("missing.jpg"), 0, -1, 0, 0, "can't open " + path("missing.jpg") + "\n"},
-      {grey, 0, -1, 0, 0, truecolor},  // read, refused, and nothing kept
+      {grey, 0, -1, 0, 0, kTruecolorRefusal},  // read, refused, and nothing kept
       {photo, 1, 0, 0, 64, ""},
       {photo, 0, 0, 1, 16, ""},
   };

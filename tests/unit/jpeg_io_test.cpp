@@ -13,6 +13,7 @@
 #include "imageio/jpeg_io.h"
 #include "imageio/png_io.h"
 #include "png_fixture.h"
+#include "support/scratch_folder.h"
 #include "support/test_files.h"
 #include "support/test_pictures.h"
 
@@ -20,24 +21,14 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class JpegIo : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = make_scratch_dir(); }
-  void TearDown() override { remove_tree(dir_); }
-  std::string path(const char* name) const { return dir_ + "/" + name; }
-  std::string dir_;
-};
-
-struct Decoded {
-  bool ok = false;
-  Picture picture;
-  std::string said;  // what a program prints for the failure
-};
+using JpegIo = ScratchFolder;
 
 void decode(const std::string& file, Decoded* out) {
-  Failure why;
-  out->ok = read_jpeg(file.c_str(), JpegDecoding{}, &out->picture, &why);
-  out->said = printed(why, file);
+  decode_with(
+      [&](Picture* picture, Failure* why) {
+        return read_jpeg(file.c_str(), JpegDecoding{}, picture, why);
+      },
+      file, out);
 }
 
 TEST_F(JpegIo, ReadsEachColourSpaceWithClearedPaddedRowsBottomFirst) {

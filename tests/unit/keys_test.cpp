@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "ui/viewer_state.h"
+#include "support/expected_texts.h"
 #include "support/window_fixture.h"
 #include "support/test_files.h"
 #include "support/toolkit_recorder.h"
@@ -176,8 +177,7 @@ TEST_F(Keys, OtherSpecialKeysDoNothing) {
 TEST_F(Keys, InformationTickerShowsTheSizesOfThisMoment) {
   press_keys("i");
   EXPECT_EQ(viewer.ticker_mode, kTickerInfo);
-  EXPECT_EQ(std::string(viewer.ticker_text.data()),
-            "          Dimension(in pixels):: Source: 4*3, Window: 640*480, Monitor: 1600*1200");
+  EXPECT_EQ(std::string(viewer.ticker_text.data()), kWindowFixtureInfo);
   EXPECT_EQ(help_labels()[0], "General Info Off\tI");
   press_keys("I");
   EXPECT_EQ(viewer.ticker_mode, kTickerOff);
@@ -226,7 +226,7 @@ TEST_F(Keys, DigitsWithoutPaletteFilesShowMinusOne) {
 TEST_F(Keys, DefaultsKeyResetsAllButQualityAndFullScreen) {
   change_every_setting();
   press_keys("D");
-  EXPECT_EQ(overlay_text(), "Defaults Loaded.");
+  EXPECT_EQ(overlay_text(), kDefaultsLoaded);
   expect_defaults_restored();
   const std::vector<std::string> toggles = {"Window Mode\tF", "Image Persistance On\tP",
                                             "Glass Mode On\tG", "Light Map Disable\tL",
@@ -248,8 +248,7 @@ TEST_F(Keys, EnterCapturesUnderTheNextFreeNumber) {
 TEST_F(Keys, EnterSaysWhyACaptureFailed) {
   ASSERT_EQ(rmdir(dir_.path.c_str()), 0);
   press_keys("\r");
-  EXPECT_EQ(overlay_text(),
-            "Capture failed: capture100.jpeg: can't create the file: No such file or directory");
+  EXPECT_EQ(overlay_text(), kCaptureFailedNoFolder);
   press_keys("+");
   EXPECT_EQ(overlay_text(), "Tranceparency: 0.05");
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/viewer_state.h"
+#include "support/expected_texts.h"
 #include "support/window_fixture.h"
 #include "support/test_files.h"
 #include "support/toolkit_recorder.h"
@@ -259,7 +260,7 @@ TEST_F(MenuTree, BackToDefaultsKeepsFullScreenAndShowsResetLabels) {
   change_every_setting();
   build_menus();
   choose({"Back to defaults\tD"});
-  EXPECT_EQ(overlay_text(), "Defaults Loaded.");
+  EXPECT_EQ(overlay_text(), kDefaultsLoaded);
   expect_defaults_restored();
   EXPECT_EQ(labels_under("Toggle Parameters"),
             (Labels{"Window Mode\tF", "Image Persistance On\tP", "Glass Mode On\tG",
@@ -304,8 +305,7 @@ TEST_F(MenuTree, HiddenMessageAfterItsKeys) {
 }
 
 TEST_F(MenuTree, TriggerLooksAtTheFourMostRecentKeysOnly) {
-  const std::string info =
-      "          Dimension(in pixels):: Source: 4*3, Window: 640*480, Monitor: 1600*1200";
+  const std::string info = kWindowFixtureInfo;
   struct Case {
     const char* keys;
     bool hidden;

@@ -13,23 +13,17 @@
 #include "imageio/jpeg_io.h"
 #include "imageio/orientation.h"
 #include "support/exif_jpeg.h"
+#include "support/scratch_folder.h"
 #include "support/test_files.h"
 #include "support/test_pictures.h"
 
 namespace {
 
-class Orientation : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = make_scratch_dir(); }
-  void TearDown() override { remove_tree(dir_); }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
-};
+using Orientation = ScratchFolder;
 
-struct Decoded {
-  bool ok = false;
-  Picture picture;
-  std::string said;  // what a program prints for the failure
+// A decoded picture with its size, and its pixels counted from the top-left
+// corner as it shows.
+struct Oriented : Decoded {
   int width() const { return picture.width; }
   int height() const { return picture.height; }
   int components() const { return picture.components; }
@@ -39,12 +33,12 @@ struct Decoded {
   }
 };
 
-void decode(const std::string& file, int upright, Decoded* out) {
+void decode(const std::string& file, int upright, Oriented* out) {
   JpegDecoding how;
   how.upright = upright;
-  Failure why;
-  out->ok = read_jpeg(file.c_str(), how, &out->picture, &why);
-  out->said = printed(why, file);
+  decode_with(
+      [&](Picture* picture, Failure* why) { return read_jpeg(file.c_str(), how, picture, why); },
+      file, out);
 }
 
 enum Corner { kTopLeft, kTopRight, kBottomLeft, kBottomRight };
@@ -94,7 +88,7 @@ TEST_F(Orientation, EveryCameraOrientationComesOutUpright) {
     const std::string file = path("photo.jpg");
     ASSERT_TRUE(write_exif_jpeg(file, quadrants(width, height, c.stored), width, height,
                                 c.orientation));
-    Decoded upright;
+    Oriented upright;
     decode(file, 1, &upright);
     ASSERT_TRUE(upright.ok) << upright.said;
     const bool turned = c.orientation >= 5;
@@ -107,7 +101,7 @@ TEST_F(Orientation, EveryCameraOrientationComesOutUpright) {
     expect_colour(upright.at(right, bottom), kBottomRight, "bottom right");
 
     // Kept as stored, the corners are where the camera put them.
-    Decoded stored;
+    Oriented stored;
     decode(file, 0, &stored);
     ASSERT_TRUE(stored.ok) << stored.said;
     EXPECT_EQ(stored.width(), width);
@@ -149,7 +143,7 @@ TEST_F(Orientation, EveryPixelMovesAndPaddingIsRespected) {
       const std::string file = path("odd.jpg");
       ASSERT_TRUE(write_jpeg_with_app1(file, pixels, size.width, size.height, size.components,
                                        {exif_orientation_bytes(orientation)}));
-      Decoded stored, upright;
+      Oriented stored, upright;
       decode(file, 0, &stored);
       decode(file, 1, &upright);
       ASSERT_TRUE(stored.ok) << stored.said;
@@ -185,7 +179,7 @@ TEST_F(Orientation, UprightRowsMustFitBeforeAnythingIsAllocated) {
   JpegHeader header;
   ASSERT_TRUE(read_jpeg_header(file.c_str(), &header));
   EXPECT_TRUE(picture_size_fits(header.width, header.height, 3, nullptr)) << "as stored";
-  Decoded d;
+  Oriented d;
   decode(file, 1, &d);
   EXPECT_EQ(d.said, "embossa: " + file +
                         ": picture too large (21847 x 32765 pixels; 2 GiB or more in memory)\n");
@@ -241,7 +235,7 @@ TEST_F(Orientation, FirstExifMarkerDecidesAndXmpIsPassedOver) {
     SCOPED_TRACE(c.what);
     const std::string file = path("markers.jpg");
     ASSERT_TRUE(write_jpeg_with_app1(file, rgb, 6, 4, 3, c.markers));
-    Decoded d;
+    Oriented d;
     decode(file, 1, &d);
     ASSERT_TRUE(d.ok) << d.said;
     EXPECT_EQ(d.width(), c.turned ? 4 : 6);

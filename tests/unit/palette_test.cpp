@@ -17,6 +17,8 @@
 #include "render/height_map.h"
 #include "render/palette.h"
 #include "startup/startup.h"
+#include "support/expected_texts.h"
+#include "support/temp_workdir.h"
 #include "support/test_pictures.h"
 
 namespace {
@@ -26,8 +28,6 @@ const std::array<const char*, kPaletteFiles> kNames = {
     "blues.pal", "darkblue.pal", "fire.pal",     "grass.pal",   "menthol.pal",
     "rose.pal",  "slate.pal",    "sunshine.pal", "thermic.pal",
 };
-const char kMissingReport[] =
-    "Palette file could not be loaded.\nCreating a default palette.\n: No such file or directory\n";
 
 using Bytes = std::vector<std::uint8_t>;
 using Rgb = std::array<int, 3>;
@@ -44,17 +44,10 @@ Bytes identity_ramp() {
 class PaletteFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
-    char pattern[] = "/tmp/embossa-palette-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(enter_temp_workdir(dir_), 0);
     ASSERT_EQ(mkdir("palette", 0700), 0);
   }
-  void TearDown() override {
-    EXPECT_EQ(chdir(saved_cwd_), 0);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { EXPECT_EQ(leave_temp_workdir(dir_), 0); }
   static void write_palette(int index, const Bytes& bytes) {
     const std::string path = std::string("palette/") + kNames[index];
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -90,8 +83,7 @@ class PaletteFiles : public ::testing::Test {
 
   Palette palette_{};
   int cursor_ = 0;
-  char saved_cwd_[4096] = {};
-  std::string dir_;
+  TempWorkdir dir_;
 };
 
 }  // namespace
@@ -178,7 +170,7 @@ TEST_F(PaletteFiles, MissingDirectoryGivesGreyRampReportAndAdvancesCursor) {
     SCOPED_TRACE(testing::Message() << "load_palette(" << s.index << ")");
     std::string report;
     EXPECT_EQ(load_quietly(s.index, &report), -1);
-    EXPECT_EQ(report, kMissingReport);
+    EXPECT_EQ(report, kPaletteMissingReport);
     EXPECT_EQ(cursor_, s.cursor_after);
   }
   for (int n = 0; n < kPaletteEntries; ++n) ASSERT_EQ(entry(n), (Rgb{n / 2, n / 2, n / 2})) << n;
@@ -194,7 +186,7 @@ TEST_F(PaletteFiles, OneMissingFileAmongPresentOnes) {
   EXPECT_EQ(load_quietly(-1, &report), 1);
   EXPECT_EQ(report, "");
   EXPECT_EQ(load_quietly(-1, &report), -1);
-  EXPECT_EQ(report, kMissingReport);
+  EXPECT_EQ(report, kPaletteMissingReport);
   EXPECT_EQ(entry(511), (Rgb{255, 255, 255}));
   EXPECT_EQ(load_quietly(-1, &report), 3);
   EXPECT_EQ(palette_[0], tag(3));
@@ -207,8 +199,7 @@ TEST_F(PaletteFiles, MissingFileReasonIsThePerrorReport) {
   Failure why;
   EXPECT_EQ(load_palette(2, &cursor_, &palette_, &why), -1);
   ASSERT_EQ(why.count, 1);
-  EXPECT_STREQ(why.reasons[0].text,
-               "Palette file could not be loaded.\nCreating a default palette.\n");
+  EXPECT_STREQ(why.reasons[0].text, kPaletteMissingReason);
   EXPECT_EQ(why.reasons[0].as_is, 1);
   EXPECT_EQ(why.reasons[0].has_error, 1);
   EXPECT_EQ(why.reasons[0].error_number, ENOENT);
@@ -236,7 +227,7 @@ TEST_F(PaletteFiles, ReadPaletteTakesTheIndexModuloNine) {
   ASSERT_EQ(std::remove("palette/rose.pal"), 0);
   Failure why;
   EXPECT_FALSE(read_palette(5, &palette_, &why));
-  EXPECT_EQ(printed(why, nullptr), kMissingReport);
+  EXPECT_EQ(printed(why, nullptr), kPaletteMissingReport);
   EXPECT_EQ(entry(511), (Rgb{255, 255, 255}));
 }
 
@@ -248,8 +239,8 @@ TEST_F(PaletteFiles, ReportingLoaderPrintsTheReportOnStandardError) {
   cursor_ = 2;
   const struct {
     int loaded;
-    const char* report;
-  } steps[] = {{2, ""}, {-1, kMissingReport}, {4, ""}};
+    std::string report;
+  } steps[] = {{2, ""}, {-1, kPaletteMissingReport}, {4, ""}};
   for (const auto& s : steps) {
     SCOPED_TRACE(s.loaded);
     testing::internal::CaptureStderr();

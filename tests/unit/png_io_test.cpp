@@ -17,6 +17,7 @@
 #include "base/rgb_image.h"
 #include "imageio/png_io.h"
 #include "png_fixture.h"
+#include "support/scratch_folder.h"
 #include "support/test_files.h"
 #include "support/test_pictures.h"
 
@@ -24,31 +25,21 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class PngIo : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = make_scratch_dir(); }
-  void TearDown() override { remove_tree(dir_); }
-  std::string path(const char* name) const { return dir_ + "/" + name; }
-  std::string dir_;
-};
-
-struct Decoded {
-  bool ok = false;
-  Picture picture;
-  std::string report;  // what a program prints for the failure
-};
+using PngIo = ScratchFolder;
 
 void decode(const std::string& file, Decoded* out) {
-  Failure why;
-  out->ok = read_png(file.c_str(), &out->picture, &why);
-  out->report = printed(why, file);
+  decode_with(
+      [&](Picture* picture, Failure* why) { return read_png(file.c_str(), picture, why); }, file,
+      out);
 }
 
-// The same from the bytes in memory; the report still names the file.
+// The same from the bytes in memory; what is said still names the file.
 void decode_memory(const Bytes& bytes, const std::string& file, Decoded* out) {
-  Failure why;
-  out->ok = read_png_memory(bytes.data(), bytes.size(), &out->picture, &why);
-  out->report = printed(why, file);
+  decode_with(
+      [&](Picture* picture, Failure* why) {
+        return read_png_memory(bytes.data(), bytes.size(), picture, why);
+      },
+      file, out);
 }
 
 // A picture of the colour type and depth with the generator's pattern; a
@@ -175,8 +166,8 @@ TEST_F(PngIo, ReadsEveryColourTypeAndDepth) {
     write_file(file, bytes);
     Decoded d;
     decode(file, &d);
-    ASSERT_TRUE(d.ok) << d.report;
-    EXPECT_EQ(d.report, "");
+    ASSERT_TRUE(d.ok) << d.said;
+    EXPECT_EQ(d.said, "");
     EXPECT_EQ(d.picture.width, c.picture.width);
     EXPECT_EQ(d.picture.height, c.picture.height);
     ASSERT_EQ(d.picture.components, c.components);
@@ -185,8 +176,8 @@ TEST_F(PngIo, ReadsEveryColourTypeAndDepth) {
 
     Decoded from_memory;
     decode_memory(bytes, file, &from_memory);
-    ASSERT_TRUE(from_memory.ok) << from_memory.report;
-    EXPECT_EQ(from_memory.report, "");
+    ASSERT_TRUE(from_memory.ok) << from_memory.said;
+    EXPECT_EQ(from_memory.said, "");
     EXPECT_EQ(from_memory.picture.width, c.picture.width);
     EXPECT_EQ(from_memory.picture.height, c.picture.height);
     EXPECT_EQ(from_memory.picture.components, c.components);
@@ -208,7 +199,7 @@ TEST_F(PngIo, RoundsSixteenBitChannelsAndCompositesAlphaOverBlack) {
   write_file(path("rgba16.png"), encode_png_fixture(f));
   Decoded d;
   decode(path("rgba16.png"), &d);
-  ASSERT_TRUE(d.ok) << d.report;
+  ASSERT_TRUE(d.ok) << d.said;
   const Bytes want = {19, 18, 255, 100, 50, 25, 0, 0, 0};
   EXPECT_EQ(Bytes(d.picture.pixels.get(), d.picture.pixels.get() + 9), want);
 }
@@ -250,12 +241,12 @@ TEST_F(PngIo, RefusesDamagedFilesWithTheReason) {
     write_file(file, c.bytes);
     Decoded d;
     decode(file, &d);
-    EXPECT_EQ(d.report, "embossa: " + file + ": can't read the PNG picture: " + c.reason + "\n");
+    EXPECT_EQ(d.said, "embossa: " + file + ": can't read the PNG picture: " + c.reason + "\n");
     EXPECT_FALSE(d.ok);
     EXPECT_TRUE(d.picture.empty());
     Decoded from_memory;
     decode_memory(c.bytes, file, &from_memory);
-    EXPECT_EQ(from_memory.report, d.report) << "read from memory";
+    EXPECT_EQ(from_memory.said, d.said) << "read from memory";
     EXPECT_FALSE(from_memory.ok);
   }
 }
@@ -264,7 +255,7 @@ TEST_F(PngIo, RefusesAFileItCannotOpenWithTheReason) {
   const std::string file = path("missing.png");
   Decoded d;
   decode(file, &d);
-  EXPECT_EQ(d.report,
+  EXPECT_EQ(d.said,
             "embossa: " + file + ": can't open the PNG picture: No such file or directory\n");
   EXPECT_FALSE(d.ok);
   EXPECT_TRUE(d.picture.empty());
@@ -300,13 +291,13 @@ TEST_F(PngIo, RefusesASideOver32767BeforeAllocating) {
     write_file(file, bytes);
     Decoded d;
     decode(file, &d);
-    EXPECT_EQ(d.ok, c.limit == nullptr) << d.report;
+    EXPECT_EQ(d.ok, c.limit == nullptr) << d.said;
     if (!c.limit) {
-      EXPECT_EQ(d.report, "");
+      EXPECT_EQ(d.said, "");
       EXPECT_EQ(d.picture.width, static_cast<int>(c.width));
       continue;
     }
-    EXPECT_EQ(d.report, "embossa: " + file + ": picture too large (" + std::to_string(c.width) +
+    EXPECT_EQ(d.said, "embossa: " + file + ": picture too large (" + std::to_string(c.width) +
                             " x " + std::to_string(c.height) + " pixels; " + c.limit + ")\n");
     EXPECT_TRUE(d.picture.empty());
   }
@@ -354,7 +345,7 @@ TEST_F(PngIo, WritesRgbThatReadsBackExactly) {
     EXPECT_EQ(bytes[28], 0);
     Decoded d;
     decode(file, &d);
-    ASSERT_TRUE(d.ok) << d.report;
+    ASSERT_TRUE(d.ok) << d.said;
     ASSERT_EQ(d.picture.components, 3);
     for (int row = 0; row < c.height; ++row) {
       SCOPED_TRACE(row);

@@ -20,6 +20,7 @@
 #include "render/height_map.h"
 #include "render/kernels/render_kernels.h"
 #include "render/renderer.h"
+#include "support/kernel_fixture.h"
 #include "support/render_scene.h"
 
 namespace {
@@ -121,25 +122,11 @@ bool same_as_reference(const RenderScene& s, const Shading& set) {
   return true;
 }
 
-// Parameterised by row of the kernel table; a kernel this build or processor
-// can't run is skipped with the reason.
-class RenderFast : public ::testing::TestWithParam<int> {
+// Every kernel of the table.
+class RenderFast : public KernelFixture {
  protected:
-  void SetUp() override {
-    saved_kernel_ = render_kernel_in_use();
-    const RenderKernel& kernel = kRenderKernels[GetParam()];
-    const char* missing = nullptr;
-    if (!render_kernel_runs_here(kernel, &missing))
-      GTEST_SKIP() << "the " << kernel.name << " kernel can't run here: it needs " << missing;
-    ASSERT_EQ(select_render_kernel(kernel.id), 1);
-  }
-  void TearDown() override { select_render_kernel(saved_kernel_); }
-
   // The light table as start-up builds it, into the scene's own storage.
   static void build_table(RenderScene& s) { fill_light_table(s.table.data()); }
-
- private:
-  int saved_kernel_ = kRenderKernelAuto;
 };
 
 const int kWidths[] = {1, 2, 3, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200};
@@ -404,12 +391,8 @@ TEST_P(RenderFast, TwoThreadsRenderTheirOwnShadingsAtOnce) {
     EXPECT_EQ(wrong[i], 0) << describe(s, shadings[i]) << ": frames unlike the reference";
 }
 
-std::string kernel_name(const ::testing::TestParamInfo<int>& info) {
-  return kRenderKernels[info.param].name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Kernels, RenderFast, ::testing::Range(0, kRenderKernelCount),
-                         kernel_name);
+                         kernel_row_name);
 
 // Outside the box relief_light_reach gives, every shaded pixel has the
 // colour of the table's corner entry, blended with its source pixel as the

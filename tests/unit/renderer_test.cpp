@@ -12,11 +12,10 @@
 
 #include "render/height_map.h"
 #include "render/renderer.h"
+#include "support/kernel_fixture.h"
 #include "support/render_scene.h"
 
 namespace {
-
-constexpr int kReference = -1;  // the plain loop, alongside the rows of kRenderKernels
 
 // A picture of flat ground at height 7 under the light spot and the grey
 // ramp, whose source and relief bytes hold patterns, so that a byte the
@@ -41,30 +40,16 @@ Shading start_shading() {
   return shading;
 }
 
-class Renderer : public ::testing::TestWithParam<int> {
+// Every kernel of the table, and the reference loop.
+class Renderer : public KernelFixture {
  protected:
-  void SetUp() override {
-    saved_kernel_ = render_kernel_in_use();
-    if (GetParam() != kReference) {
-      const RenderKernel& kernel = kRenderKernels[GetParam()];
-      const char* missing = nullptr;
-      if (!render_kernel_runs_here(kernel, &missing))
-        GTEST_SKIP() << "the " << kernel.name << " kernel can't run here: it needs " << missing;
-      ASSERT_EQ(select_render_kernel(kernel.id), 1);
-    }
-  }
-  void TearDown() override { select_render_kernel(saved_kernel_); }
-
   // Renders p's scene into p's relief.
   void render(RenderScene& p, const Shading& shading) {
-    if (GetParam() == kReference)
+    if (GetParam() == kReferenceLoop)
       render_relief_reference(p.view(), shading, p.relief.data());
     else
       render_relief(p.view(), shading, p.relief.data());
   }
-
- private:
-  int saved_kernel_ = kRenderKernelAuto;
 };
 
 // The worked examples: a 4 x 4 picture, the pixel in row 1, column 2 (n = 6,
@@ -213,12 +198,8 @@ TEST_P(Renderer, FullTransparencyReproducesTheSource) {
   }
 }
 
-std::string renderer_name(const ::testing::TestParamInfo<int>& info) {
-  return info.param == kReference ? "reference" : kRenderKernels[info.param].name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Kernels, Renderer, ::testing::Range(kReference, kRenderKernelCount),
-                         renderer_name);
+INSTANTIATE_TEST_SUITE_P(Kernels, Renderer, ::testing::Range(kReferenceLoop, kRenderKernelCount),
+                         kernel_row_name);
 
 // The table's rows: distinct ids and names, fastest first down to the
 // portable kernel, which every build has and every processor runs.

@@ -12,16 +12,15 @@
 #include "startup/startup.h"
 #include "render/height_map.h"
 #include "png_fixture.h"
+#include "support/expected_texts.h"
+#include "support/scratch_folder.h"
 #include "support/test_files.h"
 #include "support/test_pictures.h"
 
 namespace {
 
-class Startup : public ::testing::Test {
+class Startup : public ScratchFolder {
  protected:
-  void SetUp() override { dir_ = make_scratch_dir(); }
-  void TearDown() override { remove_tree(dir_); }
-  std::string path(const char* name) const { return dir_ + "/" + name; }
 
   // Prepares file at full size, checking that nothing is printed; said_ is
   // what the programs would print for the reasons.
@@ -58,7 +57,6 @@ class Startup : public ::testing::Test {
     return buffer;
   }
 
-  std::string dir_;
   std::string prompt_;
   PreparedPicture picture_;
   Picture relief_;
@@ -88,9 +86,7 @@ TEST_F(Startup, PathFromThePromptDropsOnlyTheNewline) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(path_from_console(c.input), c.path);
-    EXPECT_EQ(prompt_,
-              "You didn't specify an image file. The source image must be in JPEG format.\n"
-              "Please enter the filename: ");
+    EXPECT_EQ(prompt_, kPathPrompt);
   }
 }
 
@@ -181,10 +177,10 @@ TEST_F(Startup, RefusesPicturesItCannotShowWithTheirReport) {
   };
   const Case cases[] = {
       {path("missing.jpg"), "can't open " + path("missing.jpg") + "\n"},
-      {grey, "Sorry embossa currently handles only truecolor images\n: "},
-      {cmyk, "Sorry embossa currently handles only truecolor images\n: "},
-      {grey_png, "Sorry embossa currently handles only truecolor images\n: "},
-      {grey_alpha_png, "Sorry embossa currently handles only truecolor images\n: "},
+      {grey, kTruecolorRefusal},
+      {cmyk, kTruecolorRefusal},
+      {grey_png, kTruecolorRefusal},
+      {grey_alpha_png, kTruecolorRefusal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -8,6 +8,7 @@
 
 #include "base/build_info.h"
 #include "viewer/viewer_options.h"
+#include "support/expected_texts.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(ViewerOptions, HelpAndVersionPrintAndStop) {
   const Parsed help = parse({"photo.jpg", "--help"});
   EXPECT_EQ(help.status, 1);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.rfind("usage: embossa [OPTION]... [--] [PICTURE]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind(kViewerUsageLine, 0), 0u);
   for (const char* option : {"--full-size", "--keep-orientation", "--help", "--version", "--  "})
     EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
   // Options that only print set nothing.

@@ -14,9 +14,10 @@
 #include "base/picture.h"
 #include "base/rgb_image.h"
 #include "imageio/webp_animation.h"
+#include "support/scratch_folder.h"
 #include "support/test_files.h"
-#include "support/webp_frames.h"
 #include "support/test_pictures.h"
+#include "support/webp_frames.h"
 
 namespace {
 
@@ -72,13 +73,12 @@ std::vector<std::string> names_in(const std::string& dir) {
   return names;
 }
 
-class WebpAnimationTest : public ::testing::Test {
+class WebpAnimationTest : public ScratchFolder {
  protected:
   void SetUp() override {
-    dir_ = make_scratch_dir();
-    path_ = dir_ + "/light.webp";
+    ASSERT_NO_FATAL_FAILURE(ScratchFolder::SetUp());
+    path_ = path("light.webp");
   }
-  void TearDown() override { remove_tree(dir_); }
 
   // Writes `frames` frames of the picture at `fps` to path_; returns what
   // finish returned, the reason kept in why_.
@@ -101,7 +101,7 @@ class WebpAnimationTest : public ::testing::Test {
   // What a program prints for the last failure, naming path_.
   std::string said() const { return printed(why_, path_, "embossa-render"); }
 
-  std::string dir_, path_;
+  std::string path_;
   Failure why_;
 };
 
