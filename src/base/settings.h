@@ -20,6 +20,9 @@ constexpr SettingRange kJpegQualityRange = {0, 100, 10, 90};  // JPEG capture qu
 constexpr SettingRange kFramesRange = {1, 1000000, 1, 60};  // --frames of a shape
 constexpr SettingRange kFpsRange = {1, 1000, 1, 30};        // --fps, frames a second
 
+// The viewer's recordings: frames a second of their steady timeline.
+constexpr SettingRange kRecordFpsRange = {1, 120, 1, 30};  // --record-fps
+
 // How far a light position may lie from the picture's corner either way, in
 // window pixels: --light, light paths and their shapes.
 constexpr int kLightCoordinateLimit = 1000000;
@@ -30,6 +33,9 @@ constexpr int kGlassOn = 2;
 
 // capture_format: the file format captures are written in.
 enum CaptureFormat { kCaptureJpeg, kCaptureBmp, kCapturePng, kCaptureFormatCount };
+
+// record_format: the file format recordings are written in.
+enum RecordFormat { kRecordMp4, kRecordWebp, kRecordFormatCount };
 
 constexpr bool within_range(const SettingRange& range, int value) {
   return value >= range.low && value <= range.high;

@@ -82,6 +82,12 @@ static constexpr std::array<FormatEntry, kCaptureFormatCount> kFormatEntries = {
     {kCapturePng, "Change to PNG", 3},
 }};
 
+// One entry per recording format, offered while recordings are in the other.
+static constexpr std::array<FormatEntry, kRecordFormatCount> kRecordFormatEntries = {{
+    {kRecordMp4, "Record as MP4", 11},
+    {kRecordWebp, "Record as WebP", 12},
+}};
+
 static constexpr std::array<SwitchEntry, 5> kToggleEntries = {{
     {1, "Window Mode\tF", "Fullscreen Mode\tF", [] { return viewer.fullscreen != 0; }},
     {2, "Image Persistance Off\tP", "Image Persistance On\tP",
@@ -113,6 +119,8 @@ static void add_format_entries() {
   if (viewer.capture_format == kCaptureJpeg) add_entries(kJpegFormatEntries);
   for (const FormatEntry& entry : kFormatEntries)
     if (entry.format != viewer.capture_format) tk_add_menu_entry(entry.label, entry.value);
+  for (const FormatEntry& entry : kRecordFormatEntries)
+    if (entry.format != viewer.record_format) tk_add_menu_entry(entry.label, entry.value);
 }
 
 template <std::size_t N>
@@ -260,6 +268,8 @@ void on_quality_menu(int value) { run_choice(kQualityChoices, value); }
 void on_format_menu(int value) {
   for (const FormatEntry& entry : kFormatEntries)
     if (entry.value == value) command_set_capture_format(entry.format);
+  for (const FormatEntry& entry : kRecordFormatEntries)
+    if (entry.value == value) command_set_record_format(entry.format);
   build_menus();
 }
 

@@ -1,221 +1,382 @@
-// Recording drags. Each frame goes to libwebp's animation encoder as soon as
-// it is drawn, so a recording holds compressed frames and light positions,
-// never a list of pictures. Frames keep the real time between them, a pause
-// cut to kRecordingMaxPauseMs, so the file plays the drag at its own pace.
-// The names are claimed only when the recording stops, exclusively, like
-// every capture's.
+// Recording drags without slowing them. The drawing thread only samples:
+// the timeline turns the frames drawn into frames at a steady rate, each the
+// state at its time, and hands what each is made from (its shading and
+// palette) to a frame pipeline, whose worker threads render and encode it
+// (render/frame_pipeline). Stopping claims the names, exclusively like every
+// capture's, and a saver thread of its own waits for the encoding and
+// completes the files, while the drawing thread polls it from a timer.
 #include "ui/recording.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
-#include <cstdint>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include "base/failure.h"
+#include "imageio/animations.h"
 #include "imageio/capture.h"
 #include "imageio/light_path.h"
-#include "imageio/webp_animation.h"
+#include "render/frame_pipeline.h"
 #include "ui/messages.h"
 #include "ui/toolkit.h"
-#include "ui/viewer_state.h"
-
-static_assert(kRecordingMaxFrames <= kLightPathMaxPoints, "every frame keeps its position");
 
 // Room for a reason in the overlay.
-constexpr std::size_t kReasonChars = 96;
-
-struct Recording {
-  WebpAnimation* animation = nullptr;  // the encoder; null after a failure
-  LightPath path;                      // one position per frame kept, full-size pixels
-  int frames = 0;                      // frames kept
-  int last_ms = 0;                     // when the last frame starts, in the animation
-  int last_clock_ms = 0;               // toolkit time at which it was drawn
-  FrameInputs last{};                  // what it was rendered from: an equal frame is not kept
-  int full_said = 0;                   // 1 once the overlay said the recording is full
-  char failure[kReasonChars] = "";     // why frames are no longer kept; empty while fine
-};
+constexpr std::size_t kReasonChars = 128;
+constexpr std::size_t kLineMax = 256;
+// How often the overlay's mark and the saving progress are brought up to date.
+constexpr unsigned int kPollMs = 250;
 
 // The two files of a recording, in the order of the names claimed.
-static const char* const kRecordingExtensions[] = {".webp", ".path"};
-constexpr int kWebpFile = 0;
+struct RecordFormatFiles {
+  const char* video;       // the animation's extension
+  const char* chosen;      // what choosing the format says
+};
+static const RecordFormatFiles kRecordFormats[kRecordFormatCount] = {
+    {".mp4", "Recordings are MP4"},
+    {".webp", "Recordings are WebP"},
+};
+constexpr int kVideoFile = 0;
 constexpr int kPathFile = 1;
 
-constexpr std::size_t kLineMax = 256;
+// The steady timeline: frame k shows the state at k / fps seconds of
+// recorded time, which runs with the clock but holds any one state for at
+// most kRecordingMaxPauseMs.
+struct Timeline {
+  int fps = kRecordFpsRange.start;
+  int started = 0;        // 1 once the first frame was drawn
+  long long clock_ms = 0; // recorded time at the last sample
+  int last_real_ms = 0;   // toolkit time of the last sample
+  FrameInputs last{};     // the state since the last sample
+  int emitted = 0;        // frames handed to the pipeline
+};
 
-static Recording recording;
+// A recording that runs: its timeline, its encoder and the light's path.
+struct Recording {
+  Timeline timeline;
+  int format = kRecordMp4;
+  int shrink_factor = 1;
+  Animation* animation = nullptr;
+  FramePipeline* pipeline = nullptr;
+  LightPath path;        // one position per frame, in the picture's full-size pixels
+  int path_full = 0;     // 1 once a position could not be kept
+};
 
-// Releases everything a recording holds and ends it.
-static void drop_recording() {
-  abort_webp_animation(recording.animation);
-  free_light_path(&recording.path);
-  recording = Recording{};
-  viewer.recording = 0;
+// A recording being saved: its own thread waits for the encoding and
+// completes the files; the drawing thread reads the outcome when done.
+struct Saver {
+  char names[2][kCaptureNameMax] = {};
+  Animation* animation = nullptr;
+  FramePipeline* pipeline = nullptr;
+  LightPath path;
+  int frames = 0;
+  std::thread thread;
+  std::mutex mutex;
+  int encoded = 0;              // guarded: frames encoded so far
+  int done = 0;                 // guarded: the thread has finished
+  char outcome[kLineMax] = "";  // guarded: what the overlay says then
+  int saved = 0;                // guarded: 1 when both files are in place
+};
+
+static std::unique_ptr<Recording> running;
+static std::vector<std::unique_ptr<Saver>> savers;
+static int polling = 0;  // 1 while the poll timer is armed
+
+static const char* video_extension(int format) {
+  return kRecordFormats[format >= 0 && format < kRecordFormatCount ? format : kRecordMp4].video;
 }
 
-// The time from the last frame to now, as the recording keeps it: at least
-// a millisecond, so frames stay in order, and at most a pause.
-static int time_since_last_frame() {
-  const int gap = tk_elapsed_ms() - recording.last_clock_ms;
-  if (gap < 1) return 1;
-  return gap > kRecordingMaxPauseMs ? kRecordingMaxPauseMs : gap;
+static bool take_frame(void* animation, int, const Picture& frame, Failure* why) {
+  return add_animation_frame(static_cast<Animation*>(animation), frame, why);
 }
 
-// A frame that can't be kept ends the taking of frames: the encoder can only
-// be dropped then, and stopping will say why nothing was written.
-static void fail_recording(const char* why) {
-  abort_webp_animation(recording.animation);
-  recording.animation = nullptr;
-  std::snprintf(recording.failure, sizeof recording.failure, "%s", why);
+// The reason as one line, after a prefix: "Recording failed: ...".
+static void say_failure(const char* prefix, const Failure& why) {
+  char reason[kReasonChars];
+  describe_failure(why, reason, sizeof reason);
   char line[kLineMax];
-  std::snprintf(line, sizeof line, "Recording failed: %s", why);
+  std::snprintf(line, sizeof line, "%s%s", prefix, reason);
   show_message(line);
 }
 
-static void say_full() {
-  if (recording.full_said) return;
-  recording.full_said = 1;
-  char line[kLineMax];
-  std::snprintf(line, sizeof line, "Recording full at %d frames: R saves it",
-                kRecordingMaxFrames);
-  show_message(line);
+// Hands frame k of the timeline to the pipeline, with the light's position.
+static void emit(Recording* r, const FrameInputs& inputs) {
+  FrameJob job;
+  job.shading = inputs.shading;
+  job.palette = inputs.palette;
+  submit_frame(r->pipeline, job);
+  const int f = r->shrink_factor;
+  if (!r->path_full &&
+      !append_light_point(&r->path, inputs.shading.light_x * f, inputs.shading.light_y * f))
+    r->path_full = 1;
+  ++r->timeline.emitted;
+}
+
+// Every frame whose time lies before recorded time clock_ms shows the state
+// held since the last sample.
+static void emit_until(Recording* r, long long clock_ms) {
+  Timeline& t = r->timeline;
+  while (static_cast<long long>(t.emitted) * 1000 < clock_ms * t.fps) emit(r, t.last);
+}
+
+// The recorded time now: the clock's, but a state is held for at most a
+// pause.
+static long long clock_now(const Timeline& t, int now_ms) {
+  const int gap = now_ms - t.last_real_ms;
+  return t.clock_ms + std::min(std::max(gap, 0), kRecordingMaxPauseMs);
 }
 
 void record_frame(const FrameInputs& inputs) {
-  if (!viewer.recording || !recording.animation) return;
-  if (recording.frames > 0 && inputs == recording.last) return;
-  if (recording.frames == kRecordingMaxFrames) {
-    say_full();
-    return;
+  if (!running) return;
+  Timeline& t = running->timeline;
+  const int now = tk_elapsed_ms();
+  if (!t.started) {
+    t.started = 1;
+    t.last_real_ms = now;
   }
-  const int at_ms = recording.frames == 0 ? 0 : recording.last_ms + time_since_last_frame();
-  // The path is in the picture's full-size pixels, for a replay at full size.
-  const int f = viewer.picture.shrink_factor;
-  if (!append_light_point(&recording.path, inputs.shading.light_x * f,
-                          inputs.shading.light_y * f)) {
-    fail_recording("out of memory");
-    return;
-  }
-  Failure why;
-  if (!add_webp_frame(recording.animation, viewer.relief, at_ms, &why)) {
-    char reason[kReasonChars];
-    describe_failure(why, reason, sizeof reason);
-    fail_recording(reason);
-    return;
-  }
-  ++recording.frames;
-  recording.last_ms = at_ms;
-  recording.last_clock_ms = tk_elapsed_ms();
-  recording.last = inputs;
+  const long long clock = clock_now(t, now);
+  emit_until(running.get(), clock);
+  t.clock_ms = clock;
+  t.last_real_ms = now;
+  t.last = inputs;
+  viewer.recorded_ms = static_cast<int>(clock);
 }
 
 // glibc raises its mmap threshold to the size of each large block freed, so
-// the picture-sized buffers that libwebp and the GL driver take and free for
-// every frame then come from the heap, between the compressed frames the
-// encoder keeps, and are never given back: a recording of 150 frames of
-// 1920 x 1080 held 1.1 GB. A fixed threshold keeps them mapped apart, and
-// the recording costs about its compressed frames.
+// picture-sized buffers taken and freed while encoding would come from the
+// heap between the encoder's blocks and never be given back. A fixed
+// threshold keeps them mapped apart.
 static void keep_large_blocks_apart() {
 #ifdef M_MMAP_THRESHOLD
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
 }
 
+static void drop(Animation* animation, FramePipeline* pipeline, LightPath* path) {
+  cancel_frame_pipeline(pipeline);
+  abort_animation(animation);
+  free_light_path(path);
+}
+
+static void poll(int value);
+
+static void start_polling() {
+  if (polling) return;
+  polling = 1;
+  tk_start_timer(kPollMs, poll, 0);
+}
+
 static void start_recording() {
-  drop_recording();
   keep_large_blocks_apart();
-  WebpAnimationSettings lossless;
+  auto r = std::make_unique<Recording>();
+  r->format = viewer.record_format;
+  r->timeline.fps = viewer.record_fps;
+  r->shrink_factor = viewer.picture.shrink_factor;
+  // The video's bytes go beside its final name, in the working directory.
+  std::string near = std::string("capture") + video_extension(r->format);
+  AnimationSettings settings;
+  settings.fps = r->timeline.fps;
   Failure why;
-  if (!open_webp_animation(picture_width(viewer), picture_height(viewer), lossless,
-                           &recording.animation, &why)) {
-    char reason[kReasonChars];
-    describe_failure(why, reason, sizeof reason);
-    char line[kLineMax];
-    std::snprintf(line, sizeof line, "Recording failed: %s", reason);
-    show_message(line);
+  if (!open_animation(near.c_str(), picture_width(viewer), picture_height(viewer), settings,
+                      &r->animation, &why) ||
+      !start_frame_pipeline(relief_scene(viewer.picture), workers_beside_drawing(), take_frame,
+                            r->animation, &r->pipeline, &why)) {
+    drop(r->animation, r->pipeline, &r->path);
+    say_failure("Recording failed: ", why);
     return;
   }
+  running = std::move(r);
   viewer.recording = 1;
+  viewer.recorded_ms = 0;
   show_message("Recording started");
+  start_polling();
 }
 
-// Writes the light path under its claimed name; says in line how it went
-// beside the WebP file that was written. Returns 1 when both are in place.
-static int write_path_file(char (*names)[kCaptureNameMax], char* line, std::size_t size) {
+// The saver's work, on its own thread: wait for the encoding, complete the
+// video, then the path beside it. Nothing half-done is left: a failure
+// removes both names.
+static void note_progress(void* saver, PipelineProgress progress) {
+  Saver* s = static_cast<Saver*>(saver);
+  std::lock_guard<std::mutex> lock(s->mutex);
+  s->encoded = progress.consumed;
+}
+
+static void save(Saver* s) {
   Failure why;
-  if (write_light_path(names[kPathFile], recording.path, &why)) {
-    std::snprintf(line, size, "Recording saved as %s (%d %s)", names[kWebpFile],
-                  recording.frames, recording.frames == 1 ? "frame" : "frames");
-    return 1;
+  const bool encoded = finish_frame_pipeline(s->pipeline, note_progress, s, &why);
+  s->pipeline = nullptr;
+  bool ok = false;
+  if (encoded) {
+    ok = finish_animation(s->animation, s->names[kVideoFile], 1, &why);
+  } else {
+    abort_animation(s->animation);
   }
-  std::remove(names[kPathFile]);
+  s->animation = nullptr;
+  const bool path_written = ok && write_light_path(s->names[kPathFile], s->path, &why);
   char reason[kReasonChars];
   describe_failure(why, reason, sizeof reason);
-  std::snprintf(line, size, "Recording saved as %s; %s failed: %s", names[kWebpFile],
-                names[kPathFile], reason);
-  return 0;
-}
-
-// Writes the recording under the next free number and says in line what
-// happened; the recording is over either way. Returns 1 when every file was
-// written. The .path is written only once the .webp is in place, and a
-// failure leaves neither behind.
-static int write_recording(int last_frame_ms, char* line, std::size_t size) {
-  char names[2][kCaptureNameMax];
-  int number = 0;
-  if (claim_capture_names(kRecordingExtensions, 2, names, &number) != 0) {
-    std::snprintf(line, size, "Recording failed: %s: %s", names[kWebpFile],
-                  std::strerror(errno));
-    return 0;
-  }
-  const int end_ms = recording.last_ms + last_frame_ms;
-  WebpAnimation* animation = recording.animation;
-  recording.animation = nullptr;
-  Failure why;
-  if (!finish_webp_animation(animation, names[kWebpFile], 1, end_ms, &why)) {
-    std::remove(names[kWebpFile]);
-    std::remove(names[kPathFile]);
-    char reason[kReasonChars];
-    describe_failure(why, reason, sizeof reason);
-    std::snprintf(line, size, "Recording failed: %s: %s", names[kWebpFile], reason);
-    return 0;
-  }
-  return write_path_file(names, line, size);
-}
-
-// Ends the running recording, its last frame lasting last_frame_ms, and says
-// in line what became of it. Returns 1 when it was written whole, 0
-// otherwise.
-static int stop_recording(int last_frame_ms, char* line, std::size_t size) {
-  int written = 0;
-  if (recording.failure[0] != '\0')
-    std::snprintf(line, size, "Recording failed: %s", recording.failure);
-  else if (recording.frames == 0)
-    std::snprintf(line, size, "Recording stopped: no frames, nothing written");
+  char outcome[kLineMax];
+  if (path_written)
+    std::snprintf(outcome, sizeof outcome, "Recording saved as %s (%d %s)", s->names[kVideoFile],
+                  s->frames, s->frames == 1 ? "frame" : "frames");
+  else if (ok)
+    std::snprintf(outcome, sizeof outcome, "Recording saved as %s; %s failed: %s",
+                  s->names[kVideoFile], s->names[kPathFile], reason);
   else
-    written = write_recording(last_frame_ms, line, size);
-  drop_recording();
-  return written;
+    std::snprintf(outcome, sizeof outcome, "Recording failed: %s: %s", s->names[kVideoFile],
+                  reason);
+  if (!ok) std::remove(s->names[kVideoFile]);
+  if (!path_written) std::remove(s->names[kPathFile]);
+  std::lock_guard<std::mutex> lock(s->mutex);
+  std::snprintf(s->outcome, sizeof s->outcome, "%s", outcome);
+  s->saved = path_written;
+  s->done = 1;
 }
 
-// The process may end while a recording runs (Escape, Quit, the window
-// closed): the recording is written then, and the console says how it went.
-// The toolkit may be gone by now, so the last frame lasts a whole pause.
-static void finish_recording_at_exit() {
-  if (!viewer.recording) return;
-  char line[kLineMax];
-  const int written = stop_recording(kRecordingMaxPauseMs, line, sizeof line);
-  std::fprintf(written ? stdout : stderr, "%s\n", line);
+// Ends the running recording: the frames up to now, the names claimed, and
+// a saver started. Says in line what became of it when it can't be saved.
+// The last state lasts until now_ms, a pause at most, and is shown at least
+// once.
+static void close_timeline(Recording* r, int now_ms) {
+  const Timeline& t = r->timeline;
+  emit_until(r, clock_now(t, now_ms));
+  if (static_cast<long long>(t.emitted - 1) * 1000 < t.clock_ms * t.fps) emit(r, t.last);
+}
+
+static bool stop_recording(int now_ms, char* line, std::size_t size) {
+  std::unique_ptr<Recording> r = std::move(running);
+  viewer.recording = 0;
+  if (!r->timeline.started) {
+    drop(r->animation, r->pipeline, &r->path);
+    std::snprintf(line, size, "Recording stopped: no frames, nothing written");
+    return false;
+  }
+  close_timeline(r.get(), now_ms);
+  auto s = std::make_unique<Saver>();
+  const char* const extensions[] = {video_extension(r->format), ".path"};
+  int number = 0;
+  if (claim_capture_names(extensions, 2, s->names, &number) != 0) {
+    std::snprintf(line, size, "Recording failed: %s: %s", s->names[kVideoFile],
+                  std::strerror(errno));
+    drop(r->animation, r->pipeline, &r->path);
+    return false;
+  }
+  s->animation = r->animation;
+  s->pipeline = r->pipeline;
+  s->path = r->path;
+  s->frames = r->timeline.emitted;
+  Saver* saver = s.get();
+  s->thread = std::thread(save, saver);
+  savers.push_back(std::move(s));
+  std::snprintf(line, size, "Saving %s ...", saver->names[kVideoFile]);
+  return true;
+}
+
+// A saver's progress as a percentage of its frames encoded.
+static int percent_saved(Saver* s) {
+  std::lock_guard<std::mutex> lock(s->mutex);
+  if (s->done) return 100;
+  return s->frames ? s->encoded * 100 / s->frames : 100;
+}
+
+// The progress is shown unless another message is up: it takes its turn
+// between them.
+static bool overlay_free() {
+  return viewer.message_count == 0 ||
+         std::strncmp(viewer.message_text.data(), "Saving ", 7) == 0;
+}
+
+// Takes in the savers that are done, saying how each went; and says how far
+// the first of the others is.
+static void look_at_savers() {
+  for (auto it = savers.begin(); it != savers.end();) {
+    Saver* s = it->get();
+    int done;
+    {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      done = s->done;
+    }
+    if (!done) {
+      ++it;
+      continue;
+    }
+    s->thread.join();
+    free_light_path(&s->path);
+    show_message(s->outcome);
+    it = savers.erase(it);
+  }
+}
+
+static void poll(int) {
+  polling = 0;
+  look_at_savers();
+  if (!savers.empty() && overlay_free()) {
+    char line[kLineMax];
+    std::snprintf(line, sizeof line, "Saving %s ... %d%%", savers.front()->names[kVideoFile],
+                  percent_saved(savers.front().get()));
+    show_message_for(line, kPollMs + 100, 1);
+  }
+  if (viewer.recording) {
+    viewer.recorded_ms = static_cast<int>(clock_now(running->timeline, tk_elapsed_ms()));
+    if (!running->timeline.started) viewer.recorded_ms = 0;
+    tk_post_redisplay();
+  }
+  if (viewer.recording || !savers.empty()) start_polling();
+}
+
+int recordings_saving() { return static_cast<int>(savers.size()); }
+
+// The process may end while a recording runs or is being saved (Escape,
+// Quit, the window closed): each is finished first, its progress on the
+// console, and the console says how it went. A second interrupt ends the
+// process at once.
+static void finish_at_exit() {
+  // The toolkit may be gone by now, so the last state lasts a whole pause.
+  if (running) {
+    char line[kLineMax];
+    const int now = running->timeline.last_real_ms + kRecordingMaxPauseMs;
+    if (!stop_recording(now, line, sizeof line)) std::fprintf(stderr, "%s\n", line);
+  }
+  for (auto& s : savers) {
+    const bool terminal = isatty(fileno(stderr));
+    while (true) {
+      {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (s->done) break;
+      }
+      if (terminal)
+        std::fprintf(stderr, "\rSaving %s: %d%%", s->names[kVideoFile], percent_saved(s.get()));
+      usleep(100 * 1000);
+    }
+    if (terminal) std::fputc('\n', stderr);
+    s->thread.join();
+    free_light_path(&s->path);
+    std::fprintf(s->saved ? stdout : stderr, "%s\n", s->outcome);
+  }
+  savers.clear();
 }
 
 void command_toggle_recording() {
   static int exit_hook_set = 0;
-  if (!exit_hook_set) exit_hook_set = std::atexit(finish_recording_at_exit) == 0;
+  if (!exit_hook_set) exit_hook_set = std::atexit(finish_at_exit) == 0;
   if (!viewer.recording) return start_recording();
   char line[kLineMax];
-  stop_recording(time_since_last_frame(), line, sizeof line);
+  stop_recording(tk_elapsed_ms(), line, sizeof line);
   show_message(line);
+  start_polling();
+}
+
+void command_set_record_format(int format) {
+  if (format < 0 || format >= kRecordFormatCount) return;
+  viewer.record_format = format;
+  show_message(kRecordFormats[format].chosen);
 }

@@ -32,6 +32,7 @@ struct ViewerState {
   int light_y = 0;   // up from the bottom edge; the pointer callbacks
   int dragging = 0;  // 1 while the left button is held
   int recording = 0; // 1 while the frames of drags are recorded; ui/recording
+  int recorded_ms = 0;  // time the running recording holds so far, for the overlay's mark
 
   // Settings changed by keys and menus.
   int persist_image = 0;   // 0/1: show the last relief after a drag
@@ -42,6 +43,8 @@ struct ViewerState {
   int jpeg_quality = kJpegQualityRange.start;  // kJpegQualityRange; not reset by restore_defaults
   int capture_format = kCaptureJpeg;  // CaptureFormat: kCaptureJpeg, kCaptureBmp or kCapturePng
   int fullscreen = 0;      // 0/1; not reset by restore_defaults
+  int record_format = kRecordMp4;  // RecordFormat; not reset by restore_defaults
+  int record_fps = kRecordFpsRange.start;  // kRecordFpsRange; set by --record-fps
 
   // Overlay message and ticker.
   std::array<char, kMessageMax> message_text{};     // overlay text, always zero-terminated

@@ -4,6 +4,7 @@
 #include "viewer/overlay.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <GL/freeglut.h>
 
@@ -54,13 +55,73 @@ static void draw_message() {
   glPopMatrix();
 }
 
-void draw_overlay(const PixelBox& box) {
-  if (!message_live()) return;
+// Runs draw with drawing clipped to box, within the window.
+static void clipped_to(const PixelBox& box, void (*draw)()) {
   const PixelBox window = {0, 0, viewer.window_width - 1, viewer.window_height - 1};
   const PixelBox visible = box_overlap(box, window);
   if (box_empty(visible)) return;
   glEnable(GL_SCISSOR_TEST);
   glScissor(visible.x0, visible.y0, visible.x1 - visible.x0 + 1, visible.y1 - visible.y0 + 1);
-  draw_message();
+  draw();
   glDisable(GL_SCISSOR_TEST);
+}
+
+void draw_overlay(const PixelBox& box) {
+  if (message_live()) clipped_to(box, draw_message);
+}
+
+// The mark's place in window pixels: the dot's centre and the text's start.
+constexpr int kMarkInset = 16;    // from the window's left and top edges to the dot's centre
+constexpr int kMarkRadius = 7;
+constexpr int kMarkGap = 8;       // between the dot and the time
+static void* const kMarkFont = GLUT_BITMAP_HELVETICA_18;
+
+// "m:ss" of the time recorded.
+static void mark_text(char* text, std::size_t size) {
+  const int seconds = viewer.recorded_ms / 1000;
+  std::snprintf(text, size, "%d:%02d", seconds / 60, seconds % 60);
+}
+
+PixelBox mark_box() {
+  if (!viewer.recording) return kNoPixels;
+  char text[16];
+  mark_text(text, sizeof text);
+  const int length =
+      glutBitmapLength(kMarkFont, reinterpret_cast<const unsigned char*>(text));
+  const int y = viewer.window_height - kMarkInset;
+  return {kMarkInset - kMarkRadius - kOverlayMargin, y - kOverlayMargin,
+          kMarkInset + kMarkRadius + kMarkGap + length + kOverlayMargin,
+          y + kMarkRadius + kOverlayMargin};
+}
+
+// In window pixels, the overlay's projection put back afterwards.
+static void draw_mark_pixels() {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0.0, viewer.window_width > 0 ? viewer.window_width : 1, 0.0,
+          viewer.window_height > 0 ? viewer.window_height : 1, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  const double x = kMarkInset, y = viewer.window_height - kMarkInset;
+  glColor3ub(230, 30, 30);
+  glBegin(GL_TRIANGLE_FAN);
+  glVertex2d(x, y);
+  for (int i = 0; i <= 24; ++i) {
+    const double angle = i * 2 * M_PI / 24;
+    glVertex2d(x + kMarkRadius * std::cos(angle), y + kMarkRadius * std::sin(angle));
+  }
+  glEnd();
+  glColor3ub(255, 255, 255);
+  char text[16];
+  mark_text(text, sizeof text);
+  glRasterPos2i(kMarkInset + kMarkRadius + kMarkGap, viewer.window_height - kMarkInset - 6);
+  for (const char* c = text; *c != '\0'; ++c)
+    glutBitmapCharacter(kMarkFont, static_cast<unsigned char>(*c));
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void draw_mark(const PixelBox& box) {
+  if (viewer.recording) clipped_to(box, draw_mark_pixels);
 }

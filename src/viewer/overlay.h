@@ -19,3 +19,11 @@ PixelBox overlay_box();
 // The live message, kept inside box so that erasing box later removes it
 // all. Nothing when no message is live.
 void draw_overlay(const PixelBox& box);
+
+// The mark that stays in the window's top-left corner while a recording
+// runs: a red dot and the time recorded ("0:07"). The window pixels it
+// covers, with a margin; empty when no recording runs.
+PixelBox mark_box();
+
+// The mark, kept inside box. Nothing when no recording runs.
+void draw_mark(const PixelBox& box);

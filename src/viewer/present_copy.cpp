@@ -16,6 +16,7 @@ struct CopyPath {
   int back_whole = 0;
   int back_shows_relief = 0;
   PixelBox back_text = kNoPixels;
+  PixelBox back_mark = kNoPixels;  // where the recording's mark was drawn
   int uncovered = 0;  // 1: the next frame copies the whole window
 };
 
@@ -47,10 +48,10 @@ static void copy_to_window(const PixelBox& box) {
 }
 
 // What this frame redraws: the whole window when the back buffer does not
-// hold the last frame of the same picture, else the changes and the
-// overlay's old and new place.
+// hold the last frame of the same picture, else the changes and the old and
+// new places of the message and of the mark.
 static Redraw parts_to_redraw(const ReliefChanges& changes, int shows_relief,
-                              const PixelBox& text) {
+                              const PixelBox& text, const PixelBox& mark) {
   Redraw redraw;
   if (!copy_path.back_whole || copy_path.back_shows_relief != shows_relief) {
     add_redraw(&redraw, window_box());
@@ -58,6 +59,7 @@ static Redraw parts_to_redraw(const ReliefChanges& changes, int shows_relief,
   }
   for (int i = 0; shows_relief && i < changes.count; ++i) add_redraw(&redraw, changes.boxes[i]);
   add_redraw(&redraw, box_around(copy_path.back_text, text));
+  add_redraw(&redraw, box_around(copy_path.back_mark, mark));
   return redraw;
 }
 
@@ -67,9 +69,11 @@ static Redraw parts_to_redraw(const ReliefChanges& changes, int shows_relief,
 void present_copy(const PictureTextures& textures, const ReliefChanges& changes,
                   int shows_relief) {
   const PixelBox text = overlay_box();
-  const Redraw redraw = parts_to_redraw(changes, shows_relief, text);
+  const PixelBox mark = mark_box();
+  const Redraw redraw = parts_to_redraw(changes, shows_relief, text, mark);
   draw_redraw(shows_relief ? textures.relief : textures.source, redraw);
   draw_overlay(text);
+  draw_mark(mark);
   PixelBox drawn = kNoPixels;
   for (int i = 0; i < redraw.count; ++i) drawn = box_around(drawn, redraw.boxes[i]);
   const int whole = !viewer.dragging || copy_path.uncovered || box_empty(drawn);
@@ -77,5 +81,6 @@ void present_copy(const PictureTextures& textures, const ReliefChanges& changes,
   copy_path.back_whole = 1;
   copy_path.back_shows_relief = shows_relief;
   copy_path.back_text = text;
+  copy_path.back_mark = mark;
   copy_path.uncovered = 0;
 }

@@ -16,5 +16,6 @@ void present_pixels(const Picture& shown) {
   glRasterPos2i(0, 0);
   glDrawPixels(shown.width, shown.height, GL_RGB, GL_UNSIGNED_BYTE, shown.pixels.get());
   draw_overlay(window_box());
+  draw_mark(window_box());
   glutSwapBuffers();
 }

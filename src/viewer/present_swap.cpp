@@ -10,5 +10,6 @@ void present_swap(const PictureTextures& textures, int shows_relief) {
   add_redraw(&redraw, window_box());
   draw_redraw(shows_relief ? textures.relief : textures.source, redraw);
   draw_overlay(overlay_box());
+  draw_mark(mark_box());
   glutSwapBuffers();
 }

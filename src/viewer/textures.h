@@ -32,8 +32,8 @@ void delete_textures(PictureTextures* textures);
 void upload_box(const std::vector<Tile>& tiles, const Picture& picture, const PixelBox& box);
 
 // Boxes of window pixels that a frame redraws from the textures: a relief's
-// changed bands, the overlay's old and new place, one spare.
-constexpr int kMaxRedrawBoxes = 258;
+// changed bands, the message's and the mark's places, one spare.
+constexpr int kMaxRedrawBoxes = 259;
 struct Redraw {
   int count = 0;
   PixelBox boxes[kMaxRedrawBoxes];

@@ -29,6 +29,7 @@ int viewer_main(int argc, char** argv) {
   if (!start_kernel("embossa")) return 2;
   if (std::signal(SIGINT, on_interrupt) == SIG_ERR)
     std::printf("Could not set up signal handler\n");
+  viewer.record_fps = options.record_fps;
   static char path[kPathMax + 1];
   read_picture_path(options.picture, path);
   PictureOptions picture_options;

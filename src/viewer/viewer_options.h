@@ -1,10 +1,13 @@
 // The viewer's command line: its options and the picture argument.
 #pragma once
 
+#include "base/settings.h"
+
 struct ViewerOptions {
   const char* picture = nullptr;  // the picture argument; null when there is none
   int full_size = 0;              // --full-size: never shrink a picture larger than the screen
   int keep_orientation = 0;       // --keep-orientation: a JPEG's stored pixels
+  int record_fps = kRecordFpsRange.start;  // --record-fps N: frames a second of recordings
 };
 
 // Fills options from the command line. Arguments after "--" are

@@ -55,8 +55,8 @@ TEST_F(MenuTree, TreeAtStart) {
                     "Light Map Disable\tL", "Start Recording\tR"}));
   EXPECT_EQ(labels_under("Tranceparency"), (Labels{"Increase\t+", "Decrease\t-"}));
   EXPECT_EQ(labels_under("Bump Damping Factor"), (Labels{"Increase\t]", "Decrease\t["}));
-  EXPECT_EQ(labels_under("Output Format"),
-            (Labels{"JPEG output quality", "Change to BMP", "Change to PNG"}));
+  EXPECT_EQ(labels_under("Output Format"), (Labels{"JPEG output quality", "Change to BMP",
+                                                    "Change to PNG", "Record as WebP"}));
   EXPECT_EQ(menu_labels(submenu_of(viewer.format_menu, "JPEG output quality")),
             (Labels{"Increase by 10%", "Decrease by 10%"}));
   EXPECT_EQ(labels_under("Help..."),
@@ -118,9 +118,11 @@ TEST_F(MenuTree, RebuildReplacesTheWholeTreeTopLevelFirst) {
 }
 
 TEST_F(MenuTree, OutputFormatSwitchesItsEntries) {
-  const Labels jpeg_entries = {"JPEG output quality", "Change to BMP", "Change to PNG"};
-  const Labels bmp_entries = {"Change to JPEG", "Change to PNG"};
-  const Labels png_entries = {"Change to JPEG", "Change to BMP"};
+  // The recording format's entry comes last, whatever the capture format.
+  const Labels jpeg_entries = {"JPEG output quality", "Change to BMP", "Change to PNG",
+                               "Record as WebP"};
+  const Labels bmp_entries = {"Change to JPEG", "Change to PNG", "Record as WebP"};
+  const Labels png_entries = {"Change to JPEG", "Change to BMP", "Record as WebP"};
   struct Step {
     const char* label;
     const char* message;
@@ -265,8 +267,8 @@ TEST_F(MenuTree, BackToDefaultsKeepsFullScreenAndShowsResetLabels) {
   EXPECT_EQ(labels_under("Toggle Parameters"),
             (Labels{"Window Mode\tF", "Image Persistance On\tP", "Glass Mode On\tG",
                     "Light Map Disable\tL", "Start Recording\tR"}));
-  EXPECT_EQ(labels_under("Output Format"),
-            (Labels{"JPEG output quality", "Change to BMP", "Change to PNG"}));
+  EXPECT_EQ(labels_under("Output Format"), (Labels{"JPEG output quality", "Change to BMP",
+                                                    "Change to PNG", "Record as WebP"}));
 }
 
 TEST_F(MenuTree, CaptureAndCyclePaletteEntries) {
