@@ -3,9 +3,6 @@
 // writer or to the animated WebP encoder, so memory holds one frame at a time.
 #include "cli/animation.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,27 +12,18 @@
 
 #include "base/failure.h"
 #include "base/settings.h"
+#include "base/whole_number.h"
 #include "cli/frame_sequence.h"
 #include "cli/progress.h"
 #include "imageio/webp_animation.h"
 #include "imageio/writers.h"
 
-// Reads count whole numbers separated by the characters of separators in
-// turn ("," for X,Y; ",:," for X1,Y1:X2,Y2), each within -limit..limit.
-static int parse_numbers(const char* text, const char* separators, int count, int limit,
-                         int* values) {
-  for (int i = 0; i < count; ++i) {
-    // strtol would also take leading blanks and a plus sign.
-    if (!std::isdigit(static_cast<unsigned char>(*text)) && *text != '-') return 0;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || errno != 0 || value < -limit || value > limit) return 0;
-    if (*end != (i + 1 < count ? separators[i] : '\0')) return 0;
-    values[i] = static_cast<int>(value);
-    text = end + 1;
-  }
-  return 1;
+// Reads the whole numbers of value, separated by the characters of
+// separators in turn ("," for X,Y; ",:," for X1,Y1:X2,Y2), each within the
+// limit of a light position.
+static int parse_numbers(const char* value, const char* separators, int* values) {
+  return read_whole_numbers(value, value + std::strlen(value), separators,
+                            kLightCoordinateLimit, values) == kWholeNumber;
 }
 
 int set_light_path_file(const char* value, AnimationOptions* options) {
@@ -47,7 +35,7 @@ int set_light_path_file(const char* value, AnimationOptions* options) {
 
 int set_light_line(const char* value, AnimationOptions* options) {
   int v[4];
-  if (!parse_numbers(value, ",:,", 4, kLightCoordinateLimit, v)) return 0;
+  if (!parse_numbers(value, ",:,", v)) return 0;
   options->shape = kLineShape;
   options->from = LightPoint{v[0], v[1]};
   options->to = LightPoint{v[2], v[3]};
@@ -58,7 +46,7 @@ int set_light_line(const char* value, AnimationOptions* options) {
 // The whole circle must stay within the limit, like every other position.
 int set_light_circle(const char* value, AnimationOptions* options) {
   int v[3];
-  if (!parse_numbers(value, ",,", 3, kLightCoordinateLimit, v)) return 0;
+  if (!parse_numbers(value, ",,", v)) return 0;
   const long long reach_x = std::llabs(v[0]) + static_cast<long long>(v[2]);
   const long long reach_y = std::llabs(v[1]) + static_cast<long long>(v[2]);
   if (v[2] < 0 || reach_x > kLightCoordinateLimit || reach_y > kLightCoordinateLimit) return 0;
@@ -66,27 +54,6 @@ int set_light_circle(const char* value, AnimationOptions* options) {
   options->centre = LightPoint{v[0], v[1]};
   options->radius = v[2];
   ++options->light_paths;
-  return 1;
-}
-
-int set_frame_count(const char* value, AnimationOptions* options) {
-  int count;
-  if (!parse_numbers(value, "", 1, kFramesRange.high, &count)) return 0;
-  if (!within_range(kFramesRange, count)) return 0;
-  options->frames = count;
-  return 1;
-}
-
-// Digits with at most one decimal point; strtod alone would also take
-// blanks, signs, exponents and hexadecimal.
-int set_frame_rate(const char* value, AnimationOptions* options) {
-  if (!std::isdigit(static_cast<unsigned char>(*value))) return 0;
-  if (std::strspn(value, "0123456789.") != std::strlen(value)) return 0;
-  char* end = nullptr;
-  const double fps = std::strtod(value, &end);
-  if (*end != '\0' || !std::isfinite(fps)) return 0;
-  if (fps < kFpsRange.low || fps > kFpsRange.high) return 0;
-  options->fps = fps;
   return 1;
 }
 

@@ -9,15 +9,16 @@
 
 enum LightShape { kNoShape, kLineShape, kCircleShape };
 
-// What the command line asked for, filled by the option setters below.
+// What the command line asked for: the light path by the option setters
+// below, the frame count and rate by embossa-render's own number options.
 struct AnimationOptions {
   const char* path_file = nullptr;  // --path FILE
   LightShape shape = kNoShape;      // --line or --circle
   LightPoint from{}, to{};          // --line X1,Y1:X2,Y2
   LightPoint centre{};              // --circle CX,CY,R
   int radius = 0;
-  int frames = 0;       // --frames N; 0 when not given
-  double fps = 0;       // --fps F; 0 when not given
+  int frames = 0;       // --frames N, within kFramesRange; 0 when not given
+  double fps = 0;       // --fps F, within kFpsRange; 0 when not given
   int overwrite = 0;    // --overwrite: existing output files may be replaced
   int lossy = 0;        // --quality was given: a WebP is lossy at that quality
   int light_paths = 0;  // light paths given; only one may be
@@ -28,8 +29,6 @@ struct AnimationOptions {
 int set_light_path_file(const char* value, AnimationOptions* options);
 int set_light_line(const char* value, AnimationOptions* options);     // X1,Y1:X2,Y2
 int set_light_circle(const char* value, AnimationOptions* options);   // CX,CY,R
-int set_frame_count(const char* value, AnimationOptions* options);    // kFramesRange
-int set_frame_rate(const char* value, AnimationOptions* options);     // kFpsRange, decimals allowed
 int set_replace_outputs(const char* value, AnimationOptions* options);
 
 // Whether OUTPUT makes an animation: a number field or the .webp extension.

@@ -3,16 +3,15 @@
 // writes it with the viewer's own writers; animations are cli/animation's.
 #include "cli/render_cli.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "base/build_info.h"
 #include "base/failure.h"
 #include "base/settings.h"
+#include "base/whole_number.h"
 #include "cli/animation.h"
 #include "cli/frame_sequence.h"
 #include "imageio/writers.h"
@@ -21,49 +20,6 @@
 #include "startup/startup.h"
 
 static const char kProgram[] = "embossa-render";
-
-// The ranges come from the settings table: damping twice, transparency
-// twice, the palette count, quality three times.
-static const char kUsageFormat[] =
-    "usage: embossa-render [--light X,Y] [--damping N] [--glass] [--transparency T]\n"
-    "                      [--palette N] [--window-height H] [--quality Q] [--source]\n"
-    "                      [--fit WxH] [--keep-orientation]\n"
-    "                      [--path FILE | --line X1,Y1:X2,Y2 | --circle CX,CY,R]\n"
-    "                      [--frames N] [--fps F] [--overwrite] INPUT OUTPUT\n"
-    "Renders INPUT (JPEG, PNG or BMP) as a lit relief into OUTPUT (.bmp, .jpg,\n"
-    ".jpeg or .png).\n"
-    "  --light X,Y         light position in pixels from the bottom-left (default: centre)\n"
-    "  --damping N         damping mode with damping N, %d..%d (default: light-map mode)\n"
-    "  --glass             glass mode\n"
-    "  --transparency T    percent of the source picture mixed in, %d..%d (default %d)\n"
-    "  --palette N         palette file N, 0 or more, taken modulo %d (default 0)\n"
-    "  --window-height H   shade rows as for a window H pixels high (default: picture height)\n"
-    "  --quality Q         JPEG quality %d..%d (default %d)\n"
-    "  --source            write the decoded source picture instead of a relief\n"
-    "  --fit WxH           shrink a picture larger than a W x H screen as the viewer does\n"
-    "  --keep-orientation  the stored pixels, not turned upright by the camera's tag\n"
-    "  --help, --version   print this help or the version, and stop\n"
-    "Animations: the light moves along a path and every frame is written, to numbered\n"
-    "files when OUTPUT holds a number field (out%%04d.bmp: out0000.bmp, out0001.bmp, ...)\n"
-    "or to one animated WebP when OUTPUT ends in .webp (lossless; lossy with --quality).\n"
-    "  --path FILE         light positions from FILE, one X,Y a line\n"
-    "  --line X1,Y1:X2,Y2  N positions from X1,Y1 to X2,Y2, both ends included\n"
-    "  --circle CX,CY,R    N positions around the circle, from angle 0 counter-clockwise\n"
-    "  --frames N          N for --line and --circle, %d..%d (default %d)\n"
-    "  --fps F             frames a second of a WebP, %d..%d (default %d)\n"
-    "  --overwrite         replace existing output files (refused otherwise)\n"
-    "Positions are pixels from the bottom-left, rounded to whole pixels, and may lie\n"
-    "outside the picture, up to %d either way. Exit status: 0 done, 1 a file can't be\n"
-    "read or written (or exists), 2 a bad command line or light path file, 255 the\n"
-    "picture can't be used.\n";
-
-static void print_usage() {
-  std::printf(kUsageFormat, kDampingRange.low, kDampingRange.high, kTransparencyRange.low,
-              kTransparencyRange.high, kTransparencyRange.start, kPaletteFiles,
-              kJpegQualityRange.low, kJpegQualityRange.high, kJpegQualityRange.start,
-              kFramesRange.low, kFramesRange.high, kFramesRange.start, kFpsRange.low,
-              kFpsRange.high, kFpsRange.start, kLightCoordinateLimit);
-}
 
 constexpr int kUnset = INT_MIN;
 
@@ -78,110 +34,284 @@ struct RenderOptions {
   int source = 0;
   int fit_width = 0, fit_height = 0;  // 0: the picture at full size
   int keep_orientation = 0;
+  int stop = 0;  // --help or --version printed what it prints: nothing more to do
   const char* input = nullptr;
   const char* output = nullptr;
   AnimationOptions animation;
 };
 
-// Parses a whole decimal number in [low, high]; 1 on success.
-static int parse_int(const char* text, int low, int high, int* out) {
-  if (!text || !*text) return 0;
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (*end != '\0' || value < low || value > high) return 0;
-  *out = static_cast<int>(value);
+// Reads the whole numbers of text into values, separated by the characters
+// of separators in turn, each from low to high; 1 on success.
+static int parse_ints(const char* text, const char* separators, int low, int high,
+                      int* values) {
+  const int limit = high > -low ? high : -low;
+  if (read_whole_numbers(text, text + std::strlen(text), separators, limit, values) !=
+      kWholeNumber)
+    return 0;
+  for (size_t i = 0; i <= std::strlen(separators); ++i)
+    if (values[i] < low || values[i] > high) return 0;
   return 1;
 }
 
-static int parse_light(const char* text, RenderOptions* o) {
-  if (!text) return 0;
-  const char* comma = std::strchr(text, ',');
-  if (!comma || comma - text > 15) return 0;
-  char x[16];
-  std::snprintf(x, sizeof x, "%.*s", static_cast<int>(comma - text), text);
-  return parse_int(x, -kLightCoordinateLimit, kLightCoordinateLimit, &o->light_x) &&
-         parse_int(comma + 1, -kLightCoordinateLimit, kLightCoordinateLimit, &o->light_y);
+static int parse_int(const char* text, int low, int high, int* out) {
+  int value;
+  if (!parse_ints(text, "", low, high, &value)) return 0;
+  *out = value;
+  return 1;
 }
 
 static int parse_setting(const char* text, const SettingRange& range, int* out) {
   return parse_int(text, range.low, range.high, out);
 }
 
-static int set_damping(const char* v, RenderOptions* o) {
-  return parse_setting(v, kDampingRange, &o->damping);
+// Digits with at most one decimal point, blanks allowed around as around a
+// whole number; strtod alone would also take signs, exponents and
+// hexadecimal.
+static int parse_decimal(const char* text, const SettingRange& range, double* out) {
+  const char* end = text + std::strlen(text);
+  const char* number = skip_blanks(text, end);
+  const char* after = number + std::strspn(number, "0123456789.");
+  if (after == number || *number == '.' || skip_blanks(after, end) != end) return 0;
+  char* stop = nullptr;
+  const double value = std::strtod(number, &stop);
+  if (stop != after || value < range.low || value > range.high) return 0;
+  *out = value;
+  return 1;
 }
-static int set_glass(const char*, RenderOptions* o) { return o->glass = 1; }
-static int set_transparency(const char* v, RenderOptions* o) {
-  return parse_setting(v, kTransparencyRange, &o->transparency);
+
+// The setters take an option's value, and its range from the option table
+// where it has one; each returns 1, or 0 when the value is refused.
+static int set_light(const char* v, const SettingRange*, RenderOptions* o) {
+  int xy[2];
+  if (!parse_ints(v, ",", -kLightCoordinateLimit, kLightCoordinateLimit, xy)) return 0;
+  o->light_x = xy[0];
+  o->light_y = xy[1];
+  return 1;
 }
-static int set_palette(const char* v, RenderOptions* o) {
+static int set_damping(const char* v, const SettingRange* range, RenderOptions* o) {
+  return parse_setting(v, *range, &o->damping);
+}
+static int set_glass(const char*, const SettingRange*, RenderOptions* o) { return o->glass = 1; }
+static int set_transparency(const char* v, const SettingRange* range, RenderOptions* o) {
+  return parse_setting(v, *range, &o->transparency);
+}
+static int set_palette(const char* v, const SettingRange*, RenderOptions* o) {
   return parse_int(v, 0, INT_MAX, &o->palette);
 }
-static int set_window_height(const char* v, RenderOptions* o) {
+static int set_window_height(const char* v, const SettingRange*, RenderOptions* o) {
   return parse_int(v, 1, INT_MAX, &o->window_height);
 }
-static int set_quality(const char* v, RenderOptions* o) {
+static int set_quality(const char* v, const SettingRange* range, RenderOptions* o) {
   o->animation.lossy = 1;
-  return parse_setting(v, kJpegQualityRange, &o->quality);
+  return parse_setting(v, *range, &o->quality);
 }
-static int set_source(const char*, RenderOptions* o) { return o->source = 1; }
-static int set_fit(const char* v, RenderOptions* o) {
-  if (!v) return 0;
-  const char* x = std::strchr(v, 'x');
-  if (!x || x - v > 15) return 0;
-  char width[16];
-  std::snprintf(width, sizeof width, "%.*s", static_cast<int>(x - v), v);
-  return parse_int(width, 1, 1000000, &o->fit_width) &&
-         parse_int(x + 1, 1, 1000000, &o->fit_height);
+static int set_source(const char*, const SettingRange*, RenderOptions* o) {
+  return o->source = 1;
 }
-static int set_keep_orientation(const char*, RenderOptions* o) {
+static int set_fit(const char* v, const SettingRange*, RenderOptions* o) {
+  int sides[2];
+  if (!parse_ints(v, "x", 1, 1000000, sides)) return 0;
+  o->fit_width = sides[0];
+  o->fit_height = sides[1];
+  return 1;
+}
+static int set_keep_orientation(const char*, const SettingRange*, RenderOptions* o) {
   return o->keep_orientation = 1;
 }
-static int set_path(const char* v, RenderOptions* o) {
+static int show_help(const char*, const SettingRange*, RenderOptions* o);
+static int show_version(const char*, const SettingRange*, RenderOptions* o) {
+  std::printf("%s %s\n", kProgram, kEmbossaVersion);
+  return o->stop = 1;
+}
+static int set_path(const char* v, const SettingRange*, RenderOptions* o) {
   return set_light_path_file(v, &o->animation);
 }
-static int set_line(const char* v, RenderOptions* o) { return set_light_line(v, &o->animation); }
-static int set_circle(const char* v, RenderOptions* o) {
+static int set_line(const char* v, const SettingRange*, RenderOptions* o) {
+  return set_light_line(v, &o->animation);
+}
+static int set_circle(const char* v, const SettingRange*, RenderOptions* o) {
   return set_light_circle(v, &o->animation);
 }
-static int set_frames(const char* v, RenderOptions* o) {
-  return set_frame_count(v, &o->animation);
+static int set_frames(const char* v, const SettingRange* range, RenderOptions* o) {
+  return parse_setting(v, *range, &o->animation.frames);
 }
-static int set_fps(const char* v, RenderOptions* o) { return set_frame_rate(v, &o->animation); }
-static int set_overwrite(const char* v, RenderOptions* o) {
+static int set_fps(const char* v, const SettingRange* range, RenderOptions* o) {
+  return parse_decimal(v, *range, &o->animation.fps);
+}
+static int set_overwrite(const char* v, const SettingRange*, RenderOptions* o) {
   return set_replace_outputs(v, &o->animation);
 }
 
+// Where an option shows in the synopsis and in the help.
+enum OptionGroup {
+  kPictureOption,    // [--name VALUE], described with the picture's options
+  kInfoOption,       // prints and stops; described there too, not in the synopsis
+  kLightPathOption,  // one choice of [--path ... | --line ... | --circle ...], under Animations
+  kAnimationOption,  // [--name VALUE], described under Animations
+};
+
 struct OptionRow {
   const char* name;
-  int takes_value;
-  int (*apply)(const char* value, RenderOptions* options);
-  const char* expects;         // said when the value is refused
-  const SettingRange* range;   // fills the expects text's %d..%d, when set
+  const char* value;  // the value's placeholder; null for an option without one
+  OptionGroup group;
+  int (*apply)(const char* value, const SettingRange* range, RenderOptions* options);
+  const char* help;           // what the option does; may hold one %d, for figure
+  int figure;                 // a count the help names (the palettes')
+  const SettingRange* range;  // the values taken, where the settings table has them
+  const char* absent;         // what holds without the option, when not the range's start
+  const char* expects;        // said when the value is refused, before the range if any
 };
 
 static const OptionRow kOptions[] = {
-    {"--light", 1, parse_light, "two whole numbers X,Y", nullptr},
-    {"--damping", 1, set_damping, "a whole number from %d to %d", &kDampingRange},
-    {"--glass", 0, set_glass, "", nullptr},
-    {"--transparency", 1, set_transparency, "a whole number from %d to %d", &kTransparencyRange},
-    {"--palette", 1, set_palette, "a whole number, 0 or more", nullptr},
-    {"--window-height", 1, set_window_height, "a whole number, 1 or more", nullptr},
-    {"--quality", 1, set_quality, "a whole number from %d to %d", &kJpegQualityRange},
-    {"--source", 0, set_source, "", nullptr},
-    {"--fit", 1, set_fit, "a screen size WxH, such as 1920x1080", nullptr},
-    {"--keep-orientation", 0, set_keep_orientation, "", nullptr},
-    {"--path", 1, set_path, "a file name", nullptr},
-    {"--line", 1, set_line, "two positions X1,Y1:X2,Y2 (whole numbers)", nullptr},
-    {"--circle", 1, set_circle, "CX,CY,R: a centre and a radius, 0 or more (whole numbers)",
+    {"--light", "X,Y", kPictureOption, set_light, "light position in pixels from the bottom-left",
+     0, nullptr, "centre", "two whole numbers X,Y"},
+    {"--damping", "N", kPictureOption, set_damping, "damping mode with damping N", 0,
+     &kDampingRange, "light-map mode", "a whole number"},
+    {"--glass", nullptr, kPictureOption, set_glass, "glass mode", 0, nullptr, nullptr, nullptr},
+    {"--transparency", "T", kPictureOption, set_transparency,
+     "percent of the source picture mixed in", 0, &kTransparencyRange, nullptr,
+     "a whole number"},
+    {"--palette", "N", kPictureOption, set_palette,
+     "palette file N, 0 or more, taken modulo %d (default 0)", kPaletteFiles, nullptr, nullptr,
+     "a whole number, 0 or more"},
+    {"--window-height", "H", kPictureOption, set_window_height,
+     "shade rows as for a window H pixels high", 0, nullptr, "picture height",
+     "a whole number, 1 or more"},
+    {"--quality", "Q", kPictureOption, set_quality, "JPEG quality", 0, &kJpegQualityRange,
+     nullptr, "a whole number"},
+    {"--source", nullptr, kPictureOption, set_source,
+     "write the decoded source picture instead of a relief", 0, nullptr, nullptr, nullptr},
+    {"--fit", "WxH", kPictureOption, set_fit,
+     "shrink a picture larger than a W x H screen as the viewer does", 0, nullptr, nullptr,
+     "a screen size WxH, such as 1920x1080"},
+    {"--keep-orientation", nullptr, kPictureOption, set_keep_orientation,
+     "the stored pixels, not turned upright by the camera's tag", 0, nullptr, nullptr, nullptr},
+    {"--help", nullptr, kInfoOption, show_help, "print this help and stop", 0, nullptr, nullptr,
      nullptr},
-    {"--frames", 1, set_frames, "a whole number from %d to %d", &kFramesRange},
-    {"--fps", 1, set_fps, "a number from %d to %d", &kFpsRange},
-    {"--overwrite", 0, set_overwrite, "", nullptr},
+    {"--version", nullptr, kInfoOption, show_version, "print the version and stop", 0, nullptr,
+     nullptr, nullptr},
+    {"--path", "FILE", kLightPathOption, set_path, "light positions from FILE, one X,Y a line", 0,
+     nullptr, nullptr, "a file name"},
+    {"--line", "X1,Y1:X2,Y2", kLightPathOption, set_line,
+     "N positions from X1,Y1 to X2,Y2, both ends included", 0, nullptr, nullptr,
+     "two positions X1,Y1:X2,Y2 (whole numbers)"},
+    {"--circle", "CX,CY,R", kLightPathOption, set_circle,
+     "N positions around the circle, from angle 0 counter-clockwise", 0, nullptr, nullptr,
+     "CX,CY,R: a centre and a radius, 0 or more (whole numbers)"},
+    {"--frames", "N", kAnimationOption, set_frames, "N for --line and --circle", 0,
+     &kFramesRange, nullptr, "a whole number"},
+    {"--fps", "F", kAnimationOption, set_fps, "frames a second of a WebP", 0, &kFpsRange, nullptr,
+     "a number"},
+    {"--overwrite", nullptr, kAnimationOption, set_overwrite,
+     "replace existing output files (refused otherwise)", 0, nullptr, nullptr, nullptr},
 };
 
+constexpr int kSynopsisWidth = 80;
+static const char kAbout[] = "Renders INPUT (JPEG, PNG or BMP) as a lit relief into OUTPUT (%s).\n";
+static const char kAnimationsAbout[] =
+    "Animations: the light moves along a path and every frame is written, to numbered\n"
+    "files when OUTPUT holds a number field (out%04d.bmp: out0000.bmp, out0001.bmp, ...)\n"
+    "or to one animated WebP when OUTPUT ends in .webp (lossless; lossy with --quality).\n";
+static const char kClosing[] =
+    "Positions are pixels from the bottom-left, rounded to whole pixels, and may lie\n"
+    "outside the picture, up to %d either way. Exit status: 0 done, 1 a file can't be\n"
+    "read or written (or exists), 2 a bad command line or light path file, 255 the\n"
+    "picture can't be used.\n";
+
+// "--light X,Y": an option as the synopsis and the help write it.
+static void name_with_value(const OptionRow& row, char* out, int size) {
+  std::snprintf(out, size, "%s%s%s", row.name, row.value ? " " : "", row.value ? row.value : "");
+}
+
+// Puts item on the synopsis's line, or on a new line under the first item
+// (indent columns in) when it would reach past the width.
+static void put_synopsis_item(const char* item, int indent, int* column) {
+  const int length = static_cast<int>(std::strlen(item));
+  if (*column + 1 + length > kSynopsisWidth) {
+    std::printf("\n%*s", indent, "");
+    *column = indent;
+  }
+  std::printf(" %s", item);
+  *column += 1 + length;
+}
+
+// Every option but those that print and stop, each in brackets; the light
+// paths exclude each other and share one pair, split by |.
+static void print_synopsis() {
+  const int indent = std::printf("usage: %s", kProgram);
+  int column = indent;
+  const size_t count = sizeof kOptions / sizeof kOptions[0];
+  char item[128];
+  for (size_t i = 0; i < count; ++i) {
+    if (kOptions[i].group == kInfoOption) continue;
+    int used = std::snprintf(item, sizeof item, "[");
+    for (;; ++i) {
+      name_with_value(kOptions[i], item + used, sizeof item - used);
+      used += static_cast<int>(std::strlen(item + used));
+      const bool choice_follows = kOptions[i].group == kLightPathOption && i + 1 < count &&
+                                  kOptions[i + 1].group == kLightPathOption;
+      if (!choice_follows) break;
+      used += std::snprintf(item + used, sizeof item - used, " | ");
+    }
+    std::snprintf(item + used, sizeof item - used, "]");
+    put_synopsis_item(item, indent, &column);
+  }
+  put_synopsis_item("INPUT OUTPUT", indent, &column);
+  std::putchar('\n');
+}
+
+// One help line: the option and its value, what it does, its range and what
+// holds without it.
+static void print_help_line(const OptionRow& row) {
+  char option[32];
+  name_with_value(row, option, sizeof option);
+  std::printf("  %-19s ", option);
+  std::printf(row.help, row.figure);
+  if (row.range) std::printf(", %d..%d", row.range->low, row.range->high);
+  if (row.absent)
+    std::printf(" (default: %s)", row.absent);
+  else if (row.range)
+    std::printf(" (default %d)", row.range->start);
+  std::putchar('\n');
+}
+
+static bool is_animation_group(OptionGroup group) {
+  return group == kLightPathOption || group == kAnimationOption;
+}
+
+static void print_usage() {
+  print_synopsis();
+  char extensions[64];
+  list_extensions("or", extensions, sizeof extensions);
+  std::printf(kAbout, extensions);
+  for (const OptionRow& row : kOptions)
+    if (!is_animation_group(row.group)) print_help_line(row);
+  std::fputs(kAnimationsAbout, stdout);
+  for (const OptionRow& row : kOptions)
+    if (is_animation_group(row.group)) print_help_line(row);
+  std::printf(kClosing, kLightCoordinateLimit);
+}
+
+static int show_help(const char*, const SettingRange*, RenderOptions* o) {
+  print_usage();
+  return o->stop = 1;
+}
+
 static int usage_error(const char* what, const char* detail) {
-  std::fprintf(stderr, "embossa-render: %s%s (see --help)\n", what, detail);
+  std::fprintf(stderr, "%s: %s%s (see --help)\n", kProgram, what, detail);
+  return 2;
+}
+
+// "--damping takes a whole number from 0 to 512, not '600'".
+static int refuse_value(const OptionRow& row, const char* value) {
+  char expects[96];
+  if (row.range)
+    std::snprintf(expects, sizeof expects, "%s from %d to %d", row.expects, row.range->low,
+                  row.range->high);
+  else
+    std::snprintf(expects, sizeof expects, "%s", row.expects);
+  std::fprintf(stderr, "%s: %s takes %s, not '%s' (see --help)\n", kProgram, row.name, expects,
+               value ? value : "");
   return 2;
 }
 
@@ -189,19 +319,11 @@ static int apply_option(int argc, char** argv, int* i, RenderOptions* o) {
   for (const OptionRow& row : kOptions) {
     if (std::strcmp(argv[*i], row.name) != 0) continue;
     const char* value = nullptr;
-    if (row.takes_value) {
+    if (row.value) {
       if (*i + 1 >= argc) return usage_error(row.name, " needs a value");
       value = argv[++*i];
     }
-    if (!row.apply(value, o)) {
-      char expects[64];
-      std::snprintf(expects, sizeof expects, row.expects, row.range ? row.range->low : 0,
-                    row.range ? row.range->high : 0);
-      std::fprintf(stderr, "embossa-render: %s takes %s, not '%s' (see --help)\n", row.name,
-                   expects, value ? value : "");
-      return 2;
-    }
-    return 0;
+    return row.apply(value, row.range, o) ? 0 : refuse_value(row, value);
   }
   return usage_error("unknown option ", argv[*i]);
 }
@@ -210,17 +332,10 @@ static int apply_option(int argc, char** argv, int* i, RenderOptions* o) {
 // after an error.
 static int parse_options(int argc, char** argv, RenderOptions* o) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      print_usage();
-      return 1;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("embossa-render %s\n", kEmbossaVersion);
-      return 1;
-    }
     if (argv[i][0] == '-' && argv[i][1] == '-') {
       const int status = apply_option(argc, argv, &i, o);
       if (status != 0) return status;
+      if (o->stop) return 1;
     } else if (!o->input) {
       o->input = argv[i];
     } else if (!o->output) {
@@ -230,8 +345,13 @@ static int parse_options(int argc, char** argv, RenderOptions* o) {
     }
   }
   if (!o->output) return usage_error("needs INPUT and OUTPUT", "");
-  if (!format_for_name(o->output) && !is_animation_output(o->output))
-    return usage_error("OUTPUT must end in .bmp, .jpg, .jpeg or .png: ", o->output);
+  if (!format_for_name(o->output) && !is_animation_output(o->output)) {
+    char extensions[64];
+    list_extensions("or", extensions, sizeof extensions);
+    char what[96];
+    std::snprintf(what, sizeof what, "OUTPUT must end in %s: ", extensions);
+    return usage_error(what, o->output);
+  }
   return check_animation(o->animation, o->output, o->source, o->light_x != kUnset);
 }
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/whole_number.h"
 #include "imageio/safe_write.h"
-
 
 // Why a path file was refused; each has its text in kFaultTexts, but for a
 // read error and memory, which say the system's error.
@@ -59,7 +59,8 @@ void free_light_path(LightPath* path) {
 }
 
 // Reads one line without its "\n" into line (kLineMax + 1 bytes, the count in
-// *length). Returns 1 for a line, 0 at the end of the file or on a read
+// *length), a carriage return read as a blank so that "\r\n" line ends read
+// as any other. Returns 1 for a line, 0 at the end of the file or on a read
 // error, -1 for a line longer than kLineMax (consumed all the same).
 static int read_line(std::FILE* in, char* line, int* length) {
   int c = std::getc(in);
@@ -68,46 +69,27 @@ static int read_line(std::FILE* in, char* line, int* length) {
   int too_long = 0;
   for (; c != EOF && c != '\n'; c = std::getc(in)) {
     if (*length < kLineMax)
-      line[(*length)++] = static_cast<char>(c);
+      line[(*length)++] = c == '\r' ? ' ' : static_cast<char>(c);
     else
       too_long = 1;
   }
   return too_long ? -1 : 1;
 }
 
-static const char* skip_blanks(const char* at, const char* end) {
-  while (at < end && (*at == ' ' || *at == '\t' || *at == '\r')) ++at;
-  return at;
-}
-
-// One whole number with optional blanks around it, from *at on. Returns the
-// fault; the value is kept only when it is within the limit.
-static LightPathFault parse_number(const char** at, const char* end, int* value) {
-  const char* p = skip_blanks(*at, end);
-  const int negative = p < end && *p == '-';
-  if (negative) ++p;
-  if (p == end || *p < '0' || *p > '9') return kLightPathBadLine;
-  long long magnitude = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p)
-    if (magnitude <= kLightCoordinateLimit) magnitude = 10 * magnitude + (*p - '0');
-  *at = skip_blanks(p, end);
-  if (!within_limit(magnitude)) return kLightPathOutOfRange;
-  *value = static_cast<int>(negative ? -magnitude : magnitude);
-  return kLightPathFine;
-}
-
-// "X,Y" with blanks allowed around each number.
+// "X,Y": two whole numbers, a form that is wrong outweighing a number beyond
+// the limit.
 static LightPathFault parse_position(const char* line, int length, LightPoint* point) {
-  const char* at = line;
-  const char* end = line + length;
-  LightPathFault fault = parse_number(&at, end, &point->x);
-  if (fault == kLightPathBadLine) return fault;
-  if (at == end || *at != ',') return kLightPathBadLine;
-  ++at;
-  const LightPathFault second = parse_number(&at, end, &point->y);
-  if (second != kLightPathFine) return second;
-  if (at != end) return kLightPathBadLine;
-  return fault;
+  int xy[2];
+  switch (read_whole_numbers(line, line + length, ",", kLightCoordinateLimit, xy)) {
+    case kWholeNumber:
+      *point = LightPoint{xy[0], xy[1]};
+      return kLightPathFine;
+    case kWholeNumberBeyond:
+      return kLightPathOutOfRange;
+    case kNotWholeNumber:
+      break;
+  }
+  return kLightPathBadLine;
 }
 
 static int is_blank(const char* line, int length) {

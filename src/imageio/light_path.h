@@ -35,8 +35,8 @@ int append_light_point(LightPath* path, int x, int y);
 void free_light_path(LightPath* path);
 
 // Reads a path file into path, which must be empty. Each line holds two whole
-// numbers separated by a comma, with spaces or tabs allowed around each and
-// "\r\n" line ends accepted; blank lines are skipped. Returns true with at
+// numbers (base/whole_number.h) separated by a comma, with spaces or tabs
+// allowed around each and "\r\n" line ends accepted; blank lines are skipped. Returns true with at
 // least one position, or false with path left empty and the reason: the
 // system's error for a file that can't be read (or memory), else the line
 // that is wrong ("line 3 is not two whole numbers X,Y").

@@ -224,7 +224,7 @@ TEST_F(AnimationCli, RefusesBadCommandLinesWritingNothing) {
       {{"--line", "1,2,3,4", f}, ""},
       {{"--line", "1,2:3,4x", f}, ""},
       {{"--line", "1000001,0:0,0", f}, ""},
-      {{"--line", " 1,2:3,4", f}, ""},
+      {{"--line", "+1,2:3,4", f}, ""},
       {{"--circle", "1,2", f},
        "--circle takes CX,CY,R: a centre and a radius, 0 or more (whole numbers), not '1,2' "
        "(see --help)"},

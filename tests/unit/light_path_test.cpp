@@ -196,6 +196,8 @@ TEST_F(LightPathFile, RefusesBadFilesNamingTheLine) {
        "line 1 has a number beyond the limit of 1000000 either way"},
       {"more digits than any int", "99999999999999999999,1\n",
        "line 1 has a number beyond the limit of 1000000 either way"},
+      {"a number beyond the limit before a word", "1,1000001 x\n",
+       "line 1 is not two whole numbers X,Y"},
       {"a line without end", "1,2\n" + std::string(100, ' ') + "3,4\n",
        "line 2 is too long for a position X,Y"},
       {"empty", "", "the light path holds no positions"},

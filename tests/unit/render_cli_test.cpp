@@ -9,6 +9,7 @@
 #include "base/build_info.h"
 #include "cli/render_cli.h"
 #include "imageio/bmp.h"
+#include "imageio/writers.h"
 #include "startup/fit.h"
 #include "support/exif_jpeg.h"
 #include "support/render_run.h"
@@ -73,12 +74,63 @@ TEST_F(RenderCli, RefusesBadCommandLinesWithOneUsageLine) {
   }
 }
 
-TEST_F(RenderCli, HelpPrintsTheUsage) {
-  EXPECT_EQ(run({"--help"}), 0);
-  EXPECT_EQ(out_.rfind("usage: embossa-render", 0), 0u);
-  EXPECT_NE(out_.find("--window-height H"), std::string::npos);
-  EXPECT_NE(out_.find("--fit WxH"), std::string::npos);
-  EXPECT_NE(out_.find("--keep-orientation"), std::string::npos);
+// Every option shows in the help, with its value, and is one the command
+// line knows; the synopsis brackets each but --help and --version, the light
+// paths as one choice. The extensions are the writers'.
+TEST_F(RenderCli, HelpListsEveryOptionAndTheWritersExtensions) {
+  ASSERT_EQ(run({"--help"}), 0);
+  EXPECT_EQ(out_.rfind("usage: embossa-render ", 0), 0u);
+  const std::string choice = "[--path FILE | --line X1,Y1:X2,Y2 | --circle CX,CY,R]";
+  const struct {
+    std::string option;   // as the help line starts
+    std::string synopsis;  // its item there; empty: not there
+  } options[] = {
+      {"--light X,Y", "[--light X,Y]"},
+      {"--damping N", "[--damping N]"},
+      {"--glass", "[--glass]"},
+      {"--transparency T", "[--transparency T]"},
+      {"--palette N", "[--palette N]"},
+      {"--window-height H", "[--window-height H]"},
+      {"--quality Q", "[--quality Q]"},
+      {"--source", "[--source]"},
+      {"--fit WxH", "[--fit WxH]"},
+      {"--keep-orientation", "[--keep-orientation]"},
+      {"--help", ""},
+      {"--version", ""},
+      {"--path FILE", choice},
+      {"--line X1,Y1:X2,Y2", choice},
+      {"--circle CX,CY,R", choice},
+      {"--frames N", "[--frames N]"},
+      {"--fps F", "[--fps F]"},
+      {"--overwrite", "[--overwrite]"},
+  };
+  const std::string help = out_;
+  const std::string synopsis = help.substr(0, help.find("\nRenders "));
+  size_t help_lines = 0;
+  for (size_t at = help.find("\n  --"); at != std::string::npos; at = help.find("\n  --", at + 1))
+    ++help_lines;
+  EXPECT_EQ(help_lines, sizeof options / sizeof options[0]);
+  for (const auto& o : options) {
+    SCOPED_TRACE(o.option);
+    EXPECT_NE(help.find("\n  " + o.option + " "), std::string::npos);
+    const std::string name = o.option.substr(0, o.option.find(' '));
+    if (o.synopsis.empty()) {
+      EXPECT_EQ(synopsis.find(name), std::string::npos);
+    } else {
+      EXPECT_NE(synopsis.find(o.synopsis), std::string::npos);
+    }
+    // Known to the command line: it prints, or asks for its value or INPUT.
+    run({name});
+    EXPECT_EQ(err_.find("unknown option"), std::string::npos) << err_;
+  }
+
+  char extensions[64];
+  list_extensions("or", extensions, sizeof extensions);
+  EXPECT_NE(help.find(std::string("OUTPUT (") + extensions + ")"), std::string::npos);
+  const std::string gif = dir_ + "/out.gif";
+  EXPECT_EQ(run({picture_, gif}), 2);
+  EXPECT_EQ(err_, std::string("embossa-render: OUTPUT must end in ") + extensions + ": " + gif +
+                      " (see --help)\n");
 }
 
 TEST_F(RenderCli, FitAndOrientationOptionsShapeTheSource) {
