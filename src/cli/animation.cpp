@@ -15,7 +15,9 @@
 #include "base/whole_number.h"
 #include "cli/frame_sequence.h"
 #include "cli/progress.h"
+#include "imageio/animations.h"
 #include "imageio/webp_animation.h"
+#include "render/frame_pipeline.h"
 #include "imageio/writers.h"
 
 // Reads the whole numbers of value, separated by the characters of
@@ -59,13 +61,8 @@ int set_light_circle(const char* value, AnimationOptions* options) {
 
 int set_replace_outputs(const char*, AnimationOptions* options) { return options->overwrite = 1; }
 
-static int is_webp_name(const char* output) {
-  const char* dot = std::strrchr(output, '.');
-  return dot && strcasecmp(dot, ".webp") == 0;
-}
-
 int is_animation_output(const char* output) {
-  return is_webp_name(output) || numbered_kind(output) != kPlainName;
+  return is_animation_name(output) || numbered_kind(output) != kPlainName;
 }
 
 static int refuse(const char* what, const char* output) {
@@ -80,8 +77,8 @@ static int check_output(const char* output) {
   if (kind == kBadNumberedName)
     return refuse("OUTPUT may hold one number field (%d, %04d) and no other % but %%: ",
                   output);
-  if (kind == kNumberedName && is_webp_name(output))
-    return refuse("a .webp OUTPUT holds the whole animation and takes no number field: ",
+  if (kind == kNumberedName && is_animation_name(output))
+    return refuse("a .webp or .mp4 OUTPUT holds the whole animation and takes no number field: ",
                   output);
   if (kind == kNumberedName && !format_for_name(output)) {
     char extensions[64];
@@ -100,15 +97,15 @@ int check_animation(const AnimationOptions& options, const char* output, int sou
   if (options.light_paths > 1)
     return refuse("give one light path: --path, --line or --circle", nullptr);
   if (options.light_paths && !animated)
-    return refuse("a light path needs OUTPUT with a number field (out%04d.bmp) or .webp: ",
+    return refuse("a light path needs OUTPUT with a number field (out%04d.bmp), .webp or .mp4: ",
                   output);
   if (options.light_paths && light_given)
     return refuse("--light and a light path exclude each other", nullptr);
   if (source && animated) return refuse("--source writes one picture, not an animation", nullptr);
   if (options.frames && options.shape == kNoShape)
     return refuse("--frames goes with --line or --circle", nullptr);
-  if (options.fps != 0 && !is_webp_name(output))
-    return refuse("--fps goes with a .webp OUTPUT", nullptr);
+  if (options.fps != 0 && !is_animation_name(output))
+    return refuse("--fps goes with a .webp or .mp4 OUTPUT", nullptr);
   return 0;
 }
 
@@ -138,15 +135,17 @@ static int make_light_path(const AnimationOptions& options, const Shading& shadi
   return 1;
 }
 
-// Where the frames go: numbered files through their writer, or one WebP.
+// Where the frames go: numbered files through their writer, or one
+// animation (WebP or MP4). The frame pipeline's consumer thread hands them
+// over in order.
 struct FrameSink {
   const char* output;
-  PictureWriter write;    // numbered files; null for a WebP
-  WebpAnimation* webp;    // the WebP being encoded
+  PictureWriter write;    // numbered files; null for an animation
+  Animation* animation;   // the animation being encoded
   int quality;
-  double fps;
   int replace;            // --overwrite
   int written;            // frames handed over so far
+  char failed_name[kFrameNameMax];  // the file a failure was in
 };
 
 static int refuse_taken(const char* name) {
@@ -168,17 +167,17 @@ static int open_numbered(int count, FrameSink* sink) {
   return 0;
 }
 
-// The file is written when the last frame is encoded; whether it can be is
+// The file gets its name when the last frame is encoded; whether it can is
 // checked before the first.
-static int open_webp(const AnimationOptions& options, const Picture& relief, FrameSink* sink) {
+static int open_movie(const AnimationOptions& options, const Picture& relief, FrameSink* sink) {
   struct stat info;
   if (!sink->replace && lstat(sink->output, &info) == 0) return refuse_taken(sink->output);
-  WebpAnimationSettings settings;
+  AnimationSettings settings;
   settings.quality = options.lossy ? sink->quality : -1;
-  sink->fps = options.fps != 0 ? options.fps : kFpsRange.start;
+  settings.fps = options.fps != 0 ? options.fps : kFpsRange.start;
   Failure why;
   if (check_webp_destination(sink->output, sink->replace, &why) &&
-      open_webp_animation(relief.width, relief.height, settings, &sink->webp, &why))
+      open_animation(sink->output, relief.width, relief.height, settings, &sink->animation, &why))
     return 0;
   print_failure(stderr, kProgram, sink->output, why);
   return 1;
@@ -186,61 +185,75 @@ static int open_webp(const AnimationOptions& options, const Picture& relief, Fra
 
 static int open_sink(const AnimationOptions& options, const Picture& relief, int count,
                      FrameSink* sink) {
-  return is_webp_name(sink->output) ? open_webp(options, relief, sink)
-                                    : open_numbered(count, sink);
+  return is_animation_name(sink->output) ? open_movie(options, relief, sink)
+                                         : open_numbered(count, sink);
 }
 
-// Hands the frame over; on failure fills name with the file that failed.
-static bool put_frame(FrameSink* sink, const Picture& frame, char* name, Failure* why) {
-  const int number = sink->written;
-  std::snprintf(name, kFrameNameMax, "%s", sink->output);
-  if (sink->webp) {
-    if (!add_webp_frame(sink->webp, frame, webp_frame_timestamp(number, sink->fps), why))
-      return false;
+// The pipeline's consumer: hands frame index over; on failure notes the
+// file that failed.
+static bool put_frame(void* context, int index, const Picture& frame, Failure* why) {
+  FrameSink* sink = static_cast<FrameSink*>(context);
+  std::snprintf(sink->failed_name, kFrameNameMax, "%s", sink->output);
+  if (sink->animation) {
+    if (!add_animation_frame(sink->animation, frame, why)) return false;
   } else {
-    numbered_name(sink->output, number, name, kFrameNameMax);
-    if (!sink->write(name, frame, sink->quality, why)) return false;
+    numbered_name(sink->output, index, sink->failed_name, kFrameNameMax);
+    if (!sink->write(sink->failed_name, frame, sink->quality, why)) return false;
   }
   ++sink->written;
   return true;
 }
 
 // A failed run takes back what it wrote: the frames before the failure, or
-// the WebP that was never finished.
+// the animation that was never finished.
 static void drop_sink(FrameSink* sink) {
-  if (sink->webp)
-    abort_webp_animation(sink->webp);
+  if (sink->animation)
+    abort_animation(sink->animation);
   else
     remove_frames(sink->output, sink->written);
 }
 
 static bool close_sink(FrameSink* sink, Failure* why) {
-  if (!sink->webp) return true;
-  return finish_webp_animation(sink->webp, sink->output, sink->replace,
-                               webp_frame_timestamp(sink->written, sink->fps), why);
+  if (!sink->animation) return true;
+  std::snprintf(sink->failed_name, kFrameNameMax, "%s", sink->output);
+  return finish_animation(sink->animation, sink->output, sink->replace, why);
 }
 
-static int render_frames(const LightPath& path, const ReliefScene& scene, Shading shading,
-                         Picture* relief, FrameSink* sink) {
+struct ProgressShown {
   Progress progress;
-  start_progress(&progress);
-  char name[kFrameNameMax];
+  const char* what;
+};
+
+static void on_progress(void* context, PipelineProgress now) {
+  ProgressShown* shown = static_cast<ProgressShown*>(context);
+  if (now.consumed > 0) show_progress(&shown->progress, shown->what, now.consumed, now.submitted);
+}
+
+// Every frame rendered on every core and handed to the sink in order.
+static int render_frames(const LightPath& path, const ReliefScene& scene, Shading shading,
+                         FrameSink* sink) {
   Failure why;
-  bool ok = true;
-  for (int i = 0; i < path.count && ok; ++i) {
-    shading.light_x = path.points[i].x;
-    shading.light_y = path.points[i].y;
-    render_relief(scene, shading, relief->pixels.get());
-    ok = put_frame(sink, *relief, name, &why);
-    if (ok) show_progress(&progress, sink->output, i + 1, path.count);
+  FramePipeline* pipeline = nullptr;
+  if (!start_frame_pipeline(scene, workers_for_batch(), put_frame, sink, &pipeline, &why)) {
+    drop_sink(sink);
+    print_failure(stderr, kProgram, sink->output, why);
+    return 1;
   }
-  end_progress(&progress);
+  FrameJob job;
+  std::memcpy(job.palette.data(), scene.palette, job.palette.size());
+  for (int i = 0; i < path.count; ++i) {
+    job.shading = shading;
+    job.shading.light_x = path.points[i].x;
+    job.shading.light_y = path.points[i].y;
+    submit_frame(pipeline, job);
+  }
+  ProgressShown shown{Progress{}, sink->output};
+  start_progress(&shown.progress);
+  bool ok = finish_frame_pipeline(pipeline, on_progress, &shown, &why);
+  end_progress(&shown.progress);
   if (!ok) drop_sink(sink);
-  if (ok && !close_sink(sink, &why)) {
-    ok = false;
-    std::snprintf(name, sizeof name, "%s", sink->output);
-  }
-  if (!ok) print_failure(stderr, kProgram, name, why);
+  if (ok) ok = close_sink(sink, &why);
+  if (!ok) print_failure(stderr, kProgram, sink->failed_name, why);
   return ok ? 0 : 1;
 }
 
@@ -248,9 +261,9 @@ int render_animation(const AnimationOptions& options, const char* output, int qu
                      const ReliefScene& scene, const Shading& shading, Picture* relief) {
   LightPath path;
   int status = make_light_path(options, shading, &path);
-  FrameSink sink{output, nullptr, nullptr, quality, 0, options.overwrite, 0};
+  FrameSink sink{output, nullptr, nullptr, quality, options.overwrite, 0, ""};
   if (status == 0) status = open_sink(options, *relief, path.count, &sink);
-  if (status == 0) status = render_frames(path, scene, shading, relief, &sink);
+  if (status == 0) status = render_frames(path, scene, shading, &sink);
   free_light_path(&path);
   return status;
 }

@@ -200,7 +200,7 @@ static const OptionRow kOptions[] = {
      "CX,CY,R: a centre and a radius, 0 or more (whole numbers)"},
     {"--frames", "N", kAnimationOption, set_frames, "N for --line and --circle", 0,
      &kFramesRange, nullptr, "a whole number"},
-    {"--fps", "F", kAnimationOption, set_fps, "frames a second of a WebP", 0, &kFpsRange, nullptr,
+    {"--fps", "F", kAnimationOption, set_fps, "frames a second of a WebP or MP4", 0, &kFpsRange, nullptr,
      "a number"},
     {"--overwrite", nullptr, kAnimationOption, set_overwrite,
      "replace existing output files (refused otherwise)", 0, nullptr, nullptr, nullptr},
@@ -211,7 +211,9 @@ static const char kAbout[] = "Renders INPUT (JPEG, PNG or BMP) as a lit relief i
 static const char kAnimationsAbout[] =
     "Animations: the light moves along a path and every frame is written, to numbered\n"
     "files when OUTPUT holds a number field (out%04d.bmp: out0000.bmp, out0001.bmp, ...)\n"
-    "or to one animated WebP when OUTPUT ends in .webp (lossless; lossy with --quality).\n";
+    "or to one animation when OUTPUT ends in .webp (lossless; lossy with --quality) or\n"
+    ".mp4 (H.264, CRF 18; --quality Q for CRF (100 - Q) / 2). Frames are rendered on\n"
+    "every core.\n";
 static const char kClosing[] =
     "Positions are pixels from the bottom-left, rounded to whole pixels, and may lie\n"
     "outside the picture, up to %d either way. Exit status: 0 done, 1 a file can't be\n"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -164,6 +165,40 @@ TEST_F(AnimationCli, WebpFramesEqualSingleRenders) {
   }
 }
 
+// What ffprobe says of a video's one stream, "key=value" a line.
+std::string probe(const std::string& file) {
+  const std::string command = "ffprobe -v error -show_entries stream=width,height,pix_fmt,"
+                              "r_frame_rate,nb_frames,codec_name -of default=nw=1 '" +
+                              file + "' 2>&1";
+  std::string said;
+  if (std::FILE* in = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, in)) said += buffer;
+    pclose(in);
+  }
+  return said;
+}
+
+// An MP4 holds every frame at the rate asked for, as H.264 in 4:2:0 that
+// plays anywhere; odd sides are padded to even ones, never cut.
+TEST_F(AnimationCli, Mp4HoldsEveryFrameAtTheRate) {
+  const std::string out = dir_ + "/light.mp4";
+  const RenderRun run =
+      run_render({"--circle", "12,9,30", "--frames", "7", "--fps", "12", picture_, out});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(probe(out),
+            "codec_name=h264\nwidth=24\nheight=18\npix_fmt=yuv420p\nr_frame_rate=12/1\n"
+            "nb_frames=7\n");
+  const std::string odd = dir_ + "/odd.jpg";
+  Bytes pixels(23 * 17 * 3, 90);
+  ASSERT_TRUE(write_test_jpeg(odd, pixels, 23, 17, 3, 95));
+  ASSERT_EQ(run_render({"--line", "0,0:9,9", "--frames", "3", odd, dir_ + "/odd.mp4"}).status, 0);
+  EXPECT_EQ(probe(dir_ + "/odd.mp4"),
+            "codec_name=h264\nwidth=24\nheight=18\npix_fmt=yuv420p\nr_frame_rate=30/1\n"
+            "nb_frames=3\n");
+}
+
 // With --quality the frames are lossy: close to the relief, not equal.
 TEST_F(AnimationCli, WebpWithAQualityIsLossy) {
   const std::string out = dir_ + "/lossy.webp";
@@ -200,13 +235,13 @@ TEST_F(AnimationCli, RefusesBadCommandLinesWritingNothing) {
       {{"--circle", circle, dir_ + "/a%d%s.bmp"}, ""},
       {{"--circle", circle, dir_ + "/100%-%d.bmp"}, ""},
       {{"--circle", circle, dir_ + "/a%d.webp"},
-       "a .webp OUTPUT holds the whole animation and takes no number field: " + dir_ +
+       "a .webp or .mp4 OUTPUT holds the whole animation and takes no number field: " + dir_ +
            "/a%d.webp (see --help)"},
       {{"--circle", circle, dir_ + "/a%d.gif"},
        "numbered OUTPUT must end in .bmp, .jpg, .jpeg or .png: " + dir_ +
            "/a%d.gif (see --help)"},
       {{"--circle", circle, dir_ + "/a.bmp"},
-       "a light path needs OUTPUT with a number field (out%04d.bmp) or .webp: " + dir_ +
+       "a light path needs OUTPUT with a number field (out%04d.bmp), .webp or .mp4: " + dir_ +
            "/a.bmp (see --help)"},
       {{"--circle", circle, dir_ + "/a%100d.bmp"}, ""},
       {{"--circle", circle, "--line", "0,0:1,1", f},
@@ -218,7 +253,7 @@ TEST_F(AnimationCli, RefusesBadCommandLinesWritingNothing) {
       {{"--source", dir_ + "/a.webp"}, ""},
       {{"--frames", "5", f}, "--frames goes with --line or --circle (see --help)"},
       {{"--frames", "5", "--path", path, f}, ""},
-      {{"--fps", "10", "--circle", circle, f}, "--fps goes with a .webp OUTPUT (see --help)"},
+      {{"--fps", "10", "--circle", circle, f}, "--fps goes with a .webp or .mp4 OUTPUT (see --help)"},
       {{"--line", "1,2:3", f},
        "--line takes two positions X1,Y1:X2,Y2 (whole numbers), not '1,2:3' (see --help)"},
       {{"--line", "1,2,3,4", f}, ""},

@@ -17,6 +17,7 @@ struct Parsed {
   std::string picture;  // "(none)" when there is no picture argument
   int full_size = 0;
   int keep_orientation = 0;
+  int record_fps = 0;
   std::string out, err;
 };
 
@@ -26,7 +27,7 @@ Parsed parse(std::vector<std::string> args) {
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
   // Left over from an earlier parse: every field must be filled anew.
-  ViewerOptions options{"stale.jpg", 1, 1};
+  ViewerOptions options{"stale.jpg", 1, 1, 7};
   Parsed parsed;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
@@ -36,6 +37,7 @@ Parsed parse(std::vector<std::string> args) {
   parsed.picture = options.picture ? options.picture : "(none)";
   parsed.full_size = options.full_size;
   parsed.keep_orientation = options.keep_orientation;
+  parsed.record_fps = options.record_fps;
   return parsed;
 }
 
@@ -99,6 +101,37 @@ TEST(ViewerOptions, UnknownOptionIsAUsageErrorNamingIt) {
   }
 }
 
+// --record-fps takes a whole number in its range, by the grammar every
+// option's numbers follow; without it recordings run at 30 a second.
+TEST(ViewerOptions, RecordFpsTakesAWholeNumberInItsRange) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    int fps;
+    std::string err;
+  };
+  const std::string range = "takes a whole number from 1 to 120, not ";
+  const Case cases[] = {
+      {{"photo.jpg"}, 0, 30, ""},
+      {{"--record-fps", "24", "photo.jpg"}, 0, 24, ""},
+      {{"--record-fps", " 1 "}, 0, 1, ""},
+      {{"--record-fps", "120"}, 0, 120, ""},
+      {{"--record-fps", "121"}, 2, 0, "embossa: --record-fps " + range + "'121' (see --help)\n"},
+      {{"--record-fps", "0"}, 2, 0, "embossa: --record-fps " + range + "'0' (see --help)\n"},
+      {{"--record-fps", "+5"}, 2, 0, "embossa: --record-fps " + range + "'+5' (see --help)\n"},
+      {{"--record-fps"}, 2, 0, "embossa: --record-fps needs a value (see --help)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Parsed parsed = parse(c.args);
+    EXPECT_EQ(parsed.status, c.status);
+    EXPECT_EQ(parsed.err, c.err);
+    if (c.status == 0) {
+      EXPECT_EQ(parsed.record_fps, c.fps);
+    }
+  }
+}
+
 TEST(ViewerOptions, HelpAndVersionPrintAndStop) {
   const Parsed version = parse({"--version", "--bogus"});
   EXPECT_EQ(version.status, 1);
@@ -109,7 +142,8 @@ TEST(ViewerOptions, HelpAndVersionPrintAndStop) {
   EXPECT_EQ(help.status, 1);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind(kViewerUsageLine, 0), 0u);
-  for (const char* option : {"--full-size", "--keep-orientation", "--help", "--version", "--  "})
+  for (const char* option :
+       {"--full-size", "--keep-orientation", "--record-fps N", "--help", "--version", "--  "})
     EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
   // Options that only print set nothing.
   EXPECT_EQ(help.full_size + help.keep_orientation, 0);
