@@ -7,12 +7,14 @@
 //
 //   embossa-frame-bench [--display NAME] [--size WxH]... [--frames N] [--step PIXELS]
 //                       [--path copy-sub-buffer|swap|draw-pixels]
-//                       [--kernel avx512|avx2|portable]
+//                       [--kernel avx512|avx2|portable] [--record mp4|webp]
 //
 // Without --path the window takes the display path the viewer would take on
 // this driver; with it, the path named, if the driver allows it. --kernel
 // shades with the kernel named instead of the fastest one this processor
-// runs, to see a drag as a processor without it would. Each size
+// runs, to see a drag as a processor without it would. --record records the
+// drag as R does, so that a frame is measured with the encoding beside it,
+// and says how long the saving took afterwards. Each size
 // runs in a child process of its own, so that one picture's memory and
 // window don't weigh on the next. The palettes are found as the viewer finds
 // them.
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/rgb_image.h"
@@ -34,6 +37,7 @@
 #include "viewer/display.h"
 #include "viewer/relief_update.h"
 #include "viewer/window.h"
+#include "ui/recording.h"
 
 namespace {
 
@@ -47,6 +51,7 @@ struct Options {
   int step = 8;      // pixels the light moves between two frames
   int path = kDisplayPathAuto;
   int kernel = kRenderKernelAuto;
+  int record = -1;   // a RecordFormat: the drag is recorded; -1: not
 };
 
 using Clock = std::chrono::steady_clock;
@@ -142,6 +147,37 @@ ShadingTime shading_alone(const Options& o) {
   return {median(times), median(pixels)};
 }
 
+// Recording, as R does, into a scratch folder: the drag's frames are
+// sampled, rendered and encoded beside it. Returns the folder, or "".
+std::string start_recording(const Options& o) {
+  if (o.record < 0) return "";
+  char folder[] = "/tmp/embossa-frame-bench-record-XXXXXX";
+  if (!mkdtemp(folder) || chdir(folder) != 0) return "";
+  viewer.record_format = o.record;
+  command_toggle_recording();
+  return folder;
+}
+
+// Stops the recording and lets the toolkit's loop run until it is saved;
+// says how long the saving took after the drag, and how large the file is.
+void stop_recording(const std::string& folder) {
+  if (folder.empty()) return;
+  viewer.dragging = 0;
+  command_toggle_recording();
+  const Clock::time_point start = Clock::now();
+  while (recordings_saving() > 0) {
+    process_window_events();
+    usleep(10000);
+  }
+  const double seconds = ms_since(start) / 1000;
+  std::string listing = "ls -l " + folder + " | awk 'NR > 1 { print \"  \" $5 \" bytes  \" $9 }'";
+  std::printf("  recorded at %d frames a second; saved %.1f s after the drag:\n", viewer.record_fps,
+              seconds);
+  std::fflush(stdout);
+  if (std::system(listing.c_str()) != 0) std::printf("  (the files can't be listed)\n");
+  std::system(("rm -rf " + folder).c_str());
+}
+
 int measure(const Options& o, const Size& size) {
   if (prepare_sample_picture(size.width, size.height, &viewer.picture, &viewer.relief) != 0) {
     std::fprintf(stderr, "embossa-frame-bench: no memory for %d x %d\n", size.width, size.height);
@@ -158,6 +194,7 @@ int measure(const Options& o, const Size& size) {
   }
   // The press: its frame shades everything and is not counted.
   viewer.dragging = 1;
+  const std::string recording = start_recording(o);
   timed_frame(o, 0);
   std::vector<double> frames;
   for (int i = 1; i <= o.frames; ++i) frames.push_back(timed_frame(o, i));
@@ -168,6 +205,7 @@ int measure(const Options& o, const Size& size) {
               size.height, display_path_name(display_path_in_use()), frame_ms, 1000.0 / frame_ms,
               shading.ms, shading.changed_pixels, render_ms);
   std::fflush(stdout);
+  stop_recording(recording);
   close_viewer_window();
   viewer = ViewerState{};
   return 0;
@@ -233,6 +271,9 @@ int parse_options(int argc, char** argv, Options* o) {
       o->step = std::atoi(value);
     } else if (std::strcmp(argv[i], "--path") == 0 && parse_path(value, &o->path)) {
     } else if (std::strcmp(argv[i], "--kernel") == 0 && parse_kernel(value, &o->kernel)) {
+    } else if (std::strcmp(argv[i], "--record") == 0 && value &&
+               (std::strcmp(value, "mp4") == 0 || std::strcmp(value, "webp") == 0)) {
+      o->record = std::strcmp(value, "mp4") == 0 ? kRecordMp4 : kRecordWebp;
     } else {
       return 0;
     }
@@ -251,7 +292,7 @@ int main(int argc, char** argv) {
                  "usage: embossa-frame-bench [--display NAME] [--size WxH]... [--frames N] "
                  "[--step PIXELS]\n"
                  "                           [--path copy-sub-buffer|swap|draw-pixels]\n"
-                 "                           [--kernel avx512|avx2|portable]\n");
+                 "                           [--kernel avx512|avx2|portable] [--record mp4|webp]\n");
     return 2;
   }
   select_render_kernel(o.kernel);

@@ -52,6 +52,7 @@ static bool open_mp4(const char* path, int width, int height, const AnimationSet
   Mp4Settings mp4;
   mp4.fps = settings.fps;
   if (settings.quality >= 0) mp4.crf = crf_for_quality(settings.quality);
+  if (settings.live) mp4.preset = "veryfast";
   Mp4Video* video = nullptr;
   const bool ok = open_mp4_video(path, width, height, mp4, &video, why);
   *writer = video;

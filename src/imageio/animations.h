@@ -9,6 +9,7 @@
 struct AnimationSettings {
   double fps = 30;   // frames a second
   int quality = -1;  // -1: lossless WebP, CRF 18 MP4; 0..100 lossy at that quality
+  int live = 0;      // 1: encoded beside a live drag, with less work a frame (MP4)
 };
 
 struct Animation;

@@ -29,6 +29,7 @@ struct Mp4Video {
   SwsContext* convert = nullptr;
   int width = 0, height = 0;     // the pictures added
   int frames = 0;
+  Mp4Settings settings;
   std::string temporary;         // the file being written
 };
 
@@ -61,7 +62,7 @@ static bool open_encoder(Mp4Video* v, const Mp4Settings& settings, Failure* why)
   v->codec->time_base = av_inv_q(rate);
   if (v->format->oformat->flags & AVFMT_GLOBALHEADER)
     v->codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  av_opt_set(v->codec->priv_data, "preset", "medium", 0);
+  av_opt_set(v->codec->priv_data, "preset", settings.preset, 0);
   av_opt_set_int(v->codec->priv_data, "crf", settings.crf, 0);
   const int opened = avcodec_open2(v->codec, x264, nullptr);
   if (opened < 0) return fail_av(why, "the H.264 encoder could not start", opened);
@@ -98,10 +99,9 @@ static bool open_frame(Mp4Video* v, Failure* why) {
   return true;
 }
 
-// The file beside near, opened for the muxer, with the index at the front
-// (faststart) so that a browser plays it before it has it all.
-static bool open_file(Mp4Video* v, const char* near, Failure* why) {
-  if (!create_beside(near, &v->temporary, why)) return false;
+// The file, opened for the muxer, with the index at the front (faststart)
+// so that a browser plays it before it has it all.
+static bool open_file(Mp4Video* v, Failure* why) {
   // The muxer opens the file again by this name to move the index forward.
   av_freep(&v->format->url);
   v->format->url = av_strdup(v->temporary.c_str());
@@ -116,6 +116,16 @@ static bool open_file(Mp4Video* v, const char* near, Failure* why) {
   return true;
 }
 
+// The encoder, the muxer and the file header, set up by the thread that
+// adds the first frame: the encoder's own threads are made then, and take
+// that thread's priority rather than the caller of open_mp4_video's.
+static bool start_encoding(Mp4Video* v, Failure* why) {
+  const int made = avformat_alloc_output_context2(&v->format, nullptr, "mp4", nullptr);
+  if (made < 0) return fail_av(why, "the MP4 file could not be set up", made);
+  return open_encoder(v, v->settings, why) && open_stream(v, why) && open_frame(v, why) &&
+         open_file(v, why);
+}
+
 bool open_mp4_video(const char* near, int width, int height, const Mp4Settings& settings,
                     Mp4Video** video, Failure* why) {
   *video = nullptr;
@@ -123,15 +133,14 @@ bool open_mp4_video(const char* near, int width, int height, const Mp4Settings& 
   // FFmpeg's libraries say what goes wrong through their results; their
   // log would be lines on standard error that nobody asked for.
   av_log_set_level(AV_LOG_QUIET);
+  if (!avcodec_find_encoder_by_name("libx264"))
+    return fail(why, "this FFmpeg has no H.264 encoder (libx264)");
   Mp4Video* v = new Mp4Video;
   v->width = width;
   v->height = height;
-  const int made = avformat_alloc_output_context2(&v->format, nullptr, "mp4", nullptr);
-  const bool ok = made >= 0 ? open_encoder(v, settings, why) && open_stream(v, why) &&
-                                  open_frame(v, why) && open_file(v, near, why)
-                            : fail_av(why, "the MP4 file could not be set up", made);
-  if (!ok) {
-    abort_mp4_video(v);
+  v->settings = settings;
+  if (!create_beside(near, &v->temporary, why)) {
+    delete v;
     return false;
   }
   *video = v;
@@ -154,6 +163,7 @@ static bool drain_packets(Mp4Video* v, Failure* why) {
 // The picture's rows are bottom first; the frame's top first: the source is
 // handed over from its last row with a negative stride.
 bool add_mp4_frame(Mp4Video* v, const Picture& picture, Failure* why) {
+  if (!v->format && !start_encoding(v, why)) return false;
   if (av_frame_make_writable(v->frame) < 0) return fail(why, "out of memory for a frame");
   const std::uint8_t* rows[1] = {picture.row(picture.height - 1)};
   const int strides[1] = {-picture.row_bytes()};

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -41,12 +43,15 @@ struct FramePipeline {
 // Pictures in flight beyond one per worker: the consumer's, and one ready.
 constexpr int kSpareFrames = 2;
 
-// The threads yield to the caller's: nice is per thread on Linux.
+// The threads yield to the caller's: they run only on time no other thread
+// wants (SCHED_IDLE), so that a window drawn beside them keeps its frames;
+// where that policy is refused, at the lowest nice value. Threads they start
+// (an encoder's) inherit it.
 static void lower_priority() {
+  const sched_param idle{};
+  if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) == 0) return;
   const id_t thread = static_cast<id_t>(syscall(SYS_gettid));
-  errno = 0;
-  const int nice = getpriority(PRIO_PROCESS, thread);
-  if (errno == 0) setpriority(PRIO_PROCESS, thread, nice + 10);
+  setpriority(PRIO_PROCESS, thread, 19);
 }
 
 // Rows the renderer leaves alone are black, as in a relief rendered once

@@ -185,6 +185,7 @@ static void start_recording() {
   std::string near = std::string("capture") + video_extension(r->format);
   AnimationSettings settings;
   settings.fps = r->timeline.fps;
+  settings.live = 1;
   Failure why;
   if (!open_animation(near.c_str(), picture_width(viewer), picture_height(viewer), settings,
                       &r->animation, &why) ||
