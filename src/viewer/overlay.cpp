@@ -10,6 +10,7 @@
 
 #include "ui/viewer_state.h"
 #include "viewer/pixel_boxes.h"
+#include "viewer/textures.h"
 
 static void* const kOverlayFont = GLUT_BITMAP_HELVETICA_18;
 // The message's raster position, in the projection's units.
@@ -96,12 +97,7 @@ PixelBox mark_box() {
 
 // In window pixels, the overlay's projection put back afterwards.
 static void draw_mark_pixels() {
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0.0, viewer.window_width > 0 ? viewer.window_width : 1, 0.0,
-          viewer.window_height > 0 ? viewer.window_height : 1, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
+  push_pixel_projection();
   const double x = kMarkInset, y = viewer.window_height - kMarkInset;
   glColor3ub(230, 30, 30);
   glBegin(GL_TRIANGLE_FAN);
@@ -117,9 +113,7 @@ static void draw_mark_pixels() {
   glRasterPos2i(kMarkInset + kMarkRadius + kMarkGap, viewer.window_height - kMarkInset - 6);
   for (const char* c = text; *c != '\0'; ++c)
     glutBitmapCharacter(kMarkFont, static_cast<unsigned char>(*c));
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
+  pop_pixel_projection();
 }
 
 void draw_mark(const PixelBox& box) {

@@ -110,9 +110,7 @@ void delete_textures(PictureTextures* textures) {
   delete_tiles(&textures->relief);
 }
 
-// Pictures are drawn in window pixels; the projection in the overlay's units
-// is put back afterwards.
-static void begin_pixel_drawing() {
+void push_pixel_projection() {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
@@ -120,11 +118,9 @@ static void begin_pixel_drawing() {
   glOrtho(0.0, viewer.window_width > 0 ? viewer.window_width : 1, 0.0,
           viewer.window_height > 0 ? viewer.window_height : 1, -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
-  glEnable(GL_TEXTURE_2D);
 }
 
-static void end_pixel_drawing() {
-  glDisable(GL_TEXTURE_2D);
+void pop_pixel_projection() {
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
@@ -180,7 +176,9 @@ static void draw_boxes(const std::vector<Tile>& tiles, const Redraw& redraw) {
 }
 
 void draw_redraw(const std::vector<Tile>& tiles, const Redraw& redraw) {
-  begin_pixel_drawing();
+  push_pixel_projection();
+  glEnable(GL_TEXTURE_2D);
   draw_boxes(tiles, redraw);
-  end_pixel_drawing();
+  glDisable(GL_TEXTURE_2D);
+  pop_pixel_projection();
 }

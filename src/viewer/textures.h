@@ -48,5 +48,9 @@ void draw_redraw(const std::vector<Tile>& tiles, const Redraw& redraw);
 
 PixelBox window_box();  // every pixel of the window
 
+// Drawing in window pixels, and back to the overlay's projection.
+void push_pixel_projection();
+void pop_pixel_projection();
+
 // Whether a space-separated extension list names this extension exactly.
 int lists_extension(const char* list, const char* name);

@@ -220,3 +220,25 @@ TEST_F(Recording, EscapeSavesTheRunningRecording) {
   EXPECT_TRUE(yuv_frames(path("capture101.mp4"), &recorded, sample_.width, sample_.height));
   EXPECT_EQ(recorded.size(), lines.size());
 }
+
+// While a recording runs, a red dot and the time recorded stay in the
+// window's top-left corner, long after "Recording started" has gone; when
+// it stops, the picture is whole again.
+TEST_F(Recording, TheMarkStaysUntilTheRecordingStops) {
+  ASSERT_TRUE(open_sample());
+  ASSERT_TRUE(press_key(viewer_, "r"));
+  ASSERT_TRUE(wait_for_difference(viewer_.window, sample_, 0, 0, 80, 32));
+  pause_ms(2600);
+  ScreenPicture shown;
+  ASSERT_TRUE(take_screenshot(viewer_.window, &shown));
+  int red = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const std::uint8_t* p = &shown.rgb[(static_cast<size_t>(y) * shown.width + x) * 3];
+      red += p[0] > 200 && p[1] < 80 && p[2] < 80;
+    }
+  EXPECT_GT(red, 20) << "no red dot in the corner";
+  EXPECT_GT(count_differences(shown, sample_, 0, 0, 80, 32), 0);
+  ASSERT_TRUE(press_key(viewer_, "r"));
+  EXPECT_TRUE(wait_for_picture(viewer_.window, sample_));
+}
