@@ -145,6 +145,8 @@ struct FrameSink {
   int quality;
   int replace;            // --overwrite
   int written;            // frames handed over so far
+  int total;              // frames of the whole path
+  Progress progress;      // drawn by the consumer's thread as each frame is handed over
   char failed_name[kFrameNameMax];  // the file a failure was in
 };
 
@@ -201,6 +203,7 @@ static bool put_frame(void* context, int index, const Picture& frame, Failure* w
     if (!sink->write(sink->failed_name, frame, sink->quality, why)) return false;
   }
   ++sink->written;
+  show_progress(&sink->progress, sink->output, sink->written, sink->total);
   return true;
 }
 
@@ -219,16 +222,6 @@ static bool close_sink(FrameSink* sink, Failure* why) {
   return finish_animation(sink->animation, sink->output, sink->replace, why);
 }
 
-struct ProgressShown {
-  Progress progress;
-  const char* what;
-};
-
-static void on_progress(void* context, PipelineProgress now) {
-  ProgressShown* shown = static_cast<ProgressShown*>(context);
-  if (now.consumed > 0) show_progress(&shown->progress, shown->what, now.consumed, now.submitted);
-}
-
 // Every frame rendered on every core and handed to the sink in order.
 static int render_frames(const LightPath& path, const ReliefScene& scene, Shading shading,
                          FrameSink* sink) {
@@ -239,18 +232,22 @@ static int render_frames(const LightPath& path, const ReliefScene& scene, Shadin
     print_failure(stderr, kProgram, sink->output, why);
     return 1;
   }
+  sink->total = path.count;
+  start_progress(&sink->progress);
   FrameJob job;
   std::memcpy(job.palette.data(), scene.palette, job.palette.size());
+  // A few frames queued per worker: a path of a million positions must not
+  // become a million jobs in memory.
+  const int most_queued = 4 * workers_for_batch();
   for (int i = 0; i < path.count; ++i) {
     job.shading = shading;
     job.shading.light_x = path.points[i].x;
     job.shading.light_y = path.points[i].y;
+    wait_for_room(pipeline, most_queued);
     submit_frame(pipeline, job);
   }
-  ProgressShown shown{Progress{}, sink->output};
-  start_progress(&shown.progress);
-  bool ok = finish_frame_pipeline(pipeline, on_progress, &shown, &why);
-  end_progress(&shown.progress);
+  bool ok = finish_frame_pipeline(pipeline, nullptr, nullptr, &why);
+  end_progress(&sink->progress);
   if (!ok) drop_sink(sink);
   if (ok) ok = close_sink(sink, &why);
   if (!ok) print_failure(stderr, kProgram, sink->failed_name, why);
@@ -261,7 +258,7 @@ int render_animation(const AnimationOptions& options, const char* output, int qu
                      const ReliefScene& scene, const Shading& shading, Picture* relief) {
   LightPath path;
   int status = make_light_path(options, shading, &path);
-  FrameSink sink{output, nullptr, nullptr, quality, options.overwrite, 0, ""};
+  FrameSink sink{output, nullptr, nullptr, quality, options.overwrite, 0, 0, Progress{}, ""};
   if (status == 0) status = open_sink(options, *relief, path.count, &sink);
   if (status == 0) status = render_frames(path, scene, shading, &sink);
   free_light_path(&path);

@@ -138,6 +138,14 @@ bool start_frame_pipeline(const ReliefScene& scene, int workers, FrameConsumer c
   return true;
 }
 
+static PipelineProgress progress_of(const FramePipeline& p) {
+  PipelineProgress progress;
+  progress.submitted = p.submitted;
+  progress.consumed = p.consumed;
+  progress.failed = p.failed;
+  return progress;
+}
+
 void submit_frame(FramePipeline* p, const FrameJob& job) {
   std::lock_guard<std::mutex> lock(p->mutex);
   const int index = p->submitted++;
@@ -151,11 +159,7 @@ void submit_frame(FramePipeline* p, const FrameJob& job) {
 
 PipelineProgress pipeline_progress(FramePipeline* p) {
   std::lock_guard<std::mutex> lock(p->mutex);
-  PipelineProgress progress;
-  progress.submitted = p->submitted;
-  progress.consumed = p->consumed;
-  progress.failed = p->failed;
-  return progress;
+  return progress_of(*p);
 }
 
 static void stop_threads(FramePipeline* p) {
@@ -167,21 +171,36 @@ static void stop_threads(FramePipeline* p) {
   for (std::thread& thread : p->threads) thread.join();
 }
 
+// Waits, under lock, until done holds, calling on_progress now and then and
+// once more at the end.
+template <typename Done>
+static void wait_reporting(FramePipeline* p, std::unique_lock<std::mutex>& lock, Done done,
+                           void (*on_progress)(void*, PipelineProgress), void* context) {
+  constexpr auto kProgressEvery = std::chrono::milliseconds(100);
+  for (bool finished = done(); ; finished = done()) {
+    if (!finished) p->changed.wait_for(lock, kProgressEvery);
+    if (on_progress) {
+      const PipelineProgress progress = progress_of(*p);
+      lock.unlock();
+      on_progress(context, progress);
+      lock.lock();
+    }
+    if (finished) return;
+  }
+}
+
+void wait_for_room(FramePipeline* p, int most_queued) {
+  std::unique_lock<std::mutex> lock(p->mutex);
+  p->changed.wait(lock, [p, most_queued] {
+    return p->failed || static_cast<int>(p->jobs.size()) < most_queued;
+  });
+}
+
 bool finish_frame_pipeline(FramePipeline* p, void (*on_progress)(void*, PipelineProgress),
                            void* progress_context, Failure* why) {
-  constexpr auto kProgressEvery = std::chrono::milliseconds(100);
   std::unique_lock<std::mutex> lock(p->mutex);
-  while (p->consumed + p->dropped < p->submitted) {
-    p->changed.wait_for(lock, kProgressEvery);
-    if (!on_progress) continue;
-    PipelineProgress progress;
-    progress.submitted = p->submitted;
-    progress.consumed = p->consumed;
-    progress.failed = p->failed;
-    lock.unlock();
-    on_progress(progress_context, progress);
-    lock.lock();
-  }
+  wait_reporting(p, lock, [p] { return p->consumed + p->dropped >= p->submitted; }, on_progress,
+                 progress_context);
   const bool ok = !p->failed;
   if (!ok && why) *why = p->failure;
   lock.unlock();

@@ -40,10 +40,16 @@ void submit_frame(FramePipeline* pipeline, const FrameJob& job);
 
 PipelineProgress pipeline_progress(FramePipeline* pipeline);
 
+// For a caller that submits many frames: waits until fewer than most_queued
+// frames wait for a worker (or the pipeline failed), so that the queue's
+// memory stays bounded. A drawing thread, which must not wait, never calls
+// it.
+void wait_for_room(FramePipeline* pipeline, int most_queued);
+
 // Waits until the consumer has taken every submitted frame, calling
-// on_progress (if set) now and then from the caller's thread, then stops
-// the threads and releases the pipeline. Returns true, or false with the
-// consumer's reason.
+// on_progress (if set) now and then from the caller's thread and once at the
+// end, then stops the threads and releases the pipeline. Returns true, or
+// false with the consumer's reason.
 bool finish_frame_pipeline(FramePipeline* pipeline, void (*on_progress)(void*, PipelineProgress),
                            void* progress_context, Failure* why);
 
