@@ -114,15 +114,30 @@ static const char kProgram[] = "embossa-render";
 // The positions of the frames: the path file's, the shape's, or the light
 // already set alone. Returns 0 or the exit status after a message: 1 for a
 // file that can't be read (a system error), 2 for one with a bad line.
-static int make_light_path(const AnimationOptions& options, const Shading& shading,
-                           LightPath* path) {
+void load_path_file(const AnimationOptions& options, LoadedPath* loaded) {
+  if (options.path_file) loaded->read = read_light_path(options.path_file, &loaded->path, &loaded->why);
+}
+
+void scale_path_to_shown(LoadedPath* loaded) {
+  LightPath& path = loaded->path;
+  for (int i = 0; i < path.count; ++i) {
+    path.points[i].x /= path.shown_at;
+    path.points[i].y /= path.shown_at;
+  }
+}
+
+static int make_light_path(const AnimationOptions& options, LoadedPath* loaded,
+                           const Shading& shading, LightPath* path) {
   const int count = options.frames ? options.frames : kFramesRange.start;
   int made = 1;
   if (options.path_file) {
-    Failure why;
-    if (read_light_path(options.path_file, path, &why)) return 0;
-    print_failure(stderr, kProgram, options.path_file, why);
-    return why.reasons[0].has_error ? 1 : 2;
+    if (loaded->read) {
+      *path = loaded->path;
+      loaded->path = LightPath{};
+      return 0;
+    }
+    print_failure(stderr, kProgram, options.path_file, loaded->why);
+    return loaded->why.reasons[0].has_error ? 1 : 2;
   }
   if (options.shape == kLineShape)
     made = line_light_path(options.from, options.to, count, path);
@@ -254,10 +269,11 @@ static int render_frames(const LightPath& path, const ReliefScene& scene, Shadin
   return ok ? 0 : 1;
 }
 
-int render_animation(const AnimationOptions& options, const char* output, int quality,
-                     const ReliefScene& scene, const Shading& shading, Picture* relief) {
+int render_animation(const AnimationOptions& options, LoadedPath* loaded, const char* output,
+                     int quality, const ReliefScene& scene, const Shading& shading,
+                     Picture* relief) {
   LightPath path;
-  int status = make_light_path(options, shading, &path);
+  int status = make_light_path(options, loaded, shading, &path);
   FrameSink sink{output, nullptr, nullptr, quality, options.overwrite, 0, 0, Progress{}, ""};
   if (status == 0) status = open_sink(options, *relief, path.count, &sink);
   if (status == 0) status = render_frames(path, scene, shading, &sink);

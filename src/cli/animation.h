@@ -40,10 +40,29 @@ int is_animation_output(const char* output);
 int check_animation(const AnimationOptions& options, const char* output, int source,
                     int light_given);
 
+// A path file read before the picture is prepared, so that the scale it
+// was recorded at can decide how the picture is prepared. A failure is kept
+// and reported when the animation is rendered, after the picture's own
+// reports, as a path file's always was.
+struct LoadedPath {
+  LightPath path;
+  Failure why;
+  int read = 0;  // 1: path holds the file's positions
+};
+
+// Reads the path file options name, if any.
+void load_path_file(const AnimationOptions& options, LoadedPath* loaded);
+
+// Renders a path recorded at 1/shown_at of the picture at that scale: its
+// full-size positions divided by it.
+void scale_path_to_shown(LoadedPath* loaded);
+
 // Renders every frame of scene into relief and writes it: shading with the
 // light at each position of the path, or at shading's light alone when no
 // path was given. quality is --quality's (JPEG frames, lossy WebP). Returns
 // the exit status: 0, 1 when a file can't be read or written (or an output
 // file exists without --overwrite), 2 for a path file with a bad line.
-int render_animation(const AnimationOptions& options, const char* output, int quality,
-                     const ReliefScene& scene, const Shading& shading, Picture* relief);
+// loaded is the path file's, read by load_path_file.
+int render_animation(const AnimationOptions& options, LoadedPath* loaded, const char* output,
+                     int quality, const ReliefScene& scene, const Shading& shading,
+                     Picture* relief);

@@ -34,6 +34,7 @@ struct RenderOptions {
   int source = 0;
   int fit_width = 0, fit_height = 0;  // 0: the picture at full size
   int keep_orientation = 0;
+  int full_size = 0;  // --full-size: a recorded path at the picture's full size
   int stop = 0;  // --help or --version printed what it prints: nothing more to do
   const char* input = nullptr;
   const char* output = nullptr;
@@ -118,6 +119,9 @@ static int set_fit(const char* v, const SettingRange*, RenderOptions* o) {
 static int set_keep_orientation(const char*, const SettingRange*, RenderOptions* o) {
   return o->keep_orientation = 1;
 }
+static int set_full_size(const char*, const SettingRange*, RenderOptions* o) {
+  return o->full_size = 1;
+}
 static int show_help(const char*, const SettingRange*, RenderOptions* o);
 static int show_version(const char*, const SettingRange*, RenderOptions* o) {
   std::printf("%s %s\n", kProgram, kEmbossaVersion);
@@ -186,6 +190,9 @@ static const OptionRow kOptions[] = {
      "a screen size WxH, such as 1920x1080"},
     {"--keep-orientation", nullptr, kPictureOption, set_keep_orientation,
      "the stored pixels, not turned upright by the camera's tag", 0, nullptr, nullptr, nullptr},
+    {"--full-size", nullptr, kPictureOption, set_full_size,
+     "a path recorded on a picture shown shrunk, at the picture's full size", 0, nullptr,
+     nullptr, nullptr},
     {"--help", nullptr, kInfoOption, show_help, "print this help and stop", 0, nullptr, nullptr,
      nullptr},
     {"--version", nullptr, kInfoOption, show_version, "print the version and stop", 0, nullptr,
@@ -398,19 +405,35 @@ int render_main(int argc, char** argv) {
   PictureOptions picture_options;
   picture_options.ask_screen = fit_width > 0 ? fit_screen : nullptr;
   picture_options.keep_orientation = options.keep_orientation;
+  // A path the viewer recorded on a picture shown shrunk replays as it was
+  // shown, unless another size is asked for.
+  LoadedPath loaded;
+  load_path_file(options.animation, &loaded);
+  const int as_recorded = loaded.read && loaded.path.shown_at > 1 && !fit_width &&
+                          !options.full_size;
+  if (as_recorded) {
+    picture_options.shrink = loaded.path.shown_at;
+    scale_path_to_shown(&loaded);
+    if (options.window_height == kUnset && loaded.path.window_height > 0)
+      options.window_height = loaded.path.window_height;
+  }
   PreparedPicture picture;
   Picture relief;
   int palette_cursor = 0;
-  if (start_picture(kProgram, path, picture_options, &picture, &relief, &palette_cursor) != 0)
+  const int started =
+      start_picture(kProgram, path, picture_options, &picture, &relief, &palette_cursor);
+  if (started != 0) {
+    free_light_path(&loaded.path);
     return -1;
+  }
   if (options.source) return write_result(options, picture.source);
   const Shading shading = shading_for(options, picture.source.width, picture.source.height);
   if (options.palette != kUnset)
     load_palette_reporting(kProgram, options.palette, &palette_cursor, &picture.palette);
   const ReliefScene scene = relief_scene(picture);
   if (is_animation_output(options.output))
-    return render_animation(options.animation, options.output, options.quality, scene, shading,
-                            &relief);
+    return render_animation(options.animation, &loaded, options.output, options.quality, scene,
+                            shading, &relief);
   render_relief(scene, shading, relief.pixels.get());
   return write_result(options, relief);
 }

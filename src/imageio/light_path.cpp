@@ -96,8 +96,28 @@ static int is_blank(const char* line, int length) {
   return skip_blanks(line, line + length) == line + length;
 }
 
+// The comment that says where the viewer recorded the path.
+static const char kScaleComment[] = "# shown at 1/%d, window height %d";
+
+// A comment line: the scale it may say is kept, anything else skipped.
+static bool take_comment(const char* line, int length, LightPath* path) {
+  const char* at = skip_blanks(line, line + length);
+  if (at == line + length || *at != '#') return false;
+  char text[kLineMax + 1];
+  std::snprintf(text, sizeof text, "%.*s", static_cast<int>(line + length - at), at);
+  int shown_at = 0, window_height = 0;
+  if (std::sscanf(text, kScaleComment, &shown_at, &window_height) == 2 && shown_at >= 1 &&
+      window_height >= 0) {
+    path->shown_at = shown_at;
+    path->window_height = window_height;
+  }
+  return true;
+}
+
 // The fault of one line read by read_line, appending its position if sound.
+// A comment may be of any length: its start is enough.
 static LightPathFault take_line(int kind, const char* line, int length, LightPath* path) {
+  if (take_comment(line, length, path)) return kLightPathFine;
   if (kind < 0) return kLightPathLineTooLong;
   if (is_blank(line, length)) return kLightPathFine;
   LightPoint point;
@@ -181,6 +201,12 @@ bool read_light_path_memory(const std::uint8_t* bytes, std::size_t size, LightPa
 
 static bool fill_path_file(std::FILE* out, const void* what, Failure* why) {
   const LightPath& path = *static_cast<const LightPath*>(what);
+  // Only a path recorded on a picture shown shrunk needs to say so: any
+  // other replays at full size, as paths always did.
+  const bool scaled = path.shown_at > 1 && path.window_height > 0;
+  if (scaled && std::fprintf(out, kScaleComment, path.shown_at, path.window_height) < 0)
+    return fail_errno(why, errno, "can't write the file");
+  if (scaled) std::fputc('\n', out);
   for (int i = 0; i < path.count; ++i)
     if (std::fprintf(out, "%d,%d\n", path.points[i].x, path.points[i].y) < 0)
       return fail_errno(why, errno, "can't write the file");

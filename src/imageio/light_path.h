@@ -26,6 +26,11 @@ struct LightPath {
   LightPoint* points = nullptr;
   int count = 0;
   int capacity = 0;
+  // Where the viewer recorded it: the picture shown at 1/shown_at of its
+  // full size in a window window_height pixels high (0: not said). A path
+  // file says so in a comment line at its top.
+  int shown_at = 1;
+  int window_height = 0;
 };
 
 // Appends a position. Returns 1, or 0 when the path is full
@@ -44,8 +49,9 @@ bool read_light_path(const char* file, LightPath* path, Failure* why);
 bool read_light_path_memory(const std::uint8_t* bytes, std::size_t size, LightPath* path,
                             Failure* why);
 
-// Writes path as a path file, "x,y\n" per position. Returns true, or false
-// with the reason and no file left behind.
+// Writes path as a path file: the comment of shown_at and window_height for
+// a path recorded on a picture shown shrunk, then "x,y\n" per position. Returns true, or false with the
+// reason and no file left behind.
 bool write_light_path(const char* file, const LightPath& path, Failure* why);
 
 // The shapes fill an empty path with count positions (1..kLightPathMaxPoints)

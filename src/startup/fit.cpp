@@ -105,10 +105,14 @@ int plan_jpeg_shrink(const char* path, int upright, PictureFit* fit) {
   JpegHeader header;
   // Only a colour picture is shown; the others are refused after decoding,
   // as they always were, without the screen being asked.
-  if (!fit->ask_screen || !read_jpeg_header(path, &header) || header.components != 3) return 1;
+  const int forced = fit->factor > 1;
+  if ((!fit->ask_screen && !forced) || !read_jpeg_header(path, &header) ||
+      header.components != 3)
+    return 1;
   const int swap = upright && orientation_swaps_sides(header.orientation);
   fit->full_width = swap ? header.height : header.width;
   fit->full_height = swap ? header.width : header.height;
+  if (forced) return decoder_share(fit->factor);
   if (!screen_known(fit)) return 1;
   return decoder_share(
       fit_factor(fit->full_width, fit->full_height, fit->screen_width, fit->screen_height));
@@ -120,6 +124,13 @@ bool fit_picture(Picture* picture, int decoded_shrink, PictureFit* fit, int* fac
   if (decoded_shrink == 1) {
     fit->full_width = picture->width;
     fit->full_height = picture->height;
+  }
+  // A given factor is what the screen's gave: the decoder's share of it,
+  // then the rest averaged.
+  if (fit->factor > 1 && fit->factor % decoded_shrink == 0) {
+    if (!shrink_picture(picture, fit->factor / decoded_shrink, why)) return false;
+    *factor = fit->factor;
+    return true;
   }
   if (!screen_known(fit)) return true;
   const int rest =

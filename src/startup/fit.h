@@ -43,6 +43,7 @@ bool shrink_picture(Picture* picture, int factor, Failure* why);
 // Fitting during start-up, in two steps around the picture readers.
 struct PictureFit {
   ScreenQuery ask_screen = nullptr;  // null: the picture is shown at full size
+  int factor = 0;                    // more than 1: shown at 1/factor, whatever the screen
   int screen_asked = 0;              // 1 once ask_screen has been called
   int screen_width = 0;              // 0 when not asked yet or unknown
   int screen_height = 0;

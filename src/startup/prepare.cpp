@@ -57,6 +57,7 @@ bool prepare_picture(const char* path, const PictureOptions& options, PreparedPi
                      Failure* why) {
   PictureFit fit;
   fit.ask_screen = options.ask_screen;
+  fit.factor = options.shrink;
   JpegDecoding how;
   how.upright = options.keep_orientation ? 0 : 1;
   how.shrink = plan_jpeg_shrink(path, how.upright, &fit);

@@ -165,6 +165,26 @@ TEST_F(AnimationCli, WebpFramesEqualSingleRenders) {
   }
 }
 
+// A path recorded on the picture shown at 1/2 replays as it was shown: the
+// picture shrunk as the viewer shrank it, the positions halved, the window's
+// height the one recorded; --full-size replays it at full size instead.
+TEST_F(AnimationCli, RecordedPathsReplayAtTheirScale) {
+  const std::string path = path_file("# shown at 1/2, window height 7\n20,14\n6,2\n");
+  ASSERT_EQ(run_render({"--path", path, picture_, dir_ + "/shown%d.bmp"}).status, 0);
+  ASSERT_EQ(run_render({"--full-size", "--path", path, picture_, dir_ + "/full%d.bmp"}).status, 0);
+  // As the viewer shows it on a screen that fits it only at 1/2.
+  const Args shown = {"--fit", "12x57", "--window-height", "7"};
+  const std::pair<int, int> lights[] = {{10, 7}, {3, 1}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const std::string light =
+        std::to_string(lights[i].first) + "," + std::to_string(lights[i].second);
+    ASSERT_EQ(run_render(joined(shown, {"--light", light, picture_, dir_ + "/fit.bmp"})).status, 0);
+    EXPECT_EQ(read_file(dir_ + "/shown" + std::to_string(i) + ".bmp"), read_file(dir_ + "/fit.bmp"));
+  }
+  EXPECT_EQ(read_file(dir_ + "/full1.bmp"), single(6, 2, {}));
+}
+
 // What ffprobe says of a video's one stream, "key=value" a line.
 std::string probe(const std::string& file) {
   const std::string command = "ffprobe -v error -show_entries stream=width,height,pix_fmt,"

@@ -163,6 +163,8 @@ TEST_F(LightPathFile, ReadsEveryFormOfPosition) {
       {"the limits either way", "-1000000,1000000\n", {{-kLightCoordinateLimit,
                                                           kLightCoordinateLimit}}},
       {"outside the picture", "-300,99999\n", {{-300, 99999}}},
+      {"comments skipped, long ones too", "# a drag\n  # " + std::string(200, 'x') + "\n1,1\n",
+       {{1, 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,6 +268,39 @@ TEST_F(LightPathFile, WritesWhatItReadsBack) {
   EXPECT_EQ(points_of(again), points_of(path));
   free_light_path(&again);
   free_light_path(&path);
+}
+
+// A path recorded on a picture shown shrunk says so in a comment at its
+// top, which reads back; any other path is written as positions alone.
+TEST_F(LightPathFile, KeepsTheScaleItWasRecordedAt) {
+  struct Case {
+    int shown_at, window_height;
+    const char* written;
+    int read_shown_at, read_window_height;
+  };
+  const Case cases[] = {
+      {4, 250, "# shown at 1/4, window height 250\n8,12\n", 4, 250},
+      {1, 600, "8,12\n", 1, 0},
+      {2, 0, "8,12\n", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    LightPath path;
+    ASSERT_EQ(append_light_point(&path, 8, 12), 1);
+    path.shown_at = c.shown_at;
+    path.window_height = c.window_height;
+    const std::string file = dir_ + "/drag.path";
+    ASSERT_TRUE(write_light_path(file.c_str(), path, nullptr));
+    const std::vector<std::uint8_t> written = read_file(file);
+    EXPECT_EQ(std::string(written.begin(), written.end()), c.written);
+    LightPath again;
+    ASSERT_TRUE(read_light_path(file.c_str(), &again, nullptr));
+    EXPECT_EQ(points_of(again), points_of(path));
+    EXPECT_EQ(again.shown_at, c.read_shown_at);
+    EXPECT_EQ(again.window_height, c.read_window_height);
+    free_light_path(&again);
+    free_light_path(&path);
+  }
 }
 
 TEST_F(LightPathFile, FailedWriteLeavesNoFileBehind) {

@@ -371,8 +371,9 @@ TEST_F(Recording, PictureWebpCantHoldIsRefusedAtTheStart) {
 }
 
 // Shown at 1/4, the picture's full-size pixels are four times the window's:
-// the path replays at full size.
-TEST_F(Recording, ShrunkPictureRecordsFullSizePositions) {
+// the path holds full-size positions, and says at which scale and in how
+// high a window it was recorded, for embossa-render to replay it so.
+TEST_F(Recording, ShrunkPictureRecordsFullSizePositionsAndItsScale) {
   viewer.picture.shrink_factor = 4;
   on_key('r', 0, 0);
   draw_frame(10, 5);
@@ -380,7 +381,8 @@ TEST_F(Recording, ShrunkPictureRecordsFullSizePositions) {
   draw_frame(0, 7);
   on_key('r', 0, 0);
   wait_for_saving();
-  EXPECT_EQ(read_string("capture100.path"), "40,20\n0,28\n");
+  EXPECT_EQ(read_string("capture100.path"),
+            "# shown at 1/4, window height 480\n40,20\n0,28\n");
 }
 
 // Escape while recording, or while a recording is saved: each is saved

@@ -95,6 +95,7 @@ TEST_F(RenderCli, HelpListsEveryOptionAndTheWritersExtensions) {
       {"--source", "[--source]"},
       {"--fit WxH", "[--fit WxH]"},
       {"--keep-orientation", "[--keep-orientation]"},
+      {"--full-size", "[--full-size]"},
       {"--help", ""},
       {"--version", ""},
       {"--path FILE", choice},
