@@ -52,6 +52,7 @@ bool check_webp_destination(const char* path, int replace, Failure* why) {
 
 // Lossless frames, or lossy at the quality. Lossless effort is kept low:
 // an animation has many frames and each changes only where the light moved.
+// libwebp uses a second thread for a frame where its method allows it.
 static int configure(WebPConfig* config, int quality) {
   if (!WebPConfigInit(config)) return 0;
   if (quality < 0) {
@@ -59,6 +60,7 @@ static int configure(WebPConfig* config, int quality) {
   } else {
     config->quality = static_cast<float>(quality);
   }
+  config->thread_level = 1;
   return WebPValidateConfig(config);
 }
 
