@@ -175,8 +175,6 @@ bool add_mp4_frame(Mp4Video* v, const Picture& picture, Failure* why) {
   return drain_packets(v, why);
 }
 
-int mp4_frames(const Mp4Video* video) { return video->frames; }
-
 static bool complete_file(Mp4Video* v, Failure* why) {
   if (v->frames == 0) return fail(why, "no frames to write");
   const int flushed = avcodec_send_frame(v->codec, nullptr);

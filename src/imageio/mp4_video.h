@@ -35,9 +35,6 @@ bool open_mp4_video(const char* near, int width, int height, const Mp4Settings& 
 // Encodes one RGB frame of the video's size, shown for 1/fps seconds.
 bool add_mp4_frame(Mp4Video* video, const Picture& frame, Failure* why);
 
-// Frames added so far.
-int mp4_frames(const Mp4Video* video);
-
 // Encodes what the encoder holds back, completes the file and moves it to
 // path: a name that exists is replaced only when replace is set. Returns
 // true when the file is in place; false with the reason and nothing left

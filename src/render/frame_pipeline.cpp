@@ -157,11 +157,6 @@ void submit_frame(FramePipeline* p, const FrameJob& job) {
   p->changed.notify_all();
 }
 
-PipelineProgress pipeline_progress(FramePipeline* p) {
-  std::lock_guard<std::mutex> lock(p->mutex);
-  return progress_of(*p);
-}
-
 static void stop_threads(FramePipeline* p) {
   {
     std::lock_guard<std::mutex> lock(p->mutex);

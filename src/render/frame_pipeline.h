@@ -38,8 +38,6 @@ bool start_frame_pipeline(const ReliefScene& scene, int workers, FrameConsumer c
 // Queues the next frame. Never waits for the workers.
 void submit_frame(FramePipeline* pipeline, const FrameJob& job);
 
-PipelineProgress pipeline_progress(FramePipeline* pipeline);
-
 // For a caller that submits many frames: waits until fewer than most_queued
 // frames wait for a worker (or the pipeline failed), so that the queue's
 // memory stays bounded. A drawing thread, which must not wait, never calls
