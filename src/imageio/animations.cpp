@@ -18,6 +18,7 @@ struct Animation {
 
 struct AnimationFormat {
   const char* extension;
+  const char* (*file)(const void* writer);  // the file being written, or ""
   bool (*open)(const char* path, int width, int height, const AnimationSettings& settings,
                void** writer, Failure* why);
   bool (*add)(Animation* animation, const Picture& frame, Failure* why);
@@ -69,9 +70,15 @@ static bool finish_mp4(Animation* a, const char* path, int replace, Failure* why
 
 static void abort_mp4(void* writer) { abort_mp4_video(static_cast<Mp4Video*>(writer)); }
 
+static const char* no_file(const void*) { return ""; }
+
+static const char* mp4_file(const void* writer) {
+  return mp4_video_file(static_cast<const Mp4Video*>(writer));
+}
+
 static const AnimationFormat kFormats[] = {
-    {".webp", open_webp, add_webp, finish_webp, abort_webp},
-    {".mp4", open_mp4, add_mp4, finish_mp4, abort_mp4},
+    {".webp", no_file, open_webp, add_webp, finish_webp, abort_webp},
+    {".mp4", mp4_file, open_mp4, add_mp4, finish_mp4, abort_mp4},
 };
 
 static const AnimationFormat* format_of(const char* name) {
@@ -113,4 +120,8 @@ void abort_animation(Animation* animation) {
   if (!animation) return;
   animation->format->abort(animation->writer);
   delete animation;
+}
+
+const char* animation_file(const Animation* animation) {
+  return animation->format->file(animation->writer);
 }

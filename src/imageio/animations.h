@@ -33,3 +33,7 @@ bool add_animation_frame(Animation* animation, const Picture& frame, Failure* wh
 bool finish_animation(Animation* animation, const char* path, int replace, Failure* why);
 
 void abort_animation(Animation* animation);  // null is allowed
+
+// The file an animation is being written into until it is finished, under
+// its temporary name; empty for one kept in memory until then (WebP).
+const char* animation_file(const Animation* animation);

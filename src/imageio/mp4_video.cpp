@@ -205,3 +205,5 @@ void abort_mp4_video(Mp4Video* v) {
   avformat_free_context(v->format);
   delete v;
 }
+
+const char* mp4_video_file(const Mp4Video* video) { return video->temporary.c_str(); }

@@ -43,3 +43,6 @@ bool finish_mp4_video(Mp4Video* video, const char* path, int replace, Failure* w
 
 // Releases the video and removes its file. Null is allowed.
 void abort_mp4_video(Mp4Video* video);
+
+// The file the video is being written into, under its temporary name.
+const char* mp4_video_file(const Mp4Video* video);

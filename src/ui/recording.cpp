@@ -8,6 +8,8 @@
 #include "ui/recording.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -83,6 +85,8 @@ struct Saver {
   std::mutex mutex;
   int encoded = 0;              // guarded: frames encoded so far
   int done = 0;                 // guarded: the thread has finished
+  std::atomic<int> finished{0};  // the same, for a signal handler to read
+  char temporary[PATH_MAX] = "";  // the video's file until it takes its name
   char outcome[kLineMax] = "";  // guarded: what the overlay says then
   int saved = 0;                // guarded: 1 when both files are in place
 };
@@ -241,6 +245,7 @@ static void save(Saver* s) {
   std::snprintf(s->outcome, sizeof s->outcome, "%s", outcome);
   s->saved = path_written;
   s->done = 1;
+  s->finished = 1;
 }
 
 // Ends the running recording: the frames up to now, the names claimed, and
@@ -272,6 +277,7 @@ static bool stop_recording(int now_ms, char* line, std::size_t size) {
     return false;
   }
   s->animation = r->animation;
+  std::snprintf(s->temporary, sizeof s->temporary, "%s", animation_file(r->animation));
   s->pipeline = r->pipeline;
   s->path = r->path;
   s->path.shown_at = r->shrink_factor;
@@ -338,10 +344,35 @@ static void poll(int) {
 
 int recordings_saving() { return static_cast<int>(savers.size()); }
 
+// Savers an interrupt during the exit drops: it removes their files, the
+// claimed names included, and ends the process, as an interrupt always
+// does. Only what a signal handler may do: unlink and _exit.
+constexpr int kMostDropped = 16;
+static Saver* dropped_on_interrupt[kMostDropped];
+static std::atomic<int> droppable{0};
+
+static void on_interrupt_while_saving(int) {
+  for (int i = 0; i < droppable; ++i) {
+    const Saver* s = dropped_on_interrupt[i];
+    if (s->finished) continue;
+    if (s->temporary[0] != '\0') unlink(s->temporary);
+    unlink(s->names[kVideoFile]);
+    unlink(s->names[kPathFile]);
+  }
+  _exit(0);
+}
+
+static void drop_on_interrupt() {
+  int count = 0;
+  for (auto& s : savers)
+    if (count < kMostDropped) dropped_on_interrupt[count++] = s.get();
+  droppable = count;
+  std::signal(SIGINT, on_interrupt_while_saving);
+}
+
 // The process may end while a recording runs or is being saved (Escape,
 // Quit, the window closed): each is finished first, its progress on the
-// console, and the console says how it went. A second interrupt ends the
-// process at once.
+// console, and the console says how it went. An interrupt then drops them.
 static void finish_at_exit() {
   // The toolkit may be gone by now, so the last state lasts a whole pause.
   if (running) {
@@ -349,6 +380,7 @@ static void finish_at_exit() {
     const int now = running->timeline.last_real_ms + kRecordingMaxPauseMs;
     if (!stop_recording(now, line, sizeof line)) std::fprintf(stderr, "%s\n", line);
   }
+  drop_on_interrupt();
   for (auto& s : savers) {
     const bool terminal = isatty(fileno(stderr));
     while (true) {
@@ -365,6 +397,7 @@ static void finish_at_exit() {
     free_light_path(&s->path);
     std::fprintf(s->saved ? stdout : stderr, "%s\n", s->outcome);
   }
+  droppable = 0;
   savers.clear();
 }
 

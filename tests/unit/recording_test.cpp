@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -417,4 +419,35 @@ TEST_F(Recording, QuittingSavesWhatIsRecordedOrBeingSaved) {
   // Ten equal frames, which libwebp's encoder keeps as one picture.
   ASSERT_TRUE(decode_webp_animation("capture101.webp", &second));
   EXPECT_EQ(second.frames.size(), 1u);
+}
+
+// An interrupt while the exit waits for a recording to be saved ends the
+// process at once, as an interrupt always does, and leaves nothing half
+// done: neither the video's temporary file nor the claimed names.
+TEST_F(Recording, AnInterruptWhileSavingAtTheExitLeavesNothing) {
+  viewer.record_format = kRecordMp4;
+  ASSERT_EQ(prepare_sample_picture(1280, 720, &viewer.picture, &viewer.relief), 0);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    on_key('r', 0, 0);
+    for (int i = 0; i < 600; ++i) {
+      draw_frame(i, 360);
+      advance_clock(34);
+    }
+    on_key('r', 0, 0);  // saving: several seconds of encoding
+    on_key(27, 0, 0);
+    _exit(3);  // Escape returned
+  }
+  // The names are claimed when the recording stops; the exit comes right
+  // after.
+  for (int i = 0; i < 2000 && !file_exists("capture100.path"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(recording_files(), Labels{}) << "files left behind";
 }
