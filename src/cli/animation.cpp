@@ -16,6 +16,7 @@
 #include "cli/frame_sequence.h"
 #include "cli/progress.h"
 #include "imageio/animations.h"
+#include "imageio/safe_write.h"
 #include "imageio/webp_animation.h"
 #include "render/frame_pipeline.h"
 #include "imageio/writers.h"
@@ -193,7 +194,7 @@ static int open_movie(const AnimationOptions& options, const Picture& relief, Fr
   settings.quality = options.lossy ? sink->quality : -1;
   settings.fps = options.fps != 0 ? options.fps : kFpsRange.start;
   Failure why;
-  if (check_webp_destination(sink->output, sink->replace, &why) &&
+  if (check_destination(sink->output, sink->replace, &why) &&
       open_animation(sink->output, relief.width, relief.height, settings, &sink->animation, &why))
     return 0;
   print_failure(stderr, kProgram, sink->output, why);

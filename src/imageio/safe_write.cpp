@@ -5,6 +5,8 @@
 #include <cerrno>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,4 +63,25 @@ static bool rename_into_place(const char* temporary, const char* path, int repla
 bool place_file(const char* temporary, const char* path, int replace, Failure* why) {
   if (rename_into_place(temporary, path, replace)) return true;
   return fail_errno(why, errno, "can't write the file");
+}
+
+// Whether the folder path lies in can be written: "." for a bare name.
+static int folder_writable(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) return access(".", W_OK | X_OK) == 0;
+  if (slash == path) return access("/", W_OK | X_OK) == 0;
+  char* folder = strndup(path, static_cast<std::size_t>(slash - path));
+  if (!folder) return 0;
+  const int writable = access(folder, W_OK | X_OK) == 0;
+  std::free(folder);
+  return writable;
+}
+
+bool check_destination(const char* path, int replace, Failure* why) {
+  // A link counts as taken even when it leads nowhere: the rename would
+  // refuse it at the end.
+  struct stat info;
+  if (!replace && lstat(path, &info) == 0) return fail_errno(why, EEXIST, "can't create the file");
+  if (!folder_writable(path)) return fail_errno(why, errno, "can't create the file");
+  return true;
 }

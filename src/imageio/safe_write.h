@@ -27,3 +27,8 @@ bool create_beside(const char* near, std::string* temporary, Failure* why);
 // is taken by then (a file, or a link even to nothing) fails rather than
 // being replaced. On failure temporary is left for the caller to remove.
 bool place_file(const char* temporary, const char* path, int replace, Failure* why);
+
+// Whether a file assembled elsewhere can be placed at path, as far as can be
+// told before the work: the folder can be written and, unless replace is
+// set, no file or link has the name. Returns true, or false with the reason.
+bool check_destination(const char* path, int replace, Failure* why);

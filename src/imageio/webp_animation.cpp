@@ -28,28 +28,6 @@ struct WebpAnimation {
   WebPPicture picture;       // the frame being added, ARGB
 };
 
-// The folder path lies in, for checking it can be written before any frame
-// is encoded: "." for a bare name.
-static int folder_writable(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  if (!slash) return access(".", W_OK | X_OK) == 0;
-  if (slash == path) return access("/", W_OK | X_OK) == 0;
-  char* folder = strndup(path, static_cast<std::size_t>(slash - path));
-  if (!folder) return 0;
-  const int writable = access(folder, W_OK | X_OK) == 0;
-  std::free(folder);
-  return writable;
-}
-
-bool check_webp_destination(const char* path, int replace, Failure* why) {
-  // A link counts as taken even when it leads nowhere: the rename would
-  // refuse it at the end.
-  struct stat info;
-  if (!replace && lstat(path, &info) == 0) return fail_errno(why, EEXIST, "can't create the file");
-  if (!folder_writable(path)) return fail_errno(why, errno, "can't create the file");
-  return true;
-}
-
 // Lossless frames, or lossy at the quality. Lossless effort is kept low:
 // an animation has many frames and each changes only where the light moved.
 // libwebp uses a second thread for a frame where its method allows it.

@@ -26,12 +26,6 @@ constexpr int kWebpMaxDimension = 16383;
 bool open_webp_animation(int width, int height, const WebpAnimationSettings& settings,
                          WebpAnimation** animation, Failure* why);
 
-// Whether an animation can be finished into path, as far as can be told
-// before its frames are encoded: the folder can be written and, unless
-// replace is set, no file or link has the name. Returns true, or false with
-// the reason.
-bool check_webp_destination(const char* path, int replace, Failure* why);
-
 // Encodes one frame: an RGB picture of the animation's size, shown from
 // timestamp_ms (no earlier than the previous frame's) until the next frame.
 // The pixels are not kept; only the encoded frame is, inside libwebp.

@@ -13,6 +13,7 @@
 #include "base/failure.h"
 #include "base/picture.h"
 #include "base/rgb_image.h"
+#include "imageio/safe_write.h"
 #include "imageio/webp_animation.h"
 #include "support/scratch_folder.h"
 #include "support/test_files.h"
@@ -214,7 +215,7 @@ TEST_F(WebpAnimationTest, ChecksTheDestinationBeforeTheFrames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + (c.replace ? " (replace)" : ""));
     Failure why;
-    EXPECT_EQ(check_webp_destination(c.path.c_str(), c.replace, &why), c.reason.empty());
+    EXPECT_EQ(check_destination(c.path.c_str(), c.replace, &why), c.reason.empty());
     EXPECT_EQ(printed(why, c.path, "embossa-render"),
               c.reason.empty() ? "" : "embossa-render: " + c.path + ": " + c.reason + "\n");
   }
@@ -241,7 +242,7 @@ TEST_F(WebpAnimationTest, ReplacesAnExistingFileOnlyWhenAllowed) {
 // Another program takes the name while the frames are encoded: finishing
 // fails and leaves that file as it is, with no temporary file beside it.
 TEST_F(WebpAnimationTest, NeverReplacesAFileThatAppearsMeanwhile) {
-  ASSERT_TRUE(check_webp_destination(path_.c_str(), 0, &why_)) << said();
+  ASSERT_TRUE(check_destination(path_.c_str(), 0, &why_)) << said();
   WebpAnimation* animation = nullptr;
   ASSERT_TRUE(open_webp_animation(4, 4, WebpAnimationSettings{}, &animation, &why_)) << said();
   const Picture image = picture_of(frame_picture(4, 4, 0), 4, 4);
