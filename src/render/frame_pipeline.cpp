@@ -36,6 +36,7 @@ struct FramePipeline {
   int dropped = 0;        // frames not consumed after a failure
   int failed = 0;
   int quitting = 0;       // the threads end now
+  const DrawingBeat* beat = nullptr;  // a drawing thread the workers yield to
   Failure failure;
   std::vector<std::thread> threads;
 };
@@ -70,12 +71,37 @@ static void render_job(const FramePipeline& p, const FrameJob& job, Picture* fra
   render_relief(scene, job.shading, frame->pixels.get());
 }
 
+static long long steady_us() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void note_frame_drawn(DrawingBeat* beat) { beat->last_frame_us = steady_us(); }
+
+void yield_to_drawing(FramePipeline* p, const DrawingBeat* beat) {
+  std::lock_guard<std::mutex> lock(p->mutex);
+  p->beat = beat;
+}
+
+// How long the drawing thread still counts as drawing, in microseconds; 0
+// once it rests.
+static long long drawing_for(const FramePipeline& p) {
+  if (!p.beat) return 0;
+  const long long rest_at = p.beat->last_frame_us + kDrawingRestMs * 1000LL;
+  const long long left = rest_at - steady_us();
+  return left > 0 ? left : 0;
+}
+
 static void work(FramePipeline* p) {
   lower_priority();
   std::unique_lock<std::mutex> lock(p->mutex);
   for (;;) {
     p->changed.wait(lock, [p] { return p->quitting || (!p->jobs.empty() && !p->spare.empty()); });
     if (p->quitting) return;
+    if (const long long wait_us = drawing_for(*p)) {
+      p->changed.wait_for(lock, std::chrono::microseconds(wait_us));
+      continue;
+    }
     const std::pair<int, FrameJob> job = std::move(p->jobs.front());
     p->jobs.pop_front();
     Picture frame = std::move(p->spare.back());

@@ -5,6 +5,8 @@
 // shading and palette.
 #pragma once
 
+#include <atomic>
+
 #include "base/failure.h"
 #include "base/picture.h"
 #include "render/renderer.h"
@@ -34,6 +36,28 @@ struct PipelineProgress {
 // Returns true with *pipeline set, or false with the reason.
 bool start_frame_pipeline(const ReliefScene& scene, int workers, FrameConsumer consume,
                           void* context, FramePipeline** pipeline, Failure* why);
+
+// A drawing thread's heartbeat: when it last drew a frame, on the steady
+// clock. A pipeline that yields to it renders nothing while it draws.
+struct DrawingBeat {
+  std::atomic<long long> last_frame_us{0};
+};
+
+// How long a drawing thread must rest before the workers that yield to it
+// go on: a drag's frames come every few milliseconds, and a pause of this
+// long is the drag's end or the pointer held still.
+constexpr int kDrawingRestMs = 100;
+
+// Called by the drawing thread for every frame it draws.
+void note_frame_drawn(DrawingBeat* beat);
+
+// From now on the workers take no new frame while beat shows the drawing
+// thread at work: rendering and encoding share the memory and caches with
+// the window's frames, and on a machine of few cores they would cost the
+// drag a fifth of its frames. The frames wait, costing their settings only,
+// and are rendered as soon as the drag rests. beat must outlive the
+// pipeline.
+void yield_to_drawing(FramePipeline* pipeline, const DrawingBeat* beat);
 
 // Queues the next frame. Never waits for the workers.
 void submit_frame(FramePipeline* pipeline, const FrameJob& job);

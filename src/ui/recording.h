@@ -22,8 +22,8 @@ void command_toggle_recording();
 void command_set_record_format(int format);
 
 // Takes the frame just brought up to date, made from inputs, into the
-// running recording's timeline. Called for every frame of a drag; does
-// nothing unless a recording runs.
+// running recording's timeline. Called for every frame of a drag: the
+// recordings' workers render and encode only while the drag rests.
 void record_frame(const FrameInputs& inputs);
 
 // Recordings being saved, and whether one runs: the overlay's mark and the

@@ -22,6 +22,10 @@ inline PixelBox box_around(const PixelBox& a, const PixelBox& b) {
           a.y1 > b.y1 ? a.y1 : b.y1};
 }
 
+inline bool box_same(const PixelBox& a, const PixelBox& b) {
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
 // Whether every pixel of inner lies in outer.
 inline bool box_within(const PixelBox& inner, const PixelBox& outer) {
   return inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 &&

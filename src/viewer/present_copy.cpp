@@ -17,6 +17,7 @@ struct CopyPath {
   int back_shows_relief = 0;
   PixelBox back_text = kNoPixels;
   PixelBox back_mark = kNoPixels;  // where the recording's mark was drawn
+  int back_mark_ms = 0;            // the time it showed
   int uncovered = 0;  // 1: the next frame copies the whole window
 };
 
@@ -59,11 +60,41 @@ static Redraw parts_to_redraw(const ReliefChanges& changes, int shows_relief,
   }
   for (int i = 0; shows_relief && i < changes.count; ++i) add_redraw(&redraw, changes.boxes[i]);
   add_redraw(&redraw, box_around(copy_path.back_text, text));
-  add_redraw(&redraw, box_around(copy_path.back_mark, mark));
+  // The mark in its corner is redrawn when its time changes, once a
+  // second: the box around it and the light's spot would span most of the
+  // window, and copying that every frame would cost a drag a fifth of its
+  // frames.
+  if (!box_same(mark, copy_path.back_mark) || viewer.recorded_ms / 1000 != copy_path.back_mark_ms / 1000)
+    add_redraw(&redraw, box_around(copy_path.back_mark, mark));
   return redraw;
 }
 
-// A drag frame copies only the part it redrew; any other frame, and a drag
+static long long box_area(const PixelBox& b) {
+  return box_empty(b) ? 0 : static_cast<long long>(b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
+}
+
+// The redrawn boxes gathered into few copies: a box joins a copy near it,
+// so the light's bands go as one, but the message or the recording's mark
+// far from the light goes on its own. A copy costs a round trip, but the
+// box around a corner's mark and the light's spot would span most of the
+// window, every frame.
+static Redraw boxes_to_copy(const Redraw& redraw) {
+  Redraw copies;
+  for (int i = 0; i < redraw.count; ++i) {
+    const PixelBox& box = redraw.boxes[i];
+    int joined = 0;
+    for (int j = 0; j < copies.count && !joined; ++j) {
+      const PixelBox around = box_around(copies.boxes[j], box);
+      if (box_area(around) > 2 * (box_area(copies.boxes[j]) + box_area(box))) continue;
+      copies.boxes[j] = around;
+      joined = 1;
+    }
+    if (!joined) copies.boxes[copies.count++] = box;
+  }
+  return copies;
+}
+
+// A drag frame copies only the parts it redrew; any other frame, and a drag
 // frame that found nothing changed (the window may have been uncovered),
 // copies the whole window from the back buffer, which holds all of it.
 void present_copy(const PictureTextures& textures, const ReliefChanges& changes,
@@ -74,13 +105,14 @@ void present_copy(const PictureTextures& textures, const ReliefChanges& changes,
   draw_redraw(shows_relief ? textures.relief : textures.source, redraw);
   draw_overlay(text);
   draw_mark(mark);
-  PixelBox drawn = kNoPixels;
-  for (int i = 0; i < redraw.count; ++i) drawn = box_around(drawn, redraw.boxes[i]);
-  const int whole = !viewer.dragging || copy_path.uncovered || box_empty(drawn);
-  copy_to_window(whole ? window_box() : drawn);
+  const int whole = !viewer.dragging || copy_path.uncovered || redraw.count == 0;
+  const Redraw copies = boxes_to_copy(redraw);
+  if (whole) copy_to_window(window_box());
+  for (int i = 0; !whole && i < copies.count; ++i) copy_to_window(copies.boxes[i]);
   copy_path.back_whole = 1;
   copy_path.back_shows_relief = shows_relief;
   copy_path.back_text = text;
   copy_path.back_mark = mark;
+  copy_path.back_mark_ms = viewer.recorded_ms;
   copy_path.uncovered = 0;
 }
