@@ -123,7 +123,7 @@ struct ShadingTime {
 // The relief brought up to date for the record, as a frame's advance does.
 void update_viewer_relief(ReliefChanges* changes) {
   update_relief(relief_scene(viewer.picture), frame_inputs(viewer).shading,
-                viewer.relief.pixels.get(), changes);
+                visible_level_box(viewer), viewer.relief.pixels.get(), changes);
 }
 
 ShadingTime shading_alone(const Options& o) {

@@ -15,6 +15,11 @@ constexpr SettingRange kDampingRange = {0, 512, 32, 256};     // slope offset, d
 constexpr SettingRange kTransparencyRange = {0, 100, 5, 0};   // percent of the source mixed in
 constexpr SettingRange kJpegQualityRange = {0, 100, 10, 90};  // JPEG capture quality
 
+// The light's size: its reach scaled by 2 to this power, from half to 16
+// times the table's 256 pixels; 0 is the light of the table itself. Only the
+// distance term of the table's index is scaled, not the slopes.
+constexpr SettingRange kLightSizeRange = {-1, 4, 1, 0};
+
 // embossa-render's animations: the frames a light path or shape gives (and
 // so the most positions a path file may hold), and an animated WebP's rate.
 constexpr SettingRange kFramesRange = {1, 1000000, 1, 60};  // --frames of a shape

@@ -84,7 +84,10 @@ static const RenderKernel* code_for_frame(const Shading& shading, int box_width)
   const int in_range = (shading.glass == kGlassOff || shading.glass == kGlassOn) &&
                        within_range(kTransparencyRange, shading.transparency) &&
                        within_range(kDampingRange, shading.damping);
-  if (!in_range) return nullptr;
+  // The kernels step the table's index one entry a pixel: a light of
+  // another size is shaded by the plain loop.
+  const int table_steps = !shading.light_map || shading.light_size == kLightSizeRange.start;
+  if (!in_range || !table_steps) return nullptr;
   for (int i = selected_row; i < kRenderKernelCount; ++i)
     if (usable(i) && box_width >= kRenderKernels[i].block) return &kRenderKernels[i];
   return nullptr;  // not reached: the portable kernel takes any box
@@ -147,7 +150,8 @@ int last_shaded_row(int picture_height, int window_height) {
 bool operator==(const Shading& a, const Shading& b) {
   return a.light_x == b.light_x && a.light_y == b.light_y &&
          a.window_height == b.window_height && a.light_map == b.light_map &&
-         a.glass == b.glass && a.damping == b.damping && a.transparency == b.transparency;
+         a.glass == b.glass && a.damping == b.damping && a.transparency == b.transparency &&
+         a.light_size == b.light_size;
 }
 
 ReliefScene relief_scene(const PreparedPicture& picture) {
@@ -273,20 +277,35 @@ void render_relief(const ReliefScene& scene, const Shading& shading, std::uint8_
   render_relief_box(scene, shading, {0, 1, scene.width - 1, scene.height - 1}, relief);
 }
 
-// The pixels p, within 0..size - 1, whose index range p + offset +
-// [slope_min, slope_max] can reach the lit range [lit_low, lit_high] of one
-// table axis. When the rim entry 511 is lit, any pixel whose indices clamp
-// may reach it. Worked out in long long and clamped before narrowing, so that
-// a light anywhere in the int range gives a box inside the picture or none.
-static void reach_axis(long long offset, int slope_min, int slope_max, int lit_low,
-                       int lit_high, int size, int* low, int* high) {
+// The least distance d whose scaled_distance is at least index, and the
+// greatest whose scaled_distance is at most index.
+static long long least_distance_to(long long index, int light_size) {
+  if (light_size <= 0) {
+    const long long steps = 1LL << -light_size;
+    return index >= 0 ? (index + steps - 1) / steps : -(-index / steps);
+  }
+  return index * (1LL << light_size);
+}
+
+static long long greatest_distance_to(long long index, int light_size) {
+  return least_distance_to(index + 1, light_size) - 1;
+}
+
+// The pixels p, within 0..size - 1, whose index range
+// scaled_distance(p - light) + kLightCentre + [slope_min, slope_max] can
+// reach the lit range [lit_low, lit_high] of one table axis. When the rim
+// entry 511 is lit, any pixel whose indices clamp may reach it. Worked out in
+// long long and clamped before narrowing, so that a light anywhere in the
+// int range gives a box inside the picture or none.
+static void reach_axis(long long light, int light_size, int slope_min, int slope_max,
+                       int lit_low, int lit_high, int size, int* low, int* high) {
   if (lit_high == kLightIndexMax) {
     *low = 0;
     *high = size - 1;
     return;
   }
-  long long from = lit_low - offset - slope_max;
-  long long to = lit_high - offset - slope_min;
+  long long from = light + least_distance_to(lit_low - kLightCentre - slope_max, light_size);
+  long long to = light + greatest_distance_to(lit_high - kLightCentre - slope_min, light_size);
   if (from < 0) from = 0;
   if (to > size - 1) to = size - 1;
   if (from > to) {
@@ -304,10 +323,10 @@ PixelBox relief_light_reach(const ReliefScene& scene, const Shading& shading) {
   if (!reach.light_map) find_lit_box(reach);
   PixelBox box = {1, 1, 0, 0};
   if (reach.lit_x0 > reach.lit_x1) return box;
-  reach_axis(reach.column_offset, reach.slope_min, reach.slope_max, reach.lit_x0, reach.lit_x1,
-             scene.width, &box.x0, &box.x1);
-  reach_axis(reach.row_offset, reach.slope_min, reach.slope_max, reach.lit_y0, reach.lit_y1,
-             scene.height, &box.y0, &box.y1);
+  reach_axis(shading.light_x, shading.light_size, reach.slope_min, reach.slope_max, reach.lit_x0,
+             reach.lit_x1, scene.width, &box.x0, &box.x1);
+  reach_axis(shading.light_y, shading.light_size, reach.slope_min, reach.slope_max, reach.lit_y0,
+             reach.lit_y1, scene.height, &box.y0, &box.y1);
   if (box.x0 > box.x1 || box.y0 > box.y1) return {1, 1, 0, 0};
   return box;
 }

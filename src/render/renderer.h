@@ -19,7 +19,19 @@ struct Shading {
   int glass = kGlassOff;  // kGlassOff or kGlassOn: the forward neighbour's weight
   int damping = kDampingRange.start;            // damping mode's slope offset
   int transparency = kTransparencyRange.start;  // percent of the source mixed in
+  int light_size = kLightSizeRange.start;       // kLightSizeRange: the reach times 2^light_size
 };
+
+// The light table's index along one axis for a pixel `distance` pixels from
+// the light: the distance divided by the light's size, rounded down, so that
+// size 0 is the distance itself.
+inline long long scaled_distance(long long distance, int light_size) {
+  if (light_size >= 0) {
+    const long long size = 1LL << light_size;
+    return distance >= 0 ? distance / size : -((-distance + size - 1) / size);
+  }
+  return distance * (1LL << -light_size);
+}
 
 bool operator==(const Shading& a, const Shading& b);
 inline bool operator!=(const Shading& a, const Shading& b) { return !(a == b); }

@@ -14,8 +14,12 @@ static int clamp_index(long long value) {
 
 static int light_map_entry(const ReliefScene& scene, const Shading& shading, int sx, int sy,
                            int column, int row) {
-  const int ix = clamp_index(sx + column - (static_cast<long long>(shading.light_x) - kLightCentre));
-  const int iy = clamp_index(sy + row - (static_cast<long long>(shading.light_y) - kLightCentre));
+  const long long dx = scaled_distance(column - static_cast<long long>(shading.light_x),
+                                       shading.light_size);
+  const long long dy = scaled_distance(row - static_cast<long long>(shading.light_y),
+                                       shading.light_size);
+  const int ix = clamp_index(sx + dx + kLightCentre);
+  const int iy = clamp_index(sy + dy + kLightCentre);
   return scene.light_table[iy * kLightTableSide + ix];
 }
 

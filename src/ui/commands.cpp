@@ -49,6 +49,28 @@ void format_info(char* out, std::size_t size) {
                 tk_screen_height());
 }
 
+// Where the window shows the whole picture at the level it opened at, a
+// capture holds the relief the frames left, as it always has. Where it
+// shows part of it, the frames shaded only that part, so the whole level is
+// rendered for the capture, lit from where the light is: at another level
+// every row shaded.
+static bool relief_to_capture(Picture* rendered, const Picture** relief, Failure* why) {
+  *relief = &viewer.relief;
+  const int opening = viewer.picture.shrink_factor == viewer.opening_shrink &&
+                      viewer.view_magnify == 1;
+  const PixelBox shown = visible_level_box(viewer);
+  const int whole = shown.x0 == 0 && shown.y0 == 0 && shown.x1 == picture_width(viewer) - 1 &&
+                    shown.y1 == picture_height(viewer) - 1;
+  if (opening && whole) return true;
+  if (!allocate_picture(picture_width(viewer), picture_height(viewer), 3, rendered, why, true))
+    return false;
+  Shading shading = frame_inputs(viewer).shading;
+  if (!opening) shading.window_height = picture_height(viewer);
+  render_relief(relief_scene(viewer.picture), shading, rendered->pixels.get());
+  *relief = rendered;
+  return true;
+}
+
 // A failed write is never announced as a capture: it says why, as a failed
 // recording does.
 void command_capture() {
@@ -56,10 +78,13 @@ void command_capture() {
   settings.format = viewer.capture_format;
   settings.quality = viewer.jpeg_quality;
   int number = 0;
-  char name[kCaptureNameMax];
+  char name[kCaptureNameMax] = "capture";
   Failure why;
   char line[2 * kLineMax];
-  if (capture_image(viewer.relief, settings, &number, name, &why)) {
+  Picture rendered;
+  const Picture* relief = nullptr;
+  if (relief_to_capture(&rendered, &relief, &why) &&
+      capture_image(*relief, settings, &number, name, &why)) {
     std::snprintf(line, sizeof line, "Image Captured as %s", name);
   } else {
     char reason[kLineMax];
@@ -162,6 +187,7 @@ void restore_defaults() {
   viewer.light_map_on = start.light_map_on;
   viewer.glass_factor = start.glass_factor;
   viewer.capture_format = start.capture_format;
+  viewer.light_size = start.light_size;
   load_viewer_palette(0);
   show_message("Defaults Loaded.");
 }

@@ -10,6 +10,7 @@
 #include "ui/recording.h"
 #include "ui/toolkit.h"
 #include "ui/viewer_state.h"
+#include "ui/zoom.h"
 
 struct KeyCommand {
   unsigned char first;  // the row serves the key codes first..last
@@ -19,7 +20,7 @@ struct KeyCommand {
 
 // Letters appear here in lower case only: they are the same command in
 // either case. A key with no row does nothing but enter the ring.
-static constexpr std::array<KeyCommand, 15> kKeyCommands = {{
+static constexpr std::array<KeyCommand, 17> kKeyCommands = {{
     {13, 13, [](unsigned char) { command_capture(); }},  // Enter
     {27, 27, [](unsigned char) { command_quit(); }},     // Escape
     {' ', ' ', [](unsigned char) { command_toggle_about(); }},
@@ -35,6 +36,8 @@ static constexpr std::array<KeyCommand, 15> kKeyCommands = {{
     {'r', 'r', [](unsigned char) { command_toggle_recording(); }},
     {'[', '[', [](unsigned char) { command_step_damping(-1); }},
     {']', ']', [](unsigned char) { command_step_damping(1); }},
+    {'<', '<', [](unsigned char) { command_step_light_size(-1); }},
+    {'>', '>', [](unsigned char) { command_step_light_size(1); }},
 }};
 
 static unsigned char fold_case(unsigned char key) {
@@ -59,9 +62,20 @@ void on_key(unsigned char key, int x, int y) {
   build_menus();
 }
 
-// F1 alone: it neither enters the ring of recent keys nor rebuilds the menus.
+// The zoom's keys act around the pointer: (x, y) from the window's top.
 void on_special_key(int key, int x, int y) {
-  (void)x;
-  (void)y;
-  if (key == kUiKeyF1) command_toggle_help();
+  const int from_bottom = viewer.window_height - 1 - y;
+  switch (key) {
+    case kUiKeyF1:  // it neither enters the ring of recent keys nor rebuilds the menus
+      return command_toggle_help();
+    case kUiKeyPageUp: return command_zoom(1, x, from_bottom);
+    case kUiKeyPageDown: return command_zoom(-1, x, from_bottom);
+    case kUiKeyEnd: return command_actual_size(x, from_bottom);
+    case kUiKeyHome: return command_opening_view();
+    case kUiKeyLeft: return command_pan_eighths(-1, 0);
+    case kUiKeyRight: return command_pan_eighths(1, 0);
+    case kUiKeyUp: return command_pan_eighths(0, 1);
+    case kUiKeyDown: return command_pan_eighths(0, -1);
+    default: return;
+  }
 }

@@ -13,6 +13,7 @@
 #include "ui/recording.h"
 #include "ui/toolkit.h"
 #include "ui/viewer_state.h"
+#include "ui/zoom.h"
 
 // A fixed entry: a plain entry passes value to the handler, a submenu entry
 // opens the menu whose handle the field holds.
@@ -35,7 +36,7 @@ struct MenuChoice {
   void (*run)();
 };
 
-static constexpr std::array<MenuEntry, 11> kMainEntries = {{
+static constexpr std::array<MenuEntry, 12> kMainEntries = {{
     {"Embossa", 0, nullptr},
     {"----------", 0, nullptr},
     {"Back to defaults\tD", 1, nullptr},
@@ -45,6 +46,7 @@ static constexpr std::array<MenuEntry, 11> kMainEntries = {{
     {"Tranceparency", 0, &ViewerState::transparency_menu},
     {"Bump Damping Factor", 0, &ViewerState::damping_menu},
     {"Output Format", 0, &ViewerState::format_menu},
+    {"View", 0, &ViewerState::view_menu},
     {"Help...", 0, &ViewerState::help_menu},
     {"Quit", 10, nullptr},
 }};
@@ -57,6 +59,13 @@ static constexpr std::array<MenuEntry, 2> kTransparencyEntries = {{
 static constexpr std::array<MenuEntry, 2> kDampingEntries = {{
     {"Increase\t]", 1, nullptr},
     {"Decrease\t[", 2, nullptr},
+}};
+
+static constexpr std::array<MenuEntry, 4> kViewEntries = {{
+    {"Zoom In\t<PageUp>", 1, nullptr},
+    {"Zoom Out\t<PageDown>", 2, nullptr},
+    {"Actual Size\t<End>", 3, nullptr},
+    {"Opening View\t<Home>", 4, nullptr},
 }};
 
 static constexpr std::array<MenuEntry, 2> kQualityEntries = {{
@@ -151,6 +160,8 @@ void build_menus() {
   add_entries(kQualityEntries);
   renew_menu(&ViewerState::format_menu, on_format_menu);
   add_format_entries();
+  renew_menu(&ViewerState::view_menu, on_view_menu);
+  add_entries(kViewEntries);
   renew_menu(&ViewerState::help_menu, on_help_menu);
   add_entries(kHelpEntries);
   renew_menu(&ViewerState::main_menu, on_main_menu);
@@ -235,6 +246,18 @@ static constexpr std::array<MenuChoice, 2> kQualityChoices = {{
     {2, [] { command_step_quality(-1); }},
 }};
 
+// A zoom chosen from the menu keeps the window's centre where it is.
+static void zoom_around_centre(int steps) {
+  command_zoom(steps, viewer.window_width / 2, viewer.window_height / 2);
+}
+
+static constexpr std::array<MenuChoice, 4> kViewChoices = {{
+    {1, [] { zoom_around_centre(1); }},
+    {2, [] { zoom_around_centre(-1); }},
+    {3, [] { command_actual_size(viewer.window_width / 2, viewer.window_height / 2); }},
+    {4, command_opening_view},
+}};
+
 static constexpr std::array<MenuChoice, 3> kHelpChoices = {{
     {1, toggle_general_info},
     {2, command_toggle_about},
@@ -272,6 +295,9 @@ void on_format_menu(int value) {
     if (entry.value == value) command_set_record_format(entry.format);
   build_menus();
 }
+
+// The labels never change: no rebuild.
+void on_view_menu(int value) { run_choice(kViewChoices, value); }
 
 void on_help_menu(int value) {
   run_choice(kHelpChoices, value);

@@ -8,4 +8,5 @@ void on_transparency_menu(int value);
 void on_damping_menu(int value);
 void on_format_menu(int value);
 void on_quality_menu(int value);
+void on_view_menu(int value);
 void on_help_menu(int value);

@@ -94,6 +94,7 @@ struct Saver {
 static std::unique_ptr<Recording> running;
 static std::vector<std::unique_ptr<Saver>> savers;
 static int polling = 0;  // 1 while the poll timer is armed
+static DrawingBeat drawing;  // the drag's frames, which the encoding waits for
 
 static const char* video_extension(int format) {
   return kRecordFormats[format >= 0 && format < kRecordFormatCount ? format : kRecordMp4].video;
@@ -140,6 +141,7 @@ static long long clock_now(const Timeline& t, int now_ms) {
 }
 
 void record_frame(const FrameInputs& inputs) {
+  note_frame_drawn(&drawing);
   if (!running) return;
   Timeline& t = running->timeline;
   const int now = tk_elapsed_ms();
@@ -199,6 +201,7 @@ static void start_recording() {
     say_failure("Recording failed: ", why);
     return;
   }
+  yield_to_drawing(r->pipeline, &drawing);
   running = std::move(r);
   viewer.recording = 1;
   viewer.recorded_ms = 0;

@@ -19,3 +19,4 @@ void tk_full_screen() { installed->full_screen(); }
 void tk_reshape_window(int width, int height) { installed->reshape_window(width, height); }
 int tk_screen_width() { return installed->screen_width(); }
 int tk_screen_height() { return installed->screen_height(); }
+int tk_shift_held() { return installed->shift_held(); }

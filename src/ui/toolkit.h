@@ -22,6 +22,7 @@ struct Toolkit {
   void (*reshape_window)(int width, int height);
   int (*screen_width)();
   int (*screen_height)();
+  int (*shift_held)();  // in an input callback: 1 while Shift is held
 };
 
 // Makes every tk_ call below go to toolkit, which must outlive its use.
@@ -40,10 +41,30 @@ void tk_full_screen();
 void tk_reshape_window(int width, int height);
 int tk_screen_width();
 int tk_screen_height();
+int tk_shift_held();
 
 // Special keys as ui knows them; the toolkit's other special keys (the
 // modifier keys among them) never reach ui.
-enum UiSpecialKey { kUiKeyNone = 0, kUiKeyF1 };
+enum UiSpecialKey {
+  kUiKeyNone = 0,
+  kUiKeyF1,
+  kUiKeyPageUp,
+  kUiKeyPageDown,
+  kUiKeyHome,
+  kUiKeyEnd,
+  kUiKeyLeft,
+  kUiKeyRight,
+  kUiKeyUp,
+  kUiKeyDown,
+};
 
-// Mouse buttons as ui knows them.
-enum UiButton { kUiButtonNone = 0, kUiButtonLeft, kUiButtonMiddle, kUiButtonRight };
+// Mouse buttons as ui knows them; the wheel's turns come as presses of
+// buttons of their own.
+enum UiButton {
+  kUiButtonNone = 0,
+  kUiButtonLeft,
+  kUiButtonMiddle,
+  kUiButtonRight,
+  kUiButtonWheelUp,
+  kUiButtonWheelDown,
+};

@@ -27,6 +27,20 @@ struct ViewerState {
   int window_width = 0;   // client area in pixels; on_reshape
   int window_height = 0;  // client area in pixels, at least 1 after the first reshape
 
+  // Zoom and pan. The window shows a level of the picture: the picture
+  // prepared at 1/picture.shrink_factor of its full size (its own height
+  // map), each of its pixels drawn as view_magnify x view_magnify window
+  // pixels, the level's pixel (view_x, view_y) at the window's bottom-left.
+  // The level the picture opened at is opening_shrink; picture_serial counts
+  // the pictures that took viewer.picture's place, so that the display
+  // knows to make its textures again.
+  int view_x = 0;
+  int view_y = 0;
+  int view_magnify = 1;
+  int opening_shrink = 1;
+  int picture_serial = 0;
+  int light_size = kLightSizeRange.start;  // kLightSizeRange
+
   // Light and drag, in window pixels from the bottom-left corner.
   int light_x = 0;   // from the left edge; the pointer callbacks
   int light_y = 0;   // up from the bottom edge; the pointer callbacks
@@ -63,6 +77,7 @@ struct ViewerState {
   int damping_menu = 0;
   int format_menu = 0;
   int quality_menu = 0;
+  int view_menu = 0;
   int help_menu = 0;
 };
 
@@ -82,6 +97,14 @@ inline bool operator!=(const FrameInputs& a, const FrameInputs& b) { return !(a 
 // The record's light, window height, settings and palette as a frame's inputs.
 FrameInputs frame_inputs(const ViewerState& state);
 
-// The picture and relief sizes, which start-up fixes.
+// The level's pixel under window pixel (x, y), and the box of window pixels
+// that shows level pixel box b (each pixel magnified).
+int level_x(const ViewerState& state, int window_x);
+int level_y(const ViewerState& state, int window_y);
+PixelBox level_box_in_window(const ViewerState& state, const PixelBox& b);
+// The level's pixels the window shows, clipped to the picture.
+PixelBox visible_level_box(const ViewerState& state);
+
+// The picture and relief sizes of the level shown.
 inline int picture_width(const ViewerState& state) { return state.picture.source.width; }
 inline int picture_height(const ViewerState& state) { return state.picture.source.height; }

@@ -25,6 +25,8 @@ struct DisplayState {
   int requested = kDisplayPathAuto;   // request_display_path
   int path = kDisplayPathDrawPixels;  // chosen by start_display
   PictureTextures textures;
+  int picture_serial = 0;             // the picture the textures hold
+  int view_x = 0, view_y = 0, view_magnify = 1;  // the view the window shows
 };
 
 static DisplayState display;
@@ -54,6 +56,7 @@ static int choose_path() {
 
 void start_display() {
   display.path = choose_path();
+  display.picture_serial = viewer.picture_serial;
   forget_relief_updates();
 }
 
@@ -61,12 +64,39 @@ void advance_frame(ReliefChanges* changes) {
   changes->count = 0;
   if (!viewer.dragging) return;
   const FrameInputs inputs = frame_inputs(viewer);
-  update_relief(relief_scene(viewer.picture), inputs.shading, viewer.relief.pixels.get(),
-                changes);
+  update_relief(relief_scene(viewer.picture), inputs.shading, visible_level_box(viewer),
+                viewer.relief.pixels.get(), changes);
   record_frame(inputs);
 }
 
+// Another level took the picture's place: its textures are made anew. The
+// view moved: the whole window is drawn again.
+static void follow_zoom() {
+  if (display.picture_serial != viewer.picture_serial) {
+    delete_textures(&display.textures);
+    start_display();
+    display_lost();
+  }
+  if (display.view_x != viewer.view_x || display.view_y != viewer.view_y ||
+      display.view_magnify != viewer.view_magnify) {
+    display.view_x = viewer.view_x;
+    display.view_y = viewer.view_y;
+    display.view_magnify = viewer.view_magnify;
+    display_lost();
+  }
+}
+
+// The changed boxes of level pixels as boxes of window pixels.
+static ReliefChanges in_window(const ReliefChanges& changes) {
+  ReliefChanges shown;
+  shown.count = changes.count;
+  for (int i = 0; i < changes.count; ++i)
+    shown.boxes[i] = level_box_in_window(viewer, changes.boxes[i]);
+  return shown;
+}
+
 void present_frame(const ReliefChanges& changes) {
+  follow_zoom();
   const int shows_relief = viewer.dragging || viewer.persist_image;
   if (display.path == kDisplayPathDrawPixels) {
     present_pixels(shows_relief ? viewer.relief : viewer.picture.source);
@@ -80,7 +110,7 @@ void present_frame(const ReliefChanges& changes) {
   if (display.path == kDisplayPathSwap)
     present_swap(display.textures, shows_relief);
   else
-    present_copy(display.textures, changes, shows_relief);
+    present_copy(display.textures, in_window(changes), shows_relief);
 }
 
 void draw_frame() {

@@ -5,16 +5,31 @@
 
 #include "ui/viewer_state.h"
 #include "viewer/overlay.h"
+#include "viewer/pixel_boxes.h"
 #include "viewer/textures.h"
 
 // A window larger than the picture is cleared first: the overlay may have
 // reached past the picture in an earlier frame, and nothing else would erase
-// it there.
+// it there. The view's part of the picture is drawn, magnified; the unpack
+// row length makes GL step over whole picture rows.
 void present_pixels(const Picture& shown) {
-  if (viewer.window_width > shown.width || viewer.window_height > shown.height)
+  const PixelBox part = visible_level_box(viewer);
+  const PixelBox at = level_box_in_window(viewer, part);
+  if (viewer.window_width > at.x1 + 1 || viewer.window_height > at.y1 + 1)
     glClear(GL_COLOR_BUFFER_BIT);
+  if (box_empty(part)) return;
   glRasterPos2i(0, 0);
-  glDrawPixels(shown.width, shown.height, GL_RGB, GL_UNSIGNED_BYTE, shown.pixels.get());
+  glPixelZoom(static_cast<float>(viewer.view_magnify), static_cast<float>(viewer.view_magnify));
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, shown.width);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, part.x0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, part.y0);
+  glDrawPixels(part.x1 - part.x0 + 1, part.y1 - part.y0 + 1, GL_RGB, GL_UNSIGNED_BYTE,
+               shown.pixels.get());
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelZoom(1.0f, 1.0f);
   draw_overlay(window_box());
   draw_mark(window_box());
   glutSwapBuffers();

@@ -18,6 +18,7 @@
 // sizes stand for their contents; the palette changes, so it is kept.
 struct ReliefInputs {
   ReliefScene scene;
+  PixelBox visible = {1, 1, 0, 0};
   std::uint8_t* relief = nullptr;
   Shading shading;  // with the light at 0, 0: the light is compared apart
   Palette palette{};
@@ -26,7 +27,9 @@ struct ReliefInputs {
 static bool operator==(const ReliefInputs& a, const ReliefInputs& b) {
   return a.scene.source == b.scene.source && a.scene.heights == b.scene.heights &&
          a.scene.light_table == b.scene.light_table && a.scene.width == b.scene.width &&
-         a.scene.height == b.scene.height && a.relief == b.relief && a.shading == b.shading &&
+         a.scene.height == b.scene.height && a.visible.x0 == b.visible.x0 &&
+         a.visible.y0 == b.visible.y0 && a.visible.x1 == b.visible.x1 &&
+         a.visible.y1 == b.visible.y1 && a.relief == b.relief && a.shading == b.shading &&
          a.palette == b.palette;
 }
 
@@ -45,9 +48,10 @@ constexpr int kBandBytes = 1 << 20;
 static std::uint8_t band_before[kBandBytes];
 
 static ReliefInputs inputs_of(const ReliefScene& scene, const Shading& shading,
-                              std::uint8_t* relief) {
+                              const PixelBox& visible, std::uint8_t* relief) {
   ReliefInputs in;
   in.scene = scene;
+  in.visible = visible;
   in.relief = relief;
   in.shading = shading;
   in.shading.light_x = 0;
@@ -154,22 +158,28 @@ static void shade_outside(const Update& u, const PixelBox& before, const PixelBo
   shade_box(u, {both.x1 + 1, both.y0, before.x1, both.y1});
 }
 
-static void render_whole(const Update& u) {
-  render_relief(u.scene, u.shading, u.relief);
-  add_change(u.changes, {0, 0, u.scene.width - 1, u.scene.height - 1});
+PixelBox whole_scene(const ReliefScene& scene) {
+  return {0, 0, scene.width - 1, scene.height - 1};
 }
 
-void update_relief(const ReliefScene& scene, const Shading& shading, std::uint8_t* relief,
-                   ReliefChanges* changes) {
+static void render_visible(const Update& u, const PixelBox& visible) {
+  render_relief_box(u.scene, u.shading, visible, u.relief);
+  add_change(u.changes, visible);
+}
+
+void update_relief(const ReliefScene& scene, const Shading& shading, const PixelBox& visible,
+                   std::uint8_t* relief, ReliefChanges* changes) {
   changes->count = 0;
   const Update u = {scene, shading, relief, rgb_row_stride(scene.width), changes};
-  const ReliefInputs inputs = inputs_of(scene, shading, relief);
+  const PixelBox shown = box_overlap(visible, whole_scene(scene));
+  const ReliefInputs inputs = inputs_of(scene, shading, shown, relief);
   const int whole = !last.whole || !(inputs == last.inputs);
   const int light_moved = shading.light_x != last.light_x || shading.light_y != last.light_y;
   PixelBox reach = last.reach;
-  if (shading.light_map && (whole || light_moved)) reach = relief_light_reach(scene, shading);
+  if (shading.light_map && (whole || light_moved))
+    reach = box_overlap(relief_light_reach(scene, shading), shown);
   if (whole) {
-    render_whole(u);
+    render_visible(u, shown);
   } else if (shading.light_map && light_moved) {
     shade_box(u, reach);
     shade_outside(u, last.reach, reach);

@@ -20,15 +20,20 @@ struct ReliefChanges {
   PixelBox boxes[kMaxReliefChanges];
 };
 
-// Brings relief to exactly the bytes render_relief would write over it for
-// scene and shading, and lists where they changed. The
-// first update, and the first after anything but the light changed (a
-// setting, the palette, the window's height, the picture), renders the whole
-// relief and reports the whole picture. After that, in light-map mode only
-// the light's reach of the last and of this frame is shaded, and in damping
-// mode, or with the light where it was, nothing is.
-void update_relief(const ReliefScene& scene, const Shading& shading, std::uint8_t* relief,
-                   ReliefChanges* changes);
+// Brings the pixels of relief inside visible (the part of the picture the
+// window shows) to exactly the bytes render_relief would write there for
+// scene and shading, and lists where they changed; the pixels outside
+// visible are left as they are. The first update, and the first after
+// anything but the light changed (a setting, the palette, the window's
+// height, the picture, the part shown), renders all of visible and reports
+// it. After that, in light-map mode only the light's reach of the last and
+// of this frame is shaded, and in damping mode, or with the light where it
+// was, nothing is.
+void update_relief(const ReliefScene& scene, const Shading& shading, const PixelBox& visible,
+                   std::uint8_t* relief, ReliefChanges* changes);
+
+// The whole picture of a scene, as a visible box.
+PixelBox whole_scene(const ReliefScene& scene);
 
 // Makes the next update render the whole relief. Anything that writes
 // the relief other than update_relief must call it, and the display's

@@ -131,26 +131,36 @@ void add_redraw(Redraw* redraw, const PixelBox& box) {
   if (!box_empty(visible) && redraw->count < kMaxRedrawBoxes) redraw->boxes[redraw->count++] = visible;
 }
 
+// The level pixels part of tile, drawn where the view shows them.
 static void quad(const Tile& tile, const PixelBox& part) {
   const float u0 = static_cast<float>(part.x0 - tile.x0) / tile.width;
   const float u1 = static_cast<float>(part.x1 + 1 - tile.x0) / tile.width;
   const float v0 = static_cast<float>(part.y0 - tile.y0) / tile.height;
   const float v1 = static_cast<float>(part.y1 + 1 - tile.y0) / tile.height;
+  const PixelBox at = level_box_in_window(viewer, part);
   glTexCoord2f(u0, v0);
-  glVertex2i(part.x0, part.y0);
+  glVertex2i(at.x0, at.y0);
   glTexCoord2f(u1, v0);
-  glVertex2i(part.x1 + 1, part.y0);
+  glVertex2i(at.x1 + 1, at.y0);
   glTexCoord2f(u1, v1);
-  glVertex2i(part.x1 + 1, part.y1 + 1);
+  glVertex2i(at.x1 + 1, at.y1 + 1);
   glTexCoord2f(u0, v1);
-  glVertex2i(part.x0, part.y1 + 1);
+  glVertex2i(at.x0, at.y1 + 1);
+}
+
+// The level pixels that window box b shows, in whole pixels: a magnified
+// pixel cut by b is drawn whole, which writes the same colour past b.
+static PixelBox level_pixels_of(const PixelBox& b) {
+  return {level_x(viewer, b.x0), level_y(viewer, b.y0), level_x(viewer, b.x1),
+          level_y(viewer, b.y1)};
 }
 
 // The boxes, black where they leave the picture and the picture elsewhere:
 // per tile one batch of quads, each texture coordinate on a texel's edge so
 // that every pixel centre samples its own texel.
 static void draw_boxes(const std::vector<Tile>& tiles, const Redraw& redraw) {
-  const PixelBox picture = {0, 0, picture_width(viewer) - 1, picture_height(viewer) - 1};
+  const PixelBox picture = level_box_in_window(
+      viewer, {0, 0, picture_width(viewer) - 1, picture_height(viewer) - 1});
   glEnable(GL_SCISSOR_TEST);
   for (int i = 0; i < redraw.count; ++i) {
     const PixelBox& b = redraw.boxes[i];
@@ -161,15 +171,16 @@ static void draw_boxes(const std::vector<Tile>& tiles, const Redraw& redraw) {
   glDisable(GL_SCISSOR_TEST);
   for (const Tile& tile : tiles) {
     int begun = 0;
+    const PixelBox shown = level_box_in_window(viewer, tile_box(tile));
     for (int i = 0; i < redraw.count; ++i) {
-      const PixelBox part = box_overlap(redraw.boxes[i], tile_box(tile));
+      const PixelBox part = box_overlap(redraw.boxes[i], shown);
       if (box_empty(part)) continue;
       if (!begun) {
         glBindTexture(GL_TEXTURE_2D, tile.texture);
         glBegin(GL_QUADS);
         begun = 1;
       }
-      quad(tile, part);
+      quad(tile, level_pixels_of(part));
     }
     if (begun) glEnd();
   }

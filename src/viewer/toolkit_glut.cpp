@@ -12,11 +12,13 @@ static void attach_menu_to_right_button() { glutAttachMenu(GLUT_RIGHT_BUTTON); }
 static void full_screen() { glutFullScreen(); }
 static int screen_width() { return glutGet(GLUT_SCREEN_WIDTH); }
 static int screen_height() { return glutGet(GLUT_SCREEN_HEIGHT); }
+static int shift_held() { return (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0; }
 
 static const Toolkit kGlutToolkit = {
     start_timer,       elapsed_ms,       glutPostRedisplay,           glutCreateMenu,
     glutAddMenuEntry,  glutAddSubMenu,   glutDestroyMenu,             attach_menu_to_right_button,
     full_screen,       glutReshapeWindow, screen_width,               screen_height,
+    shift_held,
 };
 
 void install_glut_toolkit() { install_toolkit(&kGlutToolkit); }
@@ -29,13 +31,19 @@ struct CodePair {
 // freeglut also reports the modifier keys as special keys; like every key
 // not listed, they never reach ui.
 static const CodePair kSpecialKeys[] = {
-    {GLUT_KEY_F1, kUiKeyF1},
+    {GLUT_KEY_F1, kUiKeyF1},         {GLUT_KEY_PAGE_UP, kUiKeyPageUp},
+    {GLUT_KEY_PAGE_DOWN, kUiKeyPageDown}, {GLUT_KEY_HOME, kUiKeyHome},
+    {GLUT_KEY_END, kUiKeyEnd},       {GLUT_KEY_LEFT, kUiKeyLeft},
+    {GLUT_KEY_RIGHT, kUiKeyRight},   {GLUT_KEY_UP, kUiKeyUp},
+    {GLUT_KEY_DOWN, kUiKeyDown},
 };
 
 static const CodePair kButtons[] = {
     {GLUT_LEFT_BUTTON, kUiButtonLeft},
     {GLUT_MIDDLE_BUTTON, kUiButtonMiddle},
     {GLUT_RIGHT_BUTTON, kUiButtonRight},
+    {3, kUiButtonWheelUp},  // freeglut reports the wheel's turns as buttons 3 and 4
+    {4, kUiButtonWheelDown},
 };
 
 template <int N>

@@ -9,6 +9,7 @@
 #include "startup/startup.h"
 #include "ui/toolkit.h"
 #include "ui/viewer_state.h"
+#include "ui/zoom.h"
 #include "viewer/viewer_options.h"
 #include "viewer/window.h"
 
@@ -38,5 +39,6 @@ int viewer_main(int argc, char** argv) {
   if (start_picture("embossa", path, picture_options, &viewer.picture, &viewer.relief,
                     &viewer.palette_cursor) != 0)
     return -1;
+  start_zoom(path, picture_options);
   open_viewer_window(path);
 }

@@ -14,6 +14,7 @@
 #include "ui/menus.h"
 #include "ui/pointer.h"
 #include "ui/viewer_state.h"
+#include "ui/zoom.h"
 #include "viewer/display.h"
 #include "viewer/overlay.h"
 #include "viewer/toolkit_glut.h"
@@ -82,7 +83,14 @@ void on_reshape(int width, int height) {
   display_lost();
 }
 
-void on_display() { draw_frame(); }
+// Once the first frame is on screen, the full-size picture is prepared
+// beside the window, for the first zoom to 1:1.
+void on_display() {
+  draw_frame();
+  static int first_frame_drawn = 0;
+  if (!first_frame_drawn) prepare_full_size_soon();
+  first_frame_drawn = 1;
+}
 
 // Another window came over this one or went away: what it covered is put
 // back from the back buffer.

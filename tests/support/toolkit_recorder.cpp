@@ -96,6 +96,7 @@ static const Toolkit kRecorderToolkit = {
     record_reshape_window,
     record_screen_width,
     record_screen_height,
+    [] { return recorded.shift_held; },
 };
 
 void reset_recorder() {

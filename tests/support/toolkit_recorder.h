@@ -49,6 +49,7 @@ struct ToolkitRecord {
   std::vector<std::pair<int, int>> reshapes;  // tk_reshape_window sizes, in order
   int screen_width = 1600;
   int screen_height = 1200;
+  int shift_held = 0;  // what tk_shift_held answers
 };
 
 extern ToolkitRecord recorded;

@@ -55,6 +55,7 @@ inline void change_every_setting() {
   viewer.capture_format = kCaptureBmp;
   viewer.jpeg_quality = 50;
   viewer.fullscreen = 1;
+  viewer.light_size = 3;
 }
 
 // What restore_defaults leaves after change_every_setting: everything back
@@ -68,4 +69,5 @@ inline void expect_defaults_restored() {
   EXPECT_EQ(viewer.capture_format, kCaptureJpeg);
   EXPECT_EQ(viewer.jpeg_quality, 50);
   EXPECT_EQ(viewer.fullscreen, 1);
+  EXPECT_EQ(viewer.light_size, 0);
 }

@@ -127,7 +127,7 @@ TEST_F(Keys, KeysWithoutCommandShowNothingButEnterTheRingAndRebuild) {
     press_keys(std::string(1, key));
     EXPECT_EQ(viewer.message_count, 0);
     EXPECT_EQ(viewer.recent_keys[(viewer.key_counter + 3) % 4], static_cast<unsigned char>(key));
-    EXPECT_EQ(recorded.menus_created, created_before + 7);
+    EXPECT_EQ(recorded.menus_created, created_before + 8);
     EXPECT_NE(recorded.attached_menu, menu_before);
   }
   EXPECT_EQ(viewer.key_counter, 4);
@@ -161,9 +161,9 @@ TEST_F(Keys, F1TogglesHelpWithoutRingOrRebuild) {
 }
 
 TEST_F(Keys, OtherSpecialKeysDoNothing) {
-  // F1 is ui's one special key: the window hands in kUiKeyNone for the
-  // toolkit's others, and any code ui does not know is ignored alike.
-  for (int key : {static_cast<int>(kUiKeyNone), kUiKeyF1 + 1, -1, 112}) {
+  // The window hands in kUiKeyNone for the toolkit's special keys that ui
+  // does not know, and any code ui does not know is ignored alike.
+  for (int key : {static_cast<int>(kUiKeyNone), kUiKeyDown + 1, -1, 112}) {
     SCOPED_TRACE(key);
     on_special_key(key, 0, 0);
     EXPECT_EQ(viewer.ticker_mode, kTickerOff);

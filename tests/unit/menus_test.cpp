@@ -46,6 +46,7 @@ TEST_F(MenuTree, TreeAtStart) {
                       "Tranceparency",
                       "Bump Damping Factor",
                       "Output Format",
+                      "View",
                       "Help...",
                       "Quit"};
   EXPECT_EQ(menu_labels(recorded.attached_menu), top);
@@ -61,7 +62,7 @@ TEST_F(MenuTree, TreeAtStart) {
             (Labels{"Increase by 10%", "Decrease by 10%"}));
   EXPECT_EQ(labels_under("Help..."),
             (Labels{"General Info On\tI", "About Embossa On\t<space>", "Help On\tF1"}));
-  EXPECT_EQ(recorded.menus.size(), 7u);
+  EXPECT_EQ(recorded.menus.size(), 8u);
 }
 
 TEST_F(MenuTree, ToggleLabelsFollowTheState) {
@@ -111,9 +112,9 @@ TEST_F(MenuTree, RebuildReplacesTheWholeTreeTopLevelFirst) {
   const int old_main = viewer.main_menu;
   const std::size_t destroyed_before = recorded.destroyed_menus.size();
   build_menus();
-  ASSERT_EQ(recorded.destroyed_menus.size(), destroyed_before + 7);
+  ASSERT_EQ(recorded.destroyed_menus.size(), destroyed_before + 8);
   EXPECT_EQ(recorded.destroyed_menus[destroyed_before], old_main);
-  EXPECT_EQ(recorded.menus.size(), 7u);
+  EXPECT_EQ(recorded.menus.size(), 8u);
   EXPECT_EQ(recorded.attached_menu, viewer.main_menu);
 }
 
@@ -195,7 +196,7 @@ TEST_F(MenuTree, TitleAndSeparatorOnlyRebuild) {
     SCOPED_TRACE(label);
     const int created = recorded.menus_created;
     choose({label});
-    EXPECT_EQ(recorded.menus_created, created + 7);
+    EXPECT_EQ(recorded.menus_created, created + 8);
     EXPECT_EQ(viewer.message_count, 0);
     EXPECT_EQ(recorded.redisplays, 0);
   }

@@ -64,7 +64,7 @@ class ReliefUpdate : public ::testing::Test {
   void check_frame(RenderScene& s, const Shading& shading, Expect expect) {
     const std::vector<std::uint8_t> before = s.relief;
     ReliefChanges changes;
-    update_relief(s.view(), shading, s.relief.data(), &changes);
+    update_relief(s.view(), shading, whole_scene(s.view()), s.relief.data(), &changes);
     std::vector<std::uint8_t> whole = before;
     render_relief(s.view(), shading, whole.data());
     ASSERT_TRUE(whole == s.relief) << "the update differs from a whole render";

@@ -397,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(Kernels, RenderFast, ::testing::Range(0, kRenderKernelC
 // Outside the box relief_light_reach gives, every shaded pixel has the
 // colour of the table's corner entry, blended with its source pixel as the
 // reference blends: for lights inside the picture, on its edges and far
-// outside it, flat or glass, and the box lies inside the picture.
+// outside it, flat or glass, for lights of every size, and the box lies
+// inside the picture.
 TEST(RenderLightReach, EveryPixelOutsideTheReachIsDark) {
   RenderScene s = make_scene(1400, 24, 1, 900);  // noise: slopes up to the limits
   fill_palette(&s.palette, kExpandedRandom, 11);
@@ -409,8 +410,10 @@ TEST(RenderLightReach, EveryPixelOutsideTheReachIsDark) {
   int narrow = 0;
   for (const auto& light : lights)
     for (int glass : {1, 2})
-      for (int t : {0, 30}) {
-        const Shading set = shade(light[0], light[1], 1, glass, 256, t, h);
+      for (int t : {0, 30})
+        for (int size : {kLightSizeRange.low, 0, 2}) {
+        Shading set = shade(light[0], light[1], 1, glass, 256, t, h);
+        set.light_size = size;
         SCOPED_TRACE(describe(s, set));
         std::vector<std::uint8_t> relief = s.relief;
         render_relief_reference(s.view(), set, relief.data());

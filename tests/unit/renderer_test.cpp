@@ -180,6 +180,34 @@ TEST_P(Renderer, LightSpotOnFlatGround) {
   EXPECT_EQ(shading.light_y, 100000);
 }
 
+// The light's size scales only its distance: on flat ground a light of
+// size 2^k shows at 2^k d columns what the table's own light shows at d,
+// for every kernel (a light of another size goes to the plain loop).
+TEST_P(Renderer, LightSizeScalesTheDistanceOnly) {
+  RenderScene table_light = make_picture(1400, 5);
+  Shading shading = start_shading();
+  shading.light_x = 700;
+  shading.light_y = 2;
+  render(table_light, shading);
+  const auto grey_at = [](const RenderScene& p, int column) {
+    return p.relief[static_cast<size_t>(2) * p.stride() + 3 * column];
+  };
+  for (int size : {kLightSizeRange.low, 1, 2}) {
+    SCOPED_TRACE(size);
+    RenderScene sized = make_picture(1400, 5);
+    shading.light_size = size;
+    render(sized, shading);
+    for (int d : {-200, -63, -1, 0, 1, 5, 64, 170}) {
+      // Half size: the table's light at 2d shows at d.
+      const int column = size >= 0 ? 700 + d * (1 << size) : 700 + d;
+      const int table_column = size >= 0 ? 700 + d : 700 + 2 * d;
+      if (column < 0 || column >= 1400) continue;
+      EXPECT_EQ(grey_at(sized, column), grey_at(table_light, table_column)) << "distance " << d;
+    }
+  }
+  EXPECT_EQ(grey_at(table_light, 700), 255);
+}
+
 TEST_P(Renderer, FullTransparencyReproducesTheSource) {
   RenderScene p = make_picture(70, 6);
   for (size_t i = 0; i < p.heights.size(); ++i) p.heights[i] = static_cast<std::uint8_t>(i * 37);

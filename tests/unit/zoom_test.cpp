@@ -1,0 +1,205 @@
+// Zoom and pan through the interaction code: the levels in order, each
+// prepared from the picture's file on its own thread, the point under the
+// pointer kept, the view held inside the picture, and the light's size.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+
+#include "imageio/png_io.h"
+#include "startup/fit.h"
+#include "support/test_files.h"
+#include "support/test_pictures.h"
+#include "support/window_fixture.h"
+#include "ui/commands.h"
+#include "ui/recording.h"
+#include "ui/pointer.h"
+#include "ui/zoom.h"
+
+namespace {
+
+constexpr int kFullWidth = 96;
+constexpr int kFullHeight = 64;
+constexpr int kOpening = 4;  // opened at 1/4: 24 x 16
+
+class Zoom : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    const Picture full = picture_of(pattern_image(kFullWidth, kFullHeight), kFullWidth, kFullHeight);
+    ASSERT_TRUE(write_png("photo.png", full, nullptr));
+    options_.shrink = kOpening;
+    ASSERT_TRUE(prepare_picture("photo.png", options_, &viewer.picture, nullptr));
+    ASSERT_TRUE(allocate_picture(picture_width(viewer), picture_height(viewer), 3, &viewer.relief,
+                                 nullptr, true));
+    viewer.window_width = picture_width(viewer);
+    viewer.window_height = picture_height(viewer);
+    start_zoom("photo.png", options_);
+  }
+  void TearDown() override {
+    stop_zoom();
+    WindowFixture::TearDown();
+  }
+
+  // Runs the toolkit's timers until no level is being prepared; the
+  // preparing thread runs in real time.
+  static void settle() {
+    for (int i = 0; i < 400 && overlay_text().rfind("Loading", 0) == 0; ++i) {
+      usleep(5000);
+      advance_clock(50);
+    }
+  }
+
+  // The full-size point at the centre of window pixel (x, y).
+  static double full_x(int x) {
+    return (viewer.view_x + (x + 0.5) / viewer.view_magnify) * viewer.picture.shrink_factor;
+  }
+  static double full_y(int y) {
+    return (viewer.view_y + (y + 0.5) / viewer.view_magnify) * viewer.picture.shrink_factor;
+  }
+
+  PictureOptions options_;
+};
+
+TEST_F(Zoom, StepsThroughEveryLevelAndStopsAtTheEnds) {
+  struct Level {
+    const char* message;
+    int shrink, magnify;
+  };
+  const Level in[] = {{"Zoom 1:3", 3, 1}, {"Zoom 1:2", 2, 1}, {"Zoom 1:1", 1, 1},
+                      {"Zoom 2:1", 1, 2}, {"Zoom 4:1", 1, 4}, {"Zoom 8:1", 1, 8},
+                      {"Zoom 8:1", 1, 8}};
+  for (const Level& level : in) {
+    SCOPED_TRACE(level.message);
+    command_zoom(1, 5, 5);
+    settle();
+    EXPECT_EQ(overlay_text(), level.message);
+    EXPECT_EQ(viewer.picture.shrink_factor, level.shrink);
+    EXPECT_EQ(viewer.view_magnify, level.magnify);
+    EXPECT_EQ(picture_width(viewer), shrunk_side(kFullWidth, level.shrink));
+    EXPECT_EQ(viewer.relief.width, picture_width(viewer));
+    EXPECT_EQ(viewer.relief.height, picture_height(viewer));
+  }
+  for (int i = 0; i < 8; ++i) {
+    command_zoom(-1, 5, 5);
+    settle();
+  }
+  EXPECT_EQ(overlay_text(), "Zoom 1:4");
+  EXPECT_EQ(viewer.picture.shrink_factor, kOpening);
+  EXPECT_EQ(viewer.view_x, 0);
+  EXPECT_EQ(viewer.view_y, 0);
+}
+
+// Each picture that takes viewer.picture's place tells the display so, and
+// the level's palette is the one in use.
+TEST_F(Zoom, ALevelTakesThePaletteAndIsCountedForTheDisplay) {
+  viewer.picture.palette[7] = 99;
+  const int serial = viewer.picture_serial;
+  command_actual_size(3, 3);
+  EXPECT_EQ(overlay_text(), "Loading full size...");
+  settle();
+  EXPECT_EQ(overlay_text(), "Zoom 1:1");
+  EXPECT_EQ(viewer.picture_serial, serial + 1);
+  EXPECT_EQ(viewer.picture.palette[7], 99);
+  command_opening_view();
+  EXPECT_EQ(overlay_text(), "Zoom 1:4");  // kept: no loading
+  EXPECT_EQ(viewer.picture_serial, serial + 2);
+}
+
+// The picture's point under the pointer stays under it, to within a pixel
+// of the coarser level, wherever the picture's edges allow.
+TEST_F(Zoom, ThePointUnderThePointerStays) {
+  const int x = 10, y = 7;
+  double want_x = full_x(x), want_y = full_y(y);
+  for (int step = 0; step < 6; ++step) {
+    command_zoom(1, x, y);
+    settle();
+    SCOPED_TRACE(overlay_text());
+    const double tolerance = std::max(viewer.picture.shrink_factor, 1) + kOpening / 2.0;
+    EXPECT_NEAR(full_x(x), want_x, tolerance);
+    EXPECT_NEAR(full_y(y), want_y, tolerance);
+    want_x = full_x(x);
+    want_y = full_y(y);
+  }
+}
+
+// Pans stop at the picture's edges, at every side.
+TEST_F(Zoom, TheViewNeverLeavesThePicture) {
+  command_actual_size(0, 0);
+  settle();
+  // The corner pixel at 1/4 stands for 4 x 4 pixels; their middle stays put.
+  EXPECT_EQ(viewer.view_x, kOpening / 2);
+  EXPECT_EQ(viewer.view_y, kOpening / 2);
+  const struct {
+    int right, up;
+  } pans[] = {{100, 0}, {0, 100}, {-100, 0}, {0, -100}};
+  for (const auto& pan : pans) {
+    for (int i = 0; i < pan.right + pan.up + 100; ++i)
+      command_pan_eighths(pan.right ? (pan.right > 0 ? 1 : -1) : 0,
+                          pan.up ? (pan.up > 0 ? 1 : -1) : 0);
+    EXPECT_GE(viewer.view_x, 0);
+    EXPECT_GE(viewer.view_y, 0);
+    EXPECT_LE(viewer.view_x + viewer.window_width, picture_width(viewer));
+    EXPECT_LE(viewer.view_y + viewer.window_height, picture_height(viewer));
+  }
+  command_pan_eighths(100, 100);
+  EXPECT_EQ(viewer.view_x, kFullWidth - viewer.window_width);
+  EXPECT_EQ(viewer.view_y, kFullHeight - viewer.window_height);
+  // A drag of the middle button moves the picture with the pointer.
+  command_pan_pixels(5, 3);
+  EXPECT_EQ(viewer.view_x, kFullWidth - viewer.window_width - 5);
+  EXPECT_EQ(viewer.view_y, kFullHeight - viewer.window_height - 3);
+  // The opening level fits the window: nothing to pan.
+  command_opening_view();
+  command_pan_eighths(1, 1);
+  EXPECT_EQ(viewer.view_x, 0);
+  EXPECT_EQ(viewer.view_y, 0);
+}
+
+TEST_F(Zoom, LightSizeStepsByTwoAndStopsAtItsBounds) {
+  const struct {
+    const char* keys;
+    const char* message;
+    int size;
+  } cases[] = {{"<", "Light size 1/2", -1}, {"<", "Light size 1/2", -1},
+               {">>>", "Light size 4", 2},  {">>>>", "Light size 16", 4}};
+  for (const auto& c : cases) {
+    press_keys(c.keys);
+    EXPECT_EQ(overlay_text(), c.message);
+    EXPECT_EQ(viewer.light_size, c.size);
+    EXPECT_EQ(frame_inputs(viewer).shading.light_size, c.size);
+  }
+  recorded.shift_held = 1;
+  on_button(kUiButtonWheelDown, 1, 0, 0);
+  EXPECT_EQ(viewer.light_size, 3);
+  EXPECT_EQ(viewer.picture.shrink_factor, kOpening);  // Shift: no zoom
+}
+
+// The light follows the pointer in the level's pixels; rows above the
+// window stay unshaded as in a window of the rows it shows.
+TEST_F(Zoom, FramesAreShadedInTheLevelsPixels) {
+  command_actual_size(0, 0);
+  settle();
+  command_zoom(1, 0, 0);  // 2:1
+  command_pan_eighths(1, 1);
+  viewer.light_x = 7;
+  viewer.light_y = 9;
+  const Shading shading = frame_inputs(viewer).shading;
+  EXPECT_EQ(shading.light_x, viewer.view_x + 3);
+  EXPECT_EQ(shading.light_y, viewer.view_y + 4);
+  EXPECT_EQ(shading.window_height, viewer.view_y + (viewer.window_height + 1) / 2);
+  const PixelBox shown = visible_level_box(viewer);
+  EXPECT_EQ(shown.x1 - shown.x0 + 1, viewer.window_width / 2);
+}
+
+TEST_F(Zoom, TheLevelStaysWhileRecording) {
+  viewer.recording = 1;
+  command_actual_size(0, 0);
+  EXPECT_EQ(overlay_text(), "The zoom stays as it is while recording");
+  EXPECT_EQ(viewer.picture.shrink_factor, kOpening);
+  viewer.recording = 0;
+}
+
+}  // namespace
