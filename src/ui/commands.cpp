@@ -50,7 +50,7 @@ void format_info(char* out, std::size_t size) {
 }
 
 // A failed write is never announced as a capture: it says why, as a failed
-// recording does.
+// recording does, and the console keeps the reason once the overlay has gone.
 void command_capture() {
   CaptureSettings settings;
   settings.format = viewer.capture_format;
@@ -65,6 +65,7 @@ void command_capture() {
     char reason[kLineMax];
     describe_failure(why, reason, sizeof reason);
     std::snprintf(line, sizeof line, "Capture failed: %s: %s", name, reason);
+    print_failure(stderr, "embossa", name, why);
   }
   show_message(line);
 }
