@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ui/commands.h"
+#include "ui/keys_panel.h"
 #include "ui/messages.h"
 #include "ui/recording.h"
 #include "ui/toolkit.h"
@@ -105,6 +106,10 @@ static constexpr std::array<SwitchEntry, 3> kHelpEntries = {{
     {3, "Help Off\tF1", "Help On\tF1", [] { return viewer.ticker_mode == kTickerHelp; }},
 }};
 
+static constexpr std::array<MenuEntry, 1> kHelpPanelEntries = {{
+    {"Keys and Mouse\tH", 4, nullptr},
+}};
+
 template <std::size_t N>
 static void add_entries(const std::array<MenuEntry, N>& entries) {
   for (const MenuEntry& entry : entries) {
@@ -153,9 +158,14 @@ void build_menus() {
   add_format_entries();
   renew_menu(&ViewerState::help_menu, on_help_menu);
   add_entries(kHelpEntries);
+  add_entries(kHelpPanelEntries);
   renew_menu(&ViewerState::main_menu, on_main_menu);
   add_entries(kMainEntries);
-  tk_attach_menu_to_right_button();
+  // While the keys panel is shown a right click takes it down instead.
+  if (viewer.keys_panel)
+    tk_detach_menu_from_right_button();
+  else
+    tk_attach_menu_to_right_button();
 }
 
 template <std::size_t N>
@@ -235,10 +245,11 @@ static constexpr std::array<MenuChoice, 2> kQualityChoices = {{
     {2, [] { command_step_quality(-1); }},
 }};
 
-static constexpr std::array<MenuChoice, 3> kHelpChoices = {{
+static constexpr std::array<MenuChoice, 4> kHelpChoices = {{
     {1, toggle_general_info},
     {2, command_toggle_about},
     {3, command_toggle_help},
+    {4, command_show_keys_panel},
 }};
 
 // The title and the separator (value 0) only rebuild; Quit never returns.
