@@ -126,6 +126,8 @@ TEST_F(Keys, KeysPanelShowsUntilAKeyOrClickTakesItDown) {
   const Case cases[] = {
       {"h, then g", "h", "g"},
       {"?, then Escape", "question", "Escape"},
+      // Shift reaches the window before the plus: neither changes anything.
+      {"h, then plus", "h", "plus"},
       {"the menu, then a left click", "", "click 1"},
       {"H, then a right click", "H", "click 3"},
   };
