@@ -2,6 +2,7 @@
 // out afresh for the window's size, so a reshape needs nothing more.
 #include "viewer/panel_view.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -204,7 +205,7 @@ static void draw_lines(const PanelTexts& texts, const PanelLayout& layout) {
   glColor3ub(255, 255, 255);
   draw_text(f.font, left, first_baseline, texts.title);
   const int rows_top = first_baseline - f.line_height - f.line_height / 2;
-  for (size_t i = 0; i < texts.names.size(); ++i) {
+  for (std::size_t i = 0; i < texts.names.size(); ++i) {
     const int column = static_cast<int>(i) / layout.rows, row = static_cast<int>(i) % layout.rows;
     const int x = left + column * (widths.column + kColumnGap);
     const int y = rows_top - row * f.line_height;
