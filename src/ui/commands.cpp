@@ -72,7 +72,7 @@ static bool relief_to_capture(Picture* rendered, const Picture** relief, Failure
 }
 
 // A failed write is never announced as a capture: it says why, as a failed
-// recording does.
+// recording does, and the console keeps the reason once the overlay has gone.
 void command_capture() {
   CaptureSettings settings;
   settings.format = viewer.capture_format;
@@ -90,6 +90,7 @@ void command_capture() {
     char reason[kLineMax];
     describe_failure(why, reason, sizeof reason);
     std::snprintf(line, sizeof line, "Capture failed: %s: %s", name, reason);
+    print_failure(stderr, "embossa", name, why);
   }
   show_message(line);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ui/commands.h"
+#include "ui/keys_panel.h"
 #include "ui/messages.h"
 #include "ui/recording.h"
 #include "ui/toolkit.h"
@@ -114,6 +115,10 @@ static constexpr std::array<SwitchEntry, 3> kHelpEntries = {{
     {3, "Help Off\tF1", "Help On\tF1", [] { return viewer.ticker_mode == kTickerHelp; }},
 }};
 
+static constexpr std::array<MenuEntry, 1> kHelpPanelEntries = {{
+    {"Keys and Mouse\tH", 4, nullptr},
+}};
+
 template <std::size_t N>
 static void add_entries(const std::array<MenuEntry, N>& entries) {
   for (const MenuEntry& entry : entries) {
@@ -164,9 +169,14 @@ void build_menus() {
   add_entries(kViewEntries);
   renew_menu(&ViewerState::help_menu, on_help_menu);
   add_entries(kHelpEntries);
+  add_entries(kHelpPanelEntries);
   renew_menu(&ViewerState::main_menu, on_main_menu);
   add_entries(kMainEntries);
-  tk_attach_menu_to_right_button();
+  // While the keys panel is shown a right click takes it down instead.
+  if (viewer.keys_panel)
+    tk_detach_menu_from_right_button();
+  else
+    tk_attach_menu_to_right_button();
 }
 
 template <std::size_t N>
@@ -258,10 +268,11 @@ static constexpr std::array<MenuChoice, 4> kViewChoices = {{
     {4, command_opening_view},
 }};
 
-static constexpr std::array<MenuChoice, 3> kHelpChoices = {{
+static constexpr std::array<MenuChoice, 4> kHelpChoices = {{
     {1, toggle_general_info},
     {2, command_toggle_about},
     {3, command_toggle_help},
+    {4, command_show_keys_panel},
 }};
 
 // The title and the separator (value 0) only rebuild; Quit never returns.

@@ -2,6 +2,10 @@
 // the pointer and makes the window show the lit relief.
 #pragma once
 
+#include <vector>
+
+#include "ui/keys_panel.h"
+
 // A button went down (down = 1) or up at window pixel (x, y), y counted
 // down from the top as toolkits report it. button is ui's own code
 // (UiButton), which the window translates the toolkit's into.
@@ -9,3 +13,6 @@ void on_button(int button, int down, int x, int y);
 
 // The pointer moved to (x, y) with a button held.
 void on_drag(int x, int y);
+
+// Appends a line for each row of the mouse table.
+void list_mouse_actions(std::vector<PanelLine>* lines);

@@ -15,6 +15,7 @@ void tk_add_menu_entry(const char* label, int value) { installed->add_menu_entry
 void tk_add_submenu(const char* label, int submenu) { installed->add_submenu(label, submenu); }
 void tk_destroy_menu(int menu) { installed->destroy_menu(menu); }
 void tk_attach_menu_to_right_button() { installed->attach_menu_to_right_button(); }
+void tk_detach_menu_from_right_button() { installed->detach_menu_from_right_button(); }
 void tk_full_screen() { installed->full_screen(); }
 void tk_reshape_window(int width, int height) { installed->reshape_window(width, height); }
 int tk_screen_width() { return installed->screen_width(); }

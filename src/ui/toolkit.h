@@ -17,7 +17,8 @@ struct Toolkit {
   void (*add_menu_entry)(const char* label, int value);
   void (*add_submenu)(const char* label, int submenu);
   void (*destroy_menu)(int menu);
-  void (*attach_menu_to_right_button)();
+  void (*attach_menu_to_right_button)();  // the current menu
+  void (*detach_menu_from_right_button)();
   void (*full_screen)();
   void (*reshape_window)(int width, int height);
   int (*screen_width)();
@@ -37,14 +38,16 @@ void tk_add_menu_entry(const char* label, int value);
 void tk_add_submenu(const char* label, int submenu);
 void tk_destroy_menu(int menu);
 void tk_attach_menu_to_right_button();
+void tk_detach_menu_from_right_button();
 void tk_full_screen();
 void tk_reshape_window(int width, int height);
 int tk_screen_width();
 int tk_screen_height();
 int tk_shift_held();
 
-// Special keys as ui knows them; the toolkit's other special keys (the
-// modifier keys among them) never reach ui.
+// Special keys as ui knows them. The toolkit's modifier keys never reach
+// ui; its other special keys arrive as kUiKeyOther, which has no command
+// but, like any key, takes the keys panel down.
 enum UiSpecialKey {
   kUiKeyNone = 0,
   kUiKeyF1,
@@ -56,6 +59,7 @@ enum UiSpecialKey {
   kUiKeyRight,
   kUiKeyUp,
   kUiKeyDown,
+  kUiKeyOther = 255,
 };
 
 // Mouse buttons as ui knows them; the wheel's turns come as presses of

@@ -67,6 +67,7 @@ struct ViewerState {
   std::array<char, kTickerMax + 1> ticker_text{};   // text being scrolled
   int ticker_length = 0;                            // characters in ticker_text
   int ticker_offset = 0;                            // first character of the next frame
+  int keys_panel = 0;  // 1 while the panel listing the keys and mouse is shown; ui/keys_panel
 
   // Key history and menu handles.
   std::array<std::uint8_t, 4> recent_keys{};  // ring of the last four key codes

@@ -5,6 +5,7 @@
 
 #include "ui/viewer_state.h"
 #include "viewer/overlay.h"
+#include "viewer/panel_view.h"
 #include "viewer/pixel_boxes.h"
 
 using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
@@ -18,6 +19,7 @@ struct CopyPath {
   PixelBox back_text = kNoPixels;
   PixelBox back_mark = kNoPixels;  // where the recording's mark was drawn
   int back_mark_ms = 0;            // the time it showed
+  int back_panel = 0;  // 1: the keys panel was drawn
   int uncovered = 0;  // 1: the next frame copies the whole window
 };
 
@@ -49,12 +51,14 @@ static void copy_to_window(const PixelBox& box) {
 }
 
 // What this frame redraws: the whole window when the back buffer does not
-// hold the last frame of the same picture, else the changes and the old and
-// new places of the message and of the mark.
+// hold the last frame of the same picture, or when the keys panel is shown
+// or was (it is drawn over everything, and is rarely up), else the changes
+// and the old and new places of the message and of the mark.
 static Redraw parts_to_redraw(const ReliefChanges& changes, int shows_relief,
                               const PixelBox& text, const PixelBox& mark) {
   Redraw redraw;
-  if (!copy_path.back_whole || copy_path.back_shows_relief != shows_relief) {
+  if (!copy_path.back_whole || copy_path.back_shows_relief != shows_relief ||
+      viewer.keys_panel || copy_path.back_panel) {
     add_redraw(&redraw, window_box());
     return redraw;
   }
@@ -105,6 +109,7 @@ void present_copy(const PictureTextures& textures, const ReliefChanges& changes,
   draw_redraw(shows_relief ? textures.relief : textures.source, redraw);
   draw_overlay(text);
   draw_mark(mark);
+  draw_keys_panel();
   const int whole = !viewer.dragging || copy_path.uncovered || redraw.count == 0;
   const Redraw copies = boxes_to_copy(redraw);
   if (whole) copy_to_window(window_box());
@@ -114,5 +119,6 @@ void present_copy(const PictureTextures& textures, const ReliefChanges& changes,
   copy_path.back_text = text;
   copy_path.back_mark = mark;
   copy_path.back_mark_ms = viewer.recorded_ms;
+  copy_path.back_panel = viewer.keys_panel;
   copy_path.uncovered = 0;
 }

@@ -5,13 +5,14 @@
 
 #include "ui/viewer_state.h"
 #include "viewer/overlay.h"
+#include "viewer/panel_view.h"
 #include "viewer/pixel_boxes.h"
 #include "viewer/textures.h"
 
-// A window larger than the picture is cleared first: the overlay may have
-// reached past the picture in an earlier frame, and nothing else would erase
-// it there. The view's part of the picture is drawn, magnified; the unpack
-// row length makes GL step over whole picture rows.
+// A window larger than the picture is cleared first: the overlay or the keys
+// panel may have reached past the picture in an earlier frame, and nothing
+// else would erase it there. The view's part of the picture is drawn,
+// magnified; the unpack row length makes GL step over whole picture rows.
 void present_pixels(const Picture& shown) {
   const PixelBox part = visible_level_box(viewer);
   const PixelBox at = level_box_in_window(viewer, part);
@@ -32,5 +33,6 @@ void present_pixels(const Picture& shown) {
   glPixelZoom(1.0f, 1.0f);
   draw_overlay(window_box());
   draw_mark(window_box());
+  draw_keys_panel();
   glutSwapBuffers();
 }

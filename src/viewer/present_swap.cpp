@@ -4,6 +4,7 @@
 #include <GL/freeglut.h>
 
 #include "viewer/overlay.h"
+#include "viewer/panel_view.h"
 
 void present_swap(const PictureTextures& textures, int shows_relief) {
   Redraw redraw;
@@ -11,5 +12,6 @@ void present_swap(const PictureTextures& textures, int shows_relief) {
   draw_redraw(shows_relief ? textures.relief : textures.source, redraw);
   draw_overlay(overlay_box());
   draw_mark(mark_box());
+  draw_keys_panel();
   glutSwapBuffers();
 }

@@ -9,16 +9,18 @@ static void start_timer(unsigned int milliseconds, TimerCallback callback, int v
 }
 static int elapsed_ms() { return glutGet(GLUT_ELAPSED_TIME); }
 static void attach_menu_to_right_button() { glutAttachMenu(GLUT_RIGHT_BUTTON); }
+static void detach_menu_from_right_button() { glutDetachMenu(GLUT_RIGHT_BUTTON); }
 static void full_screen() { glutFullScreen(); }
 static int screen_width() { return glutGet(GLUT_SCREEN_WIDTH); }
 static int screen_height() { return glutGet(GLUT_SCREEN_HEIGHT); }
 static int shift_held() { return (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0; }
 
 static const Toolkit kGlutToolkit = {
-    start_timer,       elapsed_ms,       glutPostRedisplay,           glutCreateMenu,
-    glutAddMenuEntry,  glutAddSubMenu,   glutDestroyMenu,             attach_menu_to_right_button,
-    full_screen,       glutReshapeWindow, screen_width,               screen_height,
-    shift_held,
+    start_timer,       elapsed_ms,        glutPostRedisplay,
+    glutCreateMenu,    glutAddMenuEntry,  glutAddSubMenu,
+    glutDestroyMenu,   attach_menu_to_right_button, detach_menu_from_right_button,
+    full_screen,       glutReshapeWindow, screen_width,
+    screen_height,     shift_held,
 };
 
 void install_glut_toolkit() { install_toolkit(&kGlutToolkit); }
@@ -28,14 +30,20 @@ struct CodePair {
   int ui;
 };
 
-// freeglut also reports the modifier keys as special keys; like every key
-// not listed, they never reach ui.
 static const CodePair kSpecialKeys[] = {
     {GLUT_KEY_F1, kUiKeyF1},         {GLUT_KEY_PAGE_UP, kUiKeyPageUp},
     {GLUT_KEY_PAGE_DOWN, kUiKeyPageDown}, {GLUT_KEY_HOME, kUiKeyHome},
     {GLUT_KEY_END, kUiKeyEnd},       {GLUT_KEY_LEFT, kUiKeyLeft},
     {GLUT_KEY_RIGHT, kUiKeyRight},   {GLUT_KEY_UP, kUiKeyUp},
     {GLUT_KEY_DOWN, kUiKeyDown},
+};
+
+// freeglut also reports the modifier keys as special keys, before the key
+// they modify: they never reach ui. Every other special key not listed
+// above reaches it as kUiKeyOther.
+static const int kModifierKeys[] = {
+    GLUT_KEY_SHIFT_L, GLUT_KEY_SHIFT_R, GLUT_KEY_CTRL_L,  GLUT_KEY_CTRL_R,
+    GLUT_KEY_ALT_L,   GLUT_KEY_ALT_R,   GLUT_KEY_SUPER_L, GLUT_KEY_SUPER_R,
 };
 
 static const CodePair kButtons[] = {
@@ -53,6 +61,11 @@ static int translate(const CodePair (&pairs)[N], int glut) {
   return 0;
 }
 
-int ui_special_key(int glut_key) { return translate(kSpecialKeys, glut_key); }
+int ui_special_key(int glut_key) {
+  for (int modifier : kModifierKeys)
+    if (modifier == glut_key) return kUiKeyNone;
+  const int ui_key = translate(kSpecialKeys, glut_key);
+  return ui_key != kUiKeyNone ? ui_key : kUiKeyOther;
+}
 
 int ui_button(int glut_button) { return translate(kButtons, glut_button); }

@@ -6,7 +6,8 @@
 
 void install_glut_toolkit();
 
-// ui's code for a GLUT special key or mouse button; 0 (kUiKeyNone,
-// kUiButtonNone) for one ui does not know.
+// ui's code for a GLUT special key: kUiKeyNone for a modifier key,
+// kUiKeyOther for one ui has no code for.
 int ui_special_key(int glut_key);
+// ui's code for a GLUT mouse button; kUiButtonNone for one ui does not know.
 int ui_button(int glut_button);

@@ -96,6 +96,12 @@ TEST_F(Capture, FailureIsShownAndTheViewerGoesOn) {
   ASSERT_TRUE(stable_screenshot(viewer_.window, &failed));
   EXPECT_GT(count_differences(captured, failed, 0, h - 60, w / 2, h), 0)
       << "a failed capture is acknowledged like one that worked";
+  // The console keeps the reason once the overlay has gone.
+  EXPECT_NE(child_stderr(viewer_.process)
+                .find("embossa: capture100.jpeg: can't create the file: No such file or "
+                      "directory\n"),
+            std::string::npos)
+      << child_stderr(viewer_.process);
 
   ASSERT_TRUE(wait_for_picture(viewer_.window, sample_));
   ScreenPicture relief;

@@ -16,6 +16,8 @@
 #include "ui/viewer_state.h"
 #include "ui/messages.h"
 #include "viewer/display.h"
+#include "viewer/panel_view.h"
+#include "viewer/pixel_boxes.h"
 #include "viewer/window.h"
 
 namespace {
@@ -271,6 +273,92 @@ TEST_P(DisplayPath, UncoveredPartsAreDrawnAgain) {
     EXPECT_TRUE(shown);
   }
   viewer.dragging = 0;
+}
+
+// Pixels of shown that differ from the picture in memory inside box (window
+// pixels, y up) and outside it.
+void differences_around(const ScreenPicture& shown, const ScreenPicture& want,
+                        const PixelBox& box, int* inside, int* outside) {
+  const int top = shown.height - 1 - box.y1, bottom = shown.height - box.y0;
+  *inside = count_differences(shown, want, box.x0, top, box.x1 + 1, bottom);
+  *outside = count_differences(shown, want, 0, 0, shown.width, shown.height) - *inside;
+}
+
+// The keys panel covers its box and nothing else, over the source, over a
+// moving relief and over a message, and once taken down leaves the picture
+// exactly as it was, in a window larger than the picture too.
+TEST_P(DisplayPath, KeysPanelLeavesNothingBehind) {
+  struct Step {
+    const char* what;
+    int width, height, dragging;
+    const char* message;
+  };
+  const Step steps[] = {
+      {"the source", kWidth, kHeight, 0, nullptr},
+      {"a drag", kWidth, kHeight, 1, nullptr},
+      {"a message under it", kWidth, kHeight, 0, "A message the panel covers in part"},
+      {"a window larger than the picture", kWidth + 300, kHeight + 40, 0, nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(reshape(step.width, step.height));
+    viewer.dragging = step.dragging;
+    light_at(200, 200);
+    if (step.message) overlay(step.message);
+    frame();
+    viewer.keys_panel = 1;
+    light_at(206, 203);
+    frame();
+    const PanelLayout layout = keys_panel_layout(viewer.window_width, viewer.window_height);
+    EXPECT_EQ(layout.fits, 1);
+    ScreenPicture shown;
+    ASSERT_TRUE(take_screenshot(shared_window, &shown));
+    int inside = 0, outside = 0;
+    differences_around(shown, expected(), layout.box, &inside, &outside);
+    const int area = (layout.box.x1 - layout.box.x0 + 1) * (layout.box.y1 - layout.box.y0 + 1);
+    EXPECT_GT(inside, area / 2) << "no panel drawn";
+    if (!step.message) {
+      EXPECT_EQ(outside, 0);
+    }
+    viewer.keys_panel = 0;
+    viewer.message_count = 0;
+    frame();
+    // Both buffers, where frames are swapped.
+    frame();
+    EXPECT_TRUE(shows_expected());
+  }
+  viewer.dragging = 0;
+  ASSERT_TRUE(reshape(kWidth, kHeight));
+}
+
+// The panel fits a smallish window: the fonts get smaller and the lines go
+// into columns as the window shrinks; only a window too small for the
+// smallest font cuts it off, from its top-left corner.
+TEST_F(ViewerWindowTest, KeysPanelFitsSmallishWindows) {
+  ASSERT_TRUE(start_path(kDisplayPathSwap) || start_path(kDisplayPathDrawPixels));
+  struct Case {
+    int width, height;
+    int fits;
+  };
+  const Case cases[] = {
+      {1600, 1200, 1}, {640, 480, 1}, {800, 300, 1}, {1200, 240, 1},
+      {480, 360, 0},   {400, 300, 0}, {120, 90, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const PanelLayout layout = keys_panel_layout(c.width, c.height);
+    EXPECT_EQ(layout.fits, c.fits);
+    const PixelBox window = {0, 0, c.width - 1, c.height - 1};
+    if (c.fits) {
+      EXPECT_TRUE(box_within(layout.box, window));
+    } else {
+      EXPECT_EQ(layout.box.x0, 0);
+      EXPECT_EQ(layout.box.y1, c.height - 1);
+    }
+  }
+  // The largest font and one column where there is room.
+  EXPECT_EQ(keys_panel_layout(1600, 1200).font, 0);
+  EXPECT_EQ(keys_panel_layout(1600, 1200).columns, 1);
 }
 
 // The overlay is drawn within a box that later frames erase; every glyph of

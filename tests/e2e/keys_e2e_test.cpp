@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,75 @@ TEST_F(Keys, FullScreenShowsThePictureInTheBottomLeftCorner) {
   ASSERT_TRUE(release_left(viewer_));
   ASSERT_TRUE(press_key(viewer_, "f"));
   EXPECT_TRUE(wait_for_size(viewer_.window, sample_.width, sample_.height));
+}
+
+// Pixels of the picture with exactly this colour.
+static int count_colour(const ScreenPicture& picture, int r, int g, int b) {
+  int count = 0;
+  for (std::size_t at = 0; at + 2 < picture.rgb.size(); at += 3)
+    count += picture.rgb[at] == r && picture.rgb[at + 1] == g && picture.rgb[at + 2] == b;
+  return count;
+}
+
+// The keys panel over most of the window: its dark ground, and the keys'
+// names and their descriptions in their own colours, which the sample
+// picture does not hold.
+static ::testing::AssertionResult shows_keys_panel(const ViewerWindow& viewer) {
+  ScreenPicture shown;
+  if (!stable_screenshot(viewer.window, &shown))
+    return ::testing::AssertionFailure() << "no steady picture";
+  const int ground = count_colour(shown, 24, 24, 28);
+  const int names = count_colour(shown, 255, 210, 90);
+  const int descriptions = count_colour(shown, 235, 235, 235);
+  if (ground > shown.width * shown.height / 4 && names > 200 && descriptions > 1000)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "ground " << ground << ", name " << names
+                                       << " and description pixels " << descriptions;
+}
+
+// Main menu entry of the Help submenu, and its Keys and Mouse entry.
+constexpr int kHelpEntry = 10;
+constexpr int kKeysAndMouseEntry = 3;
+
+// H, ? and the Help menu show the panel; a key, a left click or a right
+// click takes it down and does nothing else: the picture is exactly as
+// before, no menu opens and no setting changed.
+TEST_F(Keys, KeysPanelShowsUntilAKeyOrClickTakesItDown) {
+  ASSERT_TRUE(open_sample());
+  const int w = sample_.width, h = sample_.height;
+  struct Case {
+    const char* what;
+    std::string key;      // xdotool key name that shows it, or "" for the menu
+    std::string dismiss;  // xdotool key name, or "click 1" / "click 3"
+  };
+  const Case cases[] = {
+      {"h, then g", "h", "g"},
+      {"?, then Escape", "question", "Escape"},
+      // Shift reaches the window before the plus: neither changes anything.
+      {"h, then plus", "h", "plus"},
+      {"the menu, then a left click", "", "click 1"},
+      {"H, then a right click", "H", "click 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.key.empty())
+      ASSERT_TRUE(choose_from_menu(viewer_.window, {kHelpEntry, kKeysAndMouseEntry}));
+    else
+      ASSERT_TRUE(press_key(viewer_, c.key));
+    ASSERT_TRUE(wait_for_difference(viewer_.window, sample_, w / 3, h / 3, 2 * w / 3, 2 * h / 3));
+    EXPECT_TRUE(shows_keys_panel(viewer_));
+    if (c.dismiss.rfind("click ", 0) == 0)
+      ASSERT_TRUE(pointer_then(viewer_.window, w / 2 + 7, h / 2 + 5, {"click", c.dismiss.substr(6)}));
+    else
+      ASSERT_TRUE(press_key(viewer_, c.dismiss));
+    EXPECT_TRUE(wait_for_picture(viewer_.window, sample_));
+    EXPECT_TRUE(visible_windows("freeglut menu").empty()) << "the click opened the menu";
+    ASSERT_TRUE(has_ended(viewer_.process) == false) << "the key did more than take the panel down";
+  }
+  // No setting changed on the way: a drag shows the default relief.
+  ScreenPicture relief;
+  EXPECT_TRUE(press_and_expect(300, 200, {}, &relief));
+  ASSERT_TRUE(release_left(viewer_));
 }
 
 TEST_F(Keys, EscapeEndsTheViewerWithStatusZero) {

@@ -73,6 +73,11 @@ static void record_attach_menu_to_right_button() {
   recorded.attached_menu = recorded.current_menu;
 }
 
+static void record_detach_menu_from_right_button() {
+  note_menu_change();
+  recorded.attached_menu = 0;
+}
+
 static void record_full_screen() { ++recorded.full_screen_calls; }
 
 static void record_reshape_window(int width, int height) {
@@ -92,6 +97,7 @@ static const Toolkit kRecorderToolkit = {
     record_add_submenu,
     record_destroy_menu,
     record_attach_menu_to_right_button,
+    record_detach_menu_from_right_button,
     record_full_screen,
     record_reshape_window,
     record_screen_width,

@@ -39,7 +39,7 @@ struct ToolkitRecord {
   std::vector<int> destroyed_menus;        // in the order they were destroyed
   int next_menu_id = 1;
   int current_menu = 0;                    // where new entries go; 0 for none
-  int attached_menu = 0;                   // the menu on the right button
+  int attached_menu = 0;                   // the menu on the right button; 0 for none
   int menus_created = 0;
   // Menu calls the real toolkit would refuse or die on: a change while a timer
   // fires (freeglut exits if a menu is open then), an entry with no current

@@ -240,6 +240,28 @@ TEST_F(Capture, StopsSearchingWhenNoNameCanBeCreated) {
   EXPECT_EQ(overlay_text(), kCaptureFailedNoFolder);
 }
 
+// A working directory the viewer may not write in. Root writes anywhere, so
+// a child running as root gives up root for the user nobody first. The
+// child exits with 0 when the overlay gave the system's reason and no file
+// was made; its console line is matched by the caller.
+static int capture_in_a_read_only_folder() {
+  if (chmod(".", 0555) != 0) return 2;
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
+  on_key('\r', 0, 0);
+  const std::string said =
+      "Capture failed: capture100.jpeg: can't create the file: Permission denied";
+  return overlay_text() == said && !file_exists("capture100.jpeg") ? 0 : 1;
+}
+
+TEST_F(Capture, AReadOnlyFolderSaysWhyInTheOverlayAndOnTheConsole) {
+  EXPECT_EXIT(std::_Exit(capture_in_a_read_only_folder()), ::testing::ExitedWithCode(0),
+              "embossa: capture100\\.jpeg: can't create the file: Permission denied\n")
+      << "status 1: the overlay did not say why; 2 and 3: the folder could not be made "
+         "read-only";
+  EXPECT_EQ(chmod(dir_.path.c_str(), 0700), 0);
+  EXPECT_FALSE(file_exists("capture100.jpeg"));
+}
+
 TEST_F(Capture, TwoViewersCapturingAtOnceGetDistinctNames) {
   constexpr int kEach = 25;
   int numbers_pipe[2];

@@ -61,7 +61,8 @@ TEST_F(MenuTree, TreeAtStart) {
   EXPECT_EQ(menu_labels(submenu_of(viewer.format_menu, "JPEG output quality")),
             (Labels{"Increase by 10%", "Decrease by 10%"}));
   EXPECT_EQ(labels_under("Help..."),
-            (Labels{"General Info On\tI", "About Embossa On\t<space>", "Help On\tF1"}));
+            (Labels{"General Info On\tI", "About Embossa On\t<space>", "Help On\tF1",
+                    "Keys and Mouse\tH"}));
   EXPECT_EQ(recorded.menus.size(), 8u);
 }
 
@@ -95,10 +96,10 @@ TEST_F(MenuTree, ToggleLabelsFollowTheState) {
 
 TEST_F(MenuTree, HelpLabelsFollowTheTickerMode) {
   const Labels cases[] = {
-      {"General Info On\tI", "About Embossa On\t<space>", "Help On\tF1"},
-      {"General Info Off\tI", "About Embossa On\t<space>", "Help On\tF1"},
-      {"General Info On\tI", "About Embossa Off\t<space>", "Help On\tF1"},
-      {"General Info On\tI", "About Embossa On\t<space>", "Help Off\tF1"},
+      {"General Info On\tI", "About Embossa On\t<space>", "Help On\tF1", "Keys and Mouse\tH"},
+      {"General Info Off\tI", "About Embossa On\t<space>", "Help On\tF1", "Keys and Mouse\tH"},
+      {"General Info On\tI", "About Embossa Off\t<space>", "Help On\tF1", "Keys and Mouse\tH"},
+      {"General Info On\tI", "About Embossa On\t<space>", "Help Off\tF1", "Keys and Mouse\tH"},
   };
   for (int mode = 0; mode < 4; ++mode) {
     SCOPED_TRACE(mode);
