@@ -32,11 +32,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # CPack puts the project's description before this as the synopsis.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Embossa turns a photograph (JPEG, PNG or BMP) into a lit relief. Hold the
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Embossa turns a picture (JPEG, PNG or BMP) into a lit relief. Hold the
 left mouse button in its window and every pixel is shaded from the slopes
 of the picture's brightness and its distance from a light spot that
 follows the mouse, coloured through one of nine palettes. Keys and a menu
-change the shading; captures save the relief as BMP or JPEG files.
+change the shading; captures save the relief as JPEG, BMP or PNG files,
+and recordings save the drags as MP4 videos or animated WebP files.
 .
-embossa-render renders the same relief without a window, for scripts.")
+embossa-render renders the same relief without a window, for scripts:
+one frame into a picture, or the light moved along a path, a line or a
+circle into numbered pictures, an MP4 or an animated WebP.")
 include(CPack)

@@ -24,8 +24,8 @@ BUILD_PACKAGES=(cmake make g++ pkg-config freeglut3-dev libjpeg62-turbo-dev libe
 # file tells CPack which files are programs.
 PACKAGE_PACKAGES=(dpkg-dev file)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool libx11-dev imagemagick
-               clang libclang-rt-14-dev "${PACKAGE_PACKAGES[@]}" lintian desktop-file-utils man-db
-               webp ffmpeg)
+               clang libclang-rt-14-dev "${PACKAGE_PACKAGES[@]}" lintian desktop-file-utils appstream
+               man-db webp ffmpeg)
 
 # Configures (quick when nothing changed) and builds incrementally; further
 # arguments go to the build, such as --target NAME.

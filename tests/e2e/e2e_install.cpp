@@ -11,12 +11,13 @@ std::vector<std::string> installed_files() {
   std::vector<std::string> files = {
       "bin/embossa",
       "bin/embossa-render",
-      "share/applications/embossa.desktop",
+      "share/applications/io.github.embossa.Embossa.desktop",
       "share/icons/hicolor/128x128/apps/embossa.png",
       "share/icons/hicolor/256x256/apps/embossa.png",
       "share/icons/hicolor/48x48/apps/embossa.png",
       "share/man/man1/embossa-render.1.gz",
       "share/man/man1/embossa.1.gz",
+      "share/metainfo/io.github.embossa.Embossa.metainfo.xml",
   };
   for (const char* name : {"blues", "darkblue", "fire", "grass", "menthol", "rose", "slate",
                            "sunshine", "thermic"})

@@ -198,8 +198,9 @@ TEST_F(Install, ManualPagesAndDesktopEntryAreWellFormed) {
     }
   }
   ChildProcess validate;
-  ASSERT_TRUE(run_to_end({"desktop-file-validate", usr + "/share/applications/embossa.desktop"},
-                         dir_, kWaitSeconds, &validate));
+  ASSERT_TRUE(run_to_end(
+      {"desktop-file-validate", usr + "/share/applications/io.github.embossa.Embossa.desktop"},
+      dir_, kWaitSeconds, &validate));
   EXPECT_TRUE(WIFEXITED(validate.status) && WEXITSTATUS(validate.status) == 0)
       << describe_status(validate.status);
   EXPECT_EQ(child_stdout(validate) + child_stderr(validate), "");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,6 +174,96 @@ TEST_F(Package, LintianFindsNoErrorsOrWarnings) {
     EXPECT_NE(line.rfind("E: ", 0), 0u);
     EXPECT_NE(line.rfind("W: ", 0), 0u);
   }
+}
+
+// The package's files unpacked into the test's folder, as dpkg installs
+// them: *usr is their /usr.
+static ::testing::AssertionResult unpack(const std::string& deb, const std::string& dir,
+                                         std::string* usr) {
+  std::string ignored;
+  const ::testing::AssertionResult unpacked =
+      output_of({"dpkg-deb", "-x", deb, dir + "/unpacked"}, dir, &ignored);
+  *usr = dir + "/unpacked/usr";
+  return unpacked;
+}
+
+// The first byte of text below a space other than a newline or a tab, as
+// "0x0c at 123", or "" when there is none.
+static std::string control_byte(const std::string& text) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    const unsigned char byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x20 || byte == '\n' || byte == '\t') continue;
+    char where[40];
+    std::snprintf(where, sizeof where, "0x%02x at %zu", byte, at);
+    return where;
+  }
+  return "";
+}
+
+// Each manual page as installed holds only printable text (a font change
+// typed as a form feed instead of \f once showed as "captureNNN.webRP"),
+// and man renders it without a warning and names the capture files whole.
+TEST_F(Package, ManualPagesAreCleanText) {
+  std::string usr, source, page;
+  ASSERT_TRUE(unpack(deb_, dir_, &usr));
+  for (const char* name : {"embossa", "embossa-render"}) {
+    SCOPED_TRACE(name);
+    const std::string file = usr + "/share/man/man1/" + name + ".1.gz";
+    ASSERT_TRUE(output_of({"gzip", "-dc", file}, dir_, &source));
+    EXPECT_EQ(control_byte(source), "");
+    ChildProcess man;
+    ASSERT_TRUE(run_to_end({"env", "MANWIDTH=80", "man", "--warnings", "-l", file}, dir_,
+                           kPackageSeconds, &man));
+    EXPECT_TRUE(WIFEXITED(man.status) && WEXITSTATUS(man.status) == 0)
+        << describe_status(man.status);
+    EXPECT_EQ(child_stderr(man), "");
+    page = child_stdout(man);
+    EXPECT_EQ(control_byte(page), "");
+    // Every capture file the page names reads captureNNN and an extension
+    // of a capture, a recording or its path.
+    for (size_t at = page.find("captur"); at != std::string::npos;
+         at = page.find("captur", at + 1)) {
+      const size_t end = page.find_first_of(" ,;:)\n", at);
+      std::string word = page.substr(at, end - at);
+      while (word.back() == '.') word.pop_back();  // a sentence's full stop
+      if (word.find('.') == std::string::npos) continue;  // "capture", "captures"
+      SCOPED_TRACE(word);
+      const std::string stem = "captureNNN";
+      ASSERT_EQ(word.compare(0, stem.size(), stem), 0);
+      const std::string extension = word.substr(stem.size());
+      EXPECT_TRUE(extension == ".jpeg" || extension == ".bmp" || extension == ".png" ||
+                  extension == ".mp4" || extension == ".webp" || extension == ".path");
+    }
+  }
+}
+
+// The desktop entry and the AppStream metainfo as installed pass their
+// validators without a remark, the metainfo launches the installed entry,
+// and its newest release is this version.
+TEST_F(Package, DesktopEntryAndMetainfoValidate) {
+  const std::string id = "io.github.embossa.Embossa";
+  std::string usr, out;
+  ASSERT_TRUE(unpack(deb_, dir_, &usr));
+  const std::string entry = usr + "/share/applications/" + id + ".desktop";
+  const std::string metainfo = usr + "/share/metainfo/" + id + ".metainfo.xml";
+  ChildProcess validate;
+  ASSERT_TRUE(run_to_end({"desktop-file-validate", entry}, dir_, kPackageSeconds, &validate));
+  EXPECT_TRUE(WIFEXITED(validate.status) && WEXITSTATUS(validate.status) == 0)
+      << describe_status(validate.status);
+  EXPECT_EQ(child_stdout(validate) + child_stderr(validate), "");
+
+  // Errors, warnings and infos each start a line with their letter.
+  ASSERT_TRUE(output_of({"appstreamcli", "validate", "--no-net", "--no-color", metainfo}, dir_,
+                        &out));
+  for (const std::string& line : split(out, '\n')) {
+    SCOPED_TRACE(line);
+    for (const char* kind : {"E: ", "W: ", "I: "}) EXPECT_NE(line.rfind(kind, 0), 0u);
+  }
+  const std::string xml = read_string(metainfo);
+  EXPECT_NE(xml.find("<launchable type=\"desktop-id\">" + id + ".desktop</launchable>"),
+            std::string::npos);
+  EXPECT_NE(xml.find(std::string("<release version=\"") + EMBOSSA_VERSION + "\""),
+            std::string::npos);
 }
 
 // dpkg installs it into a root of its own (the machine's libraries, which
