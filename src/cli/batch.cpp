@@ -5,9 +5,11 @@
 #include "cli/batch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/failure.h"
 #include "base/settings.h"
@@ -35,6 +38,25 @@ Shading plan_shading(const ShadingPlan& plan, int width, int height) {
   }
   if (plan.window_of_picture) shading.window_height = height;
   return shading;
+}
+
+// The temporary file each worker is writing, for an interrupt to remove, so
+// that a batch stopped with Ctrl+C leaves no half-written file behind. The
+// handler reads only the flags and the names they guard.
+struct Temporary {
+  std::atomic<int> named{0};  // 1 while name is a file being written
+  char name[PATH_MAX];
+};
+static Temporary temporaries[kJobsRange.high];
+static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr size_t kStopCount = sizeof kStopSignals / sizeof kStopSignals[0];
+
+static void remove_temporaries(int signal_number) {
+  for (Temporary& temporary : temporaries)
+    if (temporary.named.load()) unlink(temporary.name);
+  // Ends the process as the signal would have.
+  std::signal(signal_number, SIG_DFL);
+  raise(signal_number);
 }
 
 // One input: named before the work, filled in by the worker that takes it.
@@ -125,22 +147,27 @@ static bool shade(const ShadingPlan& plan, const PreparedPicture& picture, Pictu
   return true;
 }
 
-// Written beside output under a temporary name and renamed when complete,
-// so that the output is whole or not there.
+// Written beside output under a temporary name, which slot holds while it
+// is written, and renamed when complete, so that the output is whole or
+// not there.
 static bool write_output(const BatchOptions& options, const Picture& picture,
-                         const char* output, Failure* why) {
+                         const char* output, Temporary* slot, Failure* why) {
   std::string temporary;
   if (!create_beside(output, &temporary, why)) return false;
-  if (options.format->write(temporary.c_str(), picture, options.quality, why) &&
-      place_file(temporary.c_str(), output, options.overwrite, why))
-    return true;
-  std::remove(temporary.c_str());
-  return false;
+  std::snprintf(slot->name, sizeof slot->name, "%s", temporary.c_str());
+  slot->named.store(1);
+  const bool written =
+      options.format->write(temporary.c_str(), picture, options.quality, why) &&
+      place_file(temporary.c_str(), output, options.overwrite, why);
+  if (!written) std::remove(temporary.c_str());
+  slot->named.store(0);
+  return written;
 }
 
 // Renders one input, noting in it what the main thread will say. An output
 // that exists is refused before the input is read.
-static void render_input(const BatchOptions& options, const Palette& palette, Input* input) {
+static void render_input(const BatchOptions& options, const Palette& palette, Input* input,
+                         Temporary* slot) {
   const char* output = input->output.c_str();
   input->failed = output;
   if (!check_destination(output, options.overwrite, &input->why)) return;
@@ -158,13 +185,14 @@ static void render_input(const BatchOptions& options, const Palette& palette, In
   input->failed = output;
   Picture relief;
   if (!options.source && !shade(options.shading, picture, &relief, &input->why)) return;
-  if (!write_output(options, options.source ? picture.source : relief, output, &input->why))
+  if (!write_output(options, options.source ? picture.source : relief, output, slot,
+                    &input->why))
     return;
   input->failed = nullptr;
 }
 
 // A worker: takes the next input until none is left.
-static void work(Batch* batch) {
+static void work(Batch* batch, Temporary* slot) {
   for (;;) {
     Input* input;
     {
@@ -172,7 +200,7 @@ static void work(Batch* batch) {
       if (batch->next == batch->inputs.size()) return;
       input = &batch->inputs[batch->next++];
     }
-    render_input(*batch->options, batch->palette, input);
+    render_input(*batch->options, batch->palette, input, slot);
     {
       std::lock_guard<std::mutex> hold(batch->lock);
       input->finished = true;
@@ -220,12 +248,30 @@ static int worker_count(int jobs, int inputs) {
   return std::max(1, std::min(wanted, inputs));
 }
 
+// The stop signals remove the temporaries while the workers run; what was
+// there before is put back after.
+static void catch_stop_signals(struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = remove_temporaries;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < kStopCount; ++i)
+    sigaction(kStopSignals[i], &action, &previous[i]);
+}
+
+static void restore_stop_signals(const struct sigaction* previous) {
+  for (size_t i = 0; i < kStopCount; ++i)
+    sigaction(kStopSignals[i], &previous[i], nullptr);
+}
+
 static int run_workers(Batch* batch) {
   std::vector<std::thread> workers;
   const int count = worker_count(batch->options->jobs, static_cast<int>(batch->inputs.size()));
-  for (int i = 0; i < count; ++i) workers.emplace_back(work, batch);
+  struct sigaction previous[kStopCount];
+  catch_stop_signals(previous);
+  for (int i = 0; i < count; ++i) workers.emplace_back(work, batch, &temporaries[i]);
   const int failed = report_inputs(batch);
   for (std::thread& worker : workers) worker.join();
+  restore_stop_signals(previous);
   return failed;
 }
 
