@@ -12,11 +12,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,25 +43,6 @@ Shading plan_shading(const ShadingPlan& plan, int width, int height) {
   return shading;
 }
 
-// The temporary file each worker is writing, for an interrupt to remove, so
-// that a batch stopped with Ctrl+C leaves no half-written file behind. The
-// handler reads only the flags and the names they guard.
-struct Temporary {
-  std::atomic<int> named{0};  // 1 while name is a file being written
-  char name[PATH_MAX];
-};
-static Temporary temporaries[kJobsRange.high];
-static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr size_t kStopCount = sizeof kStopSignals / sizeof kStopSignals[0];
-
-static void remove_temporaries(int signal_number) {
-  for (Temporary& temporary : temporaries)
-    if (temporary.named.load()) unlink(temporary.name);
-  // Ends the process as the signal would have.
-  std::signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
-
 // One input: named before the work, filled in by the worker that takes it.
 struct Input {
   const char* path = nullptr;
@@ -79,7 +63,17 @@ struct Batch {
   std::condition_variable changed;  // an input finished
   size_t next = 0;                  // the next input a worker takes, under lock
   int done = 0;                     // inputs finished, under lock
+  // The temporary files being written, for a stop signal to remove, so that
+  // a batch stopped with Ctrl+C or kill leaves no half-written file. A
+  // name is added under the lock as its file is made, so that none is ever
+  // there unknown.
+  std::mutex temporaries_lock;
+  std::set<std::string> temporaries;
+  std::atomic<bool> finished{false};  // the workers are done: the watcher stops
 };
+
+// The signals that end a batch, each removing the temporary files first.
+static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The output an input gives: its file name, less the extension (from the
 // last dot, unless that starts the name), with the format's, in folder.
@@ -147,27 +141,30 @@ static bool shade(const ShadingPlan& plan, const PreparedPicture& picture, Pictu
   return true;
 }
 
-// Written beside output under a temporary name, which slot holds while it
-// is written, and renamed when complete, so that the output is whole or
-// not there.
+// Written beside output under a temporary name, known to the batch while
+// it exists, and renamed when complete, so that the output is whole or not
+// there.
 static bool write_output(const BatchOptions& options, const Picture& picture,
-                         const char* output, Temporary* slot, Failure* why) {
+                         const char* output, Batch* batch, Failure* why) {
   std::string temporary;
-  if (!create_beside(output, &temporary, why)) return false;
-  std::snprintf(slot->name, sizeof slot->name, "%s", temporary.c_str());
-  slot->named.store(1);
+  {
+    std::lock_guard<std::mutex> hold(batch->temporaries_lock);
+    if (!create_beside(output, &temporary, why)) return false;
+    batch->temporaries.insert(temporary);
+  }
   const bool written =
       options.format->write(temporary.c_str(), picture, options.quality, why) &&
       place_file(temporary.c_str(), output, options.overwrite, why);
   if (!written) std::remove(temporary.c_str());
-  slot->named.store(0);
+  std::lock_guard<std::mutex> hold(batch->temporaries_lock);
+  batch->temporaries.erase(temporary);
   return written;
 }
 
 // Renders one input, noting in it what the main thread will say. An output
 // that exists is refused before the input is read.
 static void render_input(const BatchOptions& options, const Palette& palette, Input* input,
-                         Temporary* slot) {
+                         Batch* batch) {
   const char* output = input->output.c_str();
   input->failed = output;
   if (!check_destination(output, options.overwrite, &input->why)) return;
@@ -185,14 +182,14 @@ static void render_input(const BatchOptions& options, const Palette& palette, In
   input->failed = output;
   Picture relief;
   if (!options.source && !shade(options.shading, picture, &relief, &input->why)) return;
-  if (!write_output(options, options.source ? picture.source : relief, output, slot,
+  if (!write_output(options, options.source ? picture.source : relief, output, batch,
                     &input->why))
     return;
   input->failed = nullptr;
 }
 
 // A worker: takes the next input until none is left.
-static void work(Batch* batch, Temporary* slot) {
+static void work(Batch* batch) {
   for (;;) {
     Input* input;
     {
@@ -200,7 +197,7 @@ static void work(Batch* batch, Temporary* slot) {
       if (batch->next == batch->inputs.size()) return;
       input = &batch->inputs[batch->next++];
     }
-    render_input(*batch->options, batch->palette, input, slot);
+    render_input(*batch->options, batch->palette, input, batch);
     {
       std::lock_guard<std::mutex> hold(batch->lock);
       input->finished = true;
@@ -248,30 +245,62 @@ static int worker_count(int jobs, int inputs) {
   return std::max(1, std::min(wanted, inputs));
 }
 
-// The stop signals remove the temporaries while the workers run; what was
-// there before is put back after.
-static void catch_stop_signals(struct sigaction* previous) {
-  struct sigaction action {};
-  action.sa_handler = remove_temporaries;
-  sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < kStopCount; ++i)
-    sigaction(kStopSignals[i], &action, &previous[i]);
+// The stop signals this process doesn't ignore: one started with a signal
+// ignored (in the background of a script, under nohup) keeps ignoring it.
+static sigset_t stop_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal_number : kStopSignals) {
+    struct sigaction now;
+    if (sigaction(signal_number, nullptr, &now) == 0 && now.sa_handler != SIG_IGN)
+      sigaddset(&signals, signal_number);
+  }
+  return signals;
 }
 
-static void restore_stop_signals(const struct sigaction* previous) {
-  for (size_t i = 0; i < kStopCount; ++i)
-    sigaction(kStopSignals[i], &previous[i], nullptr);
+// Ends the process as signal_number would have, once nothing is left half
+// written.
+[[noreturn]] static void end_by_signal(int signal_number) {
+  std::signal(signal_number, SIG_DFL);
+  sigset_t just_it;
+  sigemptyset(&just_it);
+  sigaddset(&just_it, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &just_it, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);
 }
 
+// The stop signals are blocked in every thread and taken here, where the
+// batch's lock may be held: the temporary files are removed and no worker
+// can make another before the process ends.
+static void watch_stop_signals(Batch* batch, sigset_t signals) {
+  constexpr long kLookMs = 50;  // how often the watcher looks whether the work is done
+  const timespec look = {0, kLookMs * 1000000};
+  while (!batch->finished.load()) {
+    const int signal_number = sigtimedwait(&signals, nullptr, &look);
+    if (signal_number <= 0) continue;
+    std::lock_guard<std::mutex> hold(batch->temporaries_lock);
+    for (const std::string& name : batch->temporaries) unlink(name.c_str());
+    end_by_signal(signal_number);
+  }
+}
+
+// The workers and the watcher inherit the blocked stop signals; the
+// caller's mask is put back after, so that a signal that came in the
+// meantime is taken as it would have been.
 static int run_workers(Batch* batch) {
+  const sigset_t signals = stop_signals();
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &signals, &previous);
+  std::thread watcher(watch_stop_signals, batch, signals);
   std::vector<std::thread> workers;
   const int count = worker_count(batch->options->jobs, static_cast<int>(batch->inputs.size()));
-  struct sigaction previous[kStopCount];
-  catch_stop_signals(previous);
-  for (int i = 0; i < count; ++i) workers.emplace_back(work, batch, &temporaries[i]);
+  for (int i = 0; i < count; ++i) workers.emplace_back(work, batch);
   const int failed = report_inputs(batch);
   for (std::thread& worker : workers) worker.join();
-  restore_stop_signals(previous);
+  batch->finished.store(true);
+  watcher.join();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return failed;
 }
 
