@@ -278,15 +278,16 @@ static const char kAnimationsAbout[] =
     "every core.\n";
 static const char kBatchAbout[] =
     "Many inputs: with -o DIR, each INPUT is rendered into DIR, named after it\n"
-    "(photos/cat.jpg: DIR/cat.png), several at once, with the picture's options above;\n"
-    "an output that exists is kept (unless --overwrite) and an INPUT that fails is\n"
-    "reported while the others go on.\n";
+    "(photos/cat.jpg: DIR/cat.png), several at once, with the picture's options\n"
+    "above; an output that exists is kept (unless --overwrite) and an INPUT that\n"
+    "fails is reported while the others go on.\n";
 static const char kClosing[] =
     "Positions are pixels from the bottom-left, rounded to whole pixels, and may lie\n"
-    "outside the picture, up to %d either way. Exit status: 0 done, 1 a file can't be\n"
-    "read or written (or exists), 2 a bad command line or light path file, 255 the\n"
-    "picture can't be used. With -o: 0 every output written, 1 an INPUT failed or DIR\n"
-    "can't be made, 2 a bad command line (nothing is rendered).\n";
+    "outside the picture, up to %d either way.\n"
+    "Exit status: 0 done, 1 a file can't be read or written (or exists), 2 a bad\n"
+    "command line or light path file, 255 the picture can't be used. With -o: 0 every\n"
+    "output written, 1 an INPUT failed or DIR can't be made, 2 a bad command line\n"
+    "(nothing is rendered).\n";
 
 // "--light X,Y", or "-o DIR" where the option has a short name and short
 // ones are wanted: an option as the synopsis writes it.
