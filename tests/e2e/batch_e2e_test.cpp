@@ -1,5 +1,5 @@
 // The real embossa-render over many inputs: what a script sees of a batch
-// (its outputs, its two streams and its status), and an interrupt in the
+// (its outputs, its two streams and its status), and a stop signal in the
 // middle of one, which must leave no temporary file.
 #include <gtest/gtest.h>
 
@@ -73,10 +73,11 @@ TEST_F(Batch, WritesWhatSingleRunsWriteAndSaysItOnStandardError) {
   }
 }
 
-// Ctrl+C while an output is being written: the run ends as the signal ends
+// kill while an output is being written: the run ends as the signal ends
 // it, the file being written is removed and the outputs completed stay
-// whole.
-TEST_F(Batch, AnInterruptLeavesNoTemporaryFile) {
+// whole. SIGTERM rather than Ctrl+C's SIGINT, which a test run started in
+// the background of a shell would have ignored, and so would the program.
+TEST_F(Batch, AStopSignalLeavesNoTemporaryFile) {
   std::filesystem::create_directory(path("photos"));
   Picture photo;
   ASSERT_TRUE(allocate_picture(3000, 2000, 3, &photo, nullptr));
@@ -97,9 +98,9 @@ TEST_F(Batch, AnInterruptLeavesNoTemporaryFile) {
          (!std::filesystem::exists(path("out")) || ending_in(path("out"), ".tmp").empty()))
     pause_ms(1);
   ASSERT_FALSE(ending_in(path("out"), ".tmp").empty()) << "no output was being written";
-  kill(child.pid, SIGINT);
+  kill(child.pid, SIGTERM);
   ASSERT_TRUE(wait_for_exit(&child, kWaitSeconds));
-  EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGINT)
+  EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGTERM)
       << describe_status(child.status);
   EXPECT_EQ(ending_in(path("out"), ".tmp"), std::vector<std::string>{});
   for (const std::string& name : ending_in(path("out"), ".png")) {
