@@ -74,6 +74,25 @@ void print_failure(std::FILE* out, const char* program, const char* file, const 
   }
 }
 
+// An as-is text on one line: its final line break dropped, the others
+// turned into spaces.
+static void fold_lines(char* text) {
+  std::size_t length = std::strlen(text);
+  while (length > 0 && text[length - 1] == '\n') text[--length] = '\0';
+  for (char* at = std::strchr(text, '\n'); at; at = std::strchr(at, '\n')) *at = ' ';
+}
+
+void print_failure_named(std::FILE* out, const char* program, const char* file,
+                         const Failure& why) {
+  for (int i = 0; i < why.count; ++i) {
+    Reason reason = why.reasons[i];
+    fold_lines(reason.text);
+    char line[2 * kReasonMax];
+    reason_line(reason, line, sizeof line);
+    std::fprintf(out, "%s: %s: %s\n", program, file, line);
+  }
+}
+
 void describe_failure(const Failure& why, char* out, std::size_t size) {
   if (size == 0) return;
   out[0] = '\0';

@@ -43,6 +43,12 @@ bool fail_perror(Failure* why, int error_number, const char* text);
 // writes it.
 void print_failure(std::FILE* out, const char* program, const char* file, const Failure& why);
 
+// Every reason, a line each, as "PROGRAM: FILE: text" whatever its kind:
+// a run over many files names the file on every line, Embossa's own lines
+// and the JPEG library's included, their line breaks folded into spaces.
+void print_failure_named(std::FILE* out, const char* program, const char* file,
+                         const Failure& why);
+
 // The last reason as one line for the overlay: "text: strerror", or the
 // text alone. Empty when there is none.
 void describe_failure(const Failure& why, char* out, std::size_t size);

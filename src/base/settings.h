@@ -25,6 +25,11 @@ constexpr SettingRange kLightSizeRange = {-1, 4, 1, 0};
 constexpr SettingRange kFramesRange = {1, 1000000, 1, 60};  // --frames of a shape
 constexpr SettingRange kFpsRange = {1, 1000, 1, 30};        // --fps, frames a second
 
+// embossa-render -o: the worker threads that render inputs side by side.
+// Without -j there is one per core; the start is for a machine whose cores
+// can't be counted.
+constexpr SettingRange kJobsRange = {1, 64, 1, 1};  // -j, --jobs
+
 // The viewer's recordings: frames a second of their steady timeline.
 constexpr SettingRange kRecordFpsRange = {1, 120, 1, 30};  // --record-fps
 

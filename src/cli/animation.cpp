@@ -239,8 +239,8 @@ static bool close_sink(FrameSink* sink, Failure* why) {
 }
 
 // Every frame rendered on every core and handed to the sink in order.
-static int render_frames(const LightPath& path, const ReliefScene& scene, Shading shading,
-                         FrameSink* sink) {
+static int render_frames(const AnimationOptions& options, const LightPath& path,
+                         const ReliefScene& scene, Shading shading, FrameSink* sink) {
   Failure why;
   FramePipeline* pipeline = nullptr;
   if (!start_frame_pipeline(scene, workers_for_batch(), put_frame, sink, &pipeline, &why)) {
@@ -249,7 +249,7 @@ static int render_frames(const LightPath& path, const ReliefScene& scene, Shadin
     return 1;
   }
   sink->total = path.count;
-  start_progress(&sink->progress);
+  start_progress(&sink->progress, options.quiet);
   FrameJob job;
   std::memcpy(job.palette.data(), scene.palette, job.palette.size());
   // A few frames queued per worker: a path of a million positions must not
@@ -277,7 +277,7 @@ int render_animation(const AnimationOptions& options, LoadedPath* loaded, const 
   int status = make_light_path(options, loaded, shading, &path);
   FrameSink sink{output, nullptr, nullptr, quality, options.overwrite, 0, 0, Progress{}, ""};
   if (status == 0) status = open_sink(options, *relief, path.count, &sink);
-  if (status == 0) status = render_frames(path, scene, shading, &sink);
+  if (status == 0) status = render_frames(options, path, scene, shading, &sink);
   free_light_path(&path);
   return status;
 }

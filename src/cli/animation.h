@@ -22,6 +22,7 @@ struct AnimationOptions {
   int overwrite = 0;    // --overwrite: existing output files may be replaced
   int lossy = 0;        // --quality was given: a WebP is lossy at that quality
   int light_paths = 0;  // light paths given; only one may be
+  int quiet = 0;        // --quiet: no progress line
 };
 
 // Option setters: each takes the option's value and returns 1, or 0 when

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "base/build_info.h"
@@ -111,4 +112,29 @@ int load_palette(int index, int* cursor, Palette* palette, Failure* why) {
   const int loaded = *cursor;
   *cursor = (*cursor + 1) % kPaletteFiles;
   return read_palette(loaded, palette, why) ? loaded : -1;
+}
+
+// The name is the file's, less the extension every palette file has.
+static constexpr char kPaletteExtension[] = ".pal";
+static std::size_t name_length(const char* file) {
+  return std::strlen(file) - (sizeof kPaletteExtension - 1);
+}
+
+int palette_by_name(const char* name) {
+  for (int i = 0; i < kPaletteFiles; ++i) {
+    const std::size_t length = name_length(palette_files[i]);
+    if (std::strlen(name) == length && std::strncmp(name, palette_files[i], length) == 0)
+      return i;
+  }
+  return -1;
+}
+
+void list_palette_names(char* out, int size) {
+  int used = 0;
+  out[0] = '\0';
+  for (int i = 0; i < kPaletteFiles && used < size; ++i) {
+    const int n = std::snprintf(out + used, size - used, "%s%.*s", i ? ", " : "",
+                                static_cast<int>(name_length(palette_files[i])), palette_files[i]);
+    if (n > 0) used += n;
+  }
 }

@@ -25,3 +25,11 @@ bool read_palette(int index, Palette* palette, Failure* why);
 // Returns the index loaded, or -1 when the file could not be read and the
 // grey ramp was built instead; why then holds the console report.
 int load_palette(int index, int* cursor, Palette* palette, Failure* why);
+
+// A palette by the name of its file without ".pal" ("fire"), as the command
+// line takes it: its index, or -1 when no file has that name.
+int palette_by_name(const char* name);
+
+// The palettes' names in index order, "blues, darkblue, ...", for help and
+// messages.
+void list_palette_names(char* out, int size);

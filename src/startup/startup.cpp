@@ -42,12 +42,22 @@ int load_palette_reporting(const char* program, int index, int* cursor, Palette*
   return loaded;
 }
 
-static void say_shown_at(const char* path, const PreparedPicture& picture) {
+void describe_shown_at(const char* path, const PreparedPicture& picture, char* out,
+                       std::size_t size) {
+  if (size == 0) return;
+  out[0] = '\0';
   if (picture.shrink_factor == 1) return;
-  std::printf("%s: %d x %d shown at 1/%d, %d x %d\n", path, picture.full_width,
-              picture.full_height, picture.shrink_factor, picture.source.width,
-              picture.source.height);
-  std::fflush(stdout);
+  std::snprintf(out, size, "%s: %d x %d shown at 1/%d, %d x %d\n", path, picture.full_width,
+                picture.full_height, picture.shrink_factor, picture.source.width,
+                picture.source.height);
+}
+
+static void say_shown_at(std::FILE* status, const char* path, const PreparedPicture& picture) {
+  if (!status) return;
+  char line[kPathMax + 96];
+  describe_shown_at(path, picture, line, sizeof line);
+  std::fputs(line, status);
+  std::fflush(status);
 }
 
 // The relief starts black, the picture's size.
@@ -59,14 +69,15 @@ static bool take_relief(const Picture& source, Picture* relief, Failure* why) {
 }
 
 int start_picture(const char* program, const char* path, const PictureOptions& options,
-                  PreparedPicture* picture, Picture* relief, int* palette_cursor) {
+                  std::FILE* status, PreparedPicture* picture, Picture* relief,
+                  int* palette_cursor) {
   Failure why;
   const bool prepared =
       prepare_picture(path, options, picture, &why) && take_relief(picture->source, relief, &why);
   // A warning the JPEG library decoded around is printed as it always was.
   print_failure(stderr, program, path, why);
   if (!prepared) return -1;
-  say_shown_at(path, *picture);
+  say_shown_at(status, path, *picture);
   load_palette_reporting(program, -1, palette_cursor, &picture->palette);
   return 0;
 }

@@ -3,6 +3,9 @@
 // console has always been told about it, and the end of the process.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+
 #include "render/renderer.h"
 #include "startup/prepare.h"
 
@@ -21,12 +24,19 @@ bool start_kernel(const char* program);
 // Prepares path, takes a black relief of its size and loads the first
 // palette of the cycle (moving *cursor),
 // saying on the console what both programs have always said: the readers'
-// reasons on standard error (each as "PROGRAM: PATH: reason", the design's
-// own lines as they stand), "PATH: W x H shown at 1/F, w x h" on standard
-// output for a picture shrunk to fit, and a palette file that can't be
+// reasons on standard error (each as "PROGRAM: PATH: reason", Embossa's
+// own lines as they stand), the status line of describe_shown_at on status
+// (the viewer's standard output, embossa-render's standard error; null:
+// not said) for a picture shrunk to fit, and a palette file that can't be
 // read. Returns 0, or -1 when the picture can't be used.
 int start_picture(const char* program, const char* path, const PictureOptions& options,
-                  PreparedPicture* picture, Picture* relief, int* palette_cursor);
+                  std::FILE* status, PreparedPicture* picture, Picture* relief,
+                  int* palette_cursor);
+
+// "PATH: W x H shown at 1/F, w x h" with its newline, for a picture shrunk
+// to fit; empty for one shown at full size.
+void describe_shown_at(const char* path, const PreparedPicture& picture, char* out,
+                       std::size_t size);
 
 // Loads palette index (-1: the next of the cycle) into palette, printing the
 // console report when its file can't be read. Returns the index loaded or -1.

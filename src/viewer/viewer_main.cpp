@@ -36,7 +36,7 @@ int viewer_main(int argc, char** argv) {
   PictureOptions picture_options;
   picture_options.ask_screen = options.full_size ? nullptr : ask_screen;
   picture_options.keep_orientation = options.keep_orientation;
-  if (start_picture("embossa", path, picture_options, &viewer.picture, &viewer.relief,
+  if (start_picture("embossa", path, picture_options, stdout, &viewer.picture, &viewer.relief,
                     &viewer.palette_cursor) != 0)
     return -1;
   start_zoom(path, picture_options);

@@ -142,7 +142,7 @@ class FitAtStartUp : public ScratchFolder {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     const int result =
-        start_picture("embossa", file.c_str(), options, &picture_, &relief_, &cursor);
+        start_picture("embossa", file.c_str(), options, stdout, &picture_, &relief_, &cursor);
     out_ = ::testing::internal::GetCapturedStdout();
     err_ = ::testing::internal::GetCapturedStderr();
     return result;

@@ -74,55 +74,80 @@ TEST_F(RenderCli, RefusesBadCommandLinesWithOneUsageLine) {
   }
 }
 
-// Every option shows in the help, with its value, and is one the command
-// line knows; the synopsis brackets each but --help and --version, the light
-// paths as one choice. The extensions are the writers'.
+// Every option shows in the help, with its value and short name, and is one
+// the command line knows by each name; the synopsis of the single form
+// brackets each but --help, --version and the -o form's own, the light
+// paths as one choice, and the -o form's synopsis has those. The extensions
+// are the writers'.
 TEST_F(RenderCli, HelpListsEveryOptionAndTheWritersExtensions) {
+  ASSERT_EQ(run({"-h"}), 0);
+  const std::string short_help = out_;
   ASSERT_EQ(run({"--help"}), 0);
+  EXPECT_EQ(out_, short_help);
   EXPECT_EQ(out_.rfind("usage: embossa-render ", 0), 0u);
   const std::string choice = "[--path FILE | --line X1,Y1:X2,Y2 | --circle CX,CY,R]";
+  enum Form { kNeither, kSingle, kBatch };
   const struct {
-    std::string option;   // as the help line starts
-    std::string synopsis;  // its item there; empty: not there
+    std::string option;    // as the help line starts
+    std::string synopsis;  // its item in the synopsis of form
+    Form form;
   } options[] = {
-      {"--light X,Y", "[--light X,Y]"},
-      {"--damping N", "[--damping N]"},
-      {"--glass", "[--glass]"},
-      {"--transparency T", "[--transparency T]"},
-      {"--palette N", "[--palette N]"},
-      {"--window-height H", "[--window-height H]"},
-      {"--quality Q", "[--quality Q]"},
-      {"--source", "[--source]"},
-      {"--fit WxH", "[--fit WxH]"},
-      {"--keep-orientation", "[--keep-orientation]"},
-      {"--full-size", "[--full-size]"},
-      {"--help", ""},
-      {"--version", ""},
-      {"--path FILE", choice},
-      {"--line X1,Y1:X2,Y2", choice},
-      {"--circle CX,CY,R", choice},
-      {"--frames N", "[--frames N]"},
-      {"--fps F", "[--fps F]"},
-      {"--overwrite", "[--overwrite]"},
+      {"--light X,Y", "[--light X,Y]", kSingle},
+      {"--damping N", "[--damping N]", kSingle},
+      {"--glass", "[--glass]", kSingle},
+      {"--transparency T", "[--transparency T]", kSingle},
+      {"--palette N|NAME", "[--palette N|NAME]", kSingle},
+      {"--window-height H", "[--window-height H]", kSingle},
+      {"--quality Q", "[--quality Q]", kSingle},
+      {"--source", "[--source]", kSingle},
+      {"--fit WxH", "[--fit WxH]", kSingle},
+      {"--keep-orientation", "[--keep-orientation]", kSingle},
+      {"--full-size", "[--full-size]", kSingle},
+      {"--overwrite", "[--overwrite]", kSingle},
+      {"--quiet", "[--quiet]", kSingle},
+      {"-h, --help", "", kNeither},
+      {"--version", "", kNeither},
+      {"--path FILE", choice, kSingle},
+      {"--line X1,Y1:X2,Y2", choice, kSingle},
+      {"--circle CX,CY,R", choice, kSingle},
+      {"--frames N", "[--frames N]", kSingle},
+      {"--fps F", "[--fps F]", kSingle},
+      {"-o, --output-dir DIR", " -o DIR ", kBatch},
+      {"--format FORMAT", "[--format FORMAT]", kBatch},
+      {"-j, --jobs N", "[-j N]", kBatch},
   };
   const std::string help = out_;
   const std::string synopsis = help.substr(0, help.find("\nRenders "));
+  const size_t batch_form = synopsis.find("\n       embossa-render ");
+  ASSERT_NE(batch_form, std::string::npos) << synopsis;
+  const std::string single = synopsis.substr(0, batch_form), batch = synopsis.substr(batch_form);
+  EXPECT_EQ(batch.substr(batch.size() - 9), " INPUT...");
   size_t help_lines = 0;
-  for (size_t at = help.find("\n  --"); at != std::string::npos; at = help.find("\n  --", at + 1))
+  for (size_t at = help.find("\n  -"); at != std::string::npos; at = help.find("\n  -", at + 1))
     ++help_lines;
   EXPECT_EQ(help_lines, sizeof options / sizeof options[0]);
   for (const auto& o : options) {
     SCOPED_TRACE(o.option);
-    EXPECT_NE(help.find("\n  " + o.option + " "), std::string::npos);
-    const std::string name = o.option.substr(0, o.option.find(' '));
-    if (o.synopsis.empty()) {
-      EXPECT_EQ(synopsis.find(name), std::string::npos);
+    const size_t line = help.find("\n  " + o.option);
+    ASSERT_NE(line, std::string::npos);
+    // What it does follows on its line, or on the next for a long option.
+    EXPECT_NE(std::string(" \n").find(help[line + 3 + o.option.size()]), std::string::npos);
+    std::string long_name = o.option.substr(o.option.rfind("--"));
+    long_name = long_name.substr(0, long_name.find(' '));
+    if (o.form == kNeither) {
+      EXPECT_EQ(synopsis.find(long_name), std::string::npos);
     } else {
-      EXPECT_NE(synopsis.find(o.synopsis), std::string::npos);
+      EXPECT_EQ(single.find(o.synopsis) != std::string::npos, o.form == kSingle);
+      EXPECT_EQ(batch.find(o.synopsis) != std::string::npos, o.form == kBatch);
     }
-    // Known to the command line: it prints, or asks for its value or INPUT.
-    run({name});
-    EXPECT_EQ(err_.find("unknown option"), std::string::npos) << err_;
+    // Known to the command line by each name: it prints, or asks for its
+    // value or INPUT.
+    std::vector<std::string> names = {long_name};
+    if (o.option[1] != '-') names.push_back(o.option.substr(0, 2));
+    for (const std::string& each : names) {
+      run({each});
+      EXPECT_EQ(err_.find("unknown option"), std::string::npos) << each << ": " << err_;
+    }
   }
 
   char extensions[64];
@@ -158,7 +183,8 @@ TEST_F(RenderCli, FitAndOrientationOptionsShapeTheSource) {
     SCOPED_TRACE(::testing::PrintToString(args));
     args.insert(args.end(), {"--source", portrait, out});
     ASSERT_EQ(run(args), 0) << err_;
-    EXPECT_EQ(out_, c.note);
+    EXPECT_EQ(err_, c.note);
+    EXPECT_EQ(out_, "");
     Picture written;
     ASSERT_TRUE(read_bmp(out.c_str(), &written, nullptr));
     EXPECT_EQ(written.width, c.width);

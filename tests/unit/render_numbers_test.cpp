@@ -77,7 +77,9 @@ TEST_F(RenderNumbers, RefusesEveryOtherFormAlike) {
        "--transparency takes a whole number from 0 to 100, not '0x10'"},
       {{"--quality", "+90"}, "--quality takes a whole number from 0 to 100, not '+90'"},
       {{"--frames", "5e0"}, "--frames takes a whole number from 1 to 1000000, not '5e0'"},
-      {{"--palette", "+1"}, "--palette takes a whole number, 0 or more, not '+1'"},
+      {{"--palette", "+1"},
+       "--palette takes a whole number, 0 or more, or a name: blues, darkblue, fire, grass, "
+       "menthol, rose, slate, sunshine, thermic, not '+1'"},
       {{"--window-height", "+1"}, "--window-height takes a whole number, 1 or more, not '+1'"},
       {{"--light", "+5,6"}, "--light takes two whole numbers X,Y, not '+5,6'"},
       {{"--fit", "+4x4"}, "--fit takes a screen size WxH, such as 1920x1080, not '+4x4'"},

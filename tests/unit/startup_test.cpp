@@ -40,7 +40,8 @@ class Startup : public ScratchFolder {
   int start(const std::string& file) {
     ::testing::internal::CaptureStderr();
     const int result =
-        start_picture("embossa", file.c_str(), PictureOptions{}, &picture_, &relief_, &cursor_);
+        start_picture("embossa", file.c_str(), PictureOptions{}, stdout, &picture_, &relief_,
+                      &cursor_);
     err_ = ::testing::internal::GetCapturedStderr();
     return result;
   }
