@@ -46,7 +46,7 @@ int prepare_sample(const std::string& folder) {
   const std::string picture = folder + "/sample.jpg";
   if (!write_jpeg(picture.c_str(), scene, 90, nullptr)) return -1;
   int cursor = 0;
-  return start_picture("embossa-anim-bench", picture.c_str(), PictureOptions{}, &sample.picture,
+  return start_picture("embossa-anim-bench", picture.c_str(), PictureOptions{}, stdout, &sample.picture,
                        &sample.relief, &cursor);
 }
 
