@@ -12,6 +12,7 @@
 
 #include "base/build_info.h"
 #include "base/failure.h"
+#include "base/rgb_image.h"
 #include "base/settings.h"
 #include "base/whole_number.h"
 #include "cli/animation.h"
@@ -38,6 +39,8 @@ struct RenderOptions {
   int fit_width = 0, fit_height = 0;  // 0: the picture at full size
   int keep_orientation = 0;
   int full_size = 0;  // --full-size: a recorded path at the picture's full size
+  int scale = 0;      // --scale 1/K: the picture shrunk by K, as the viewer's zoom shows it
+  int light_size = kLightSizeRange.start;  // --light-size: 2 to this power
   int quiet = 0;  // --quiet: no status lines, no progress line
   int stop = 0;  // --help or --version printed what it prints: nothing more to do
   const char* output_dir = nullptr;       // -o DIR: every name is an INPUT
@@ -132,6 +135,25 @@ static int set_keep_orientation(const char*, const SettingRange*, RenderOptions*
 }
 static int set_full_size(const char*, const SettingRange*, RenderOptions* o) {
   return o->full_size = 1;
+}
+// "1/K": the zoom level's shrink, K from 1 on.
+static int set_scale(const char* v, const SettingRange*, RenderOptions* o) {
+  return std::strncmp(v, "1/", 2) == 0 && parse_int(v + 2, 1, kMaxPictureSide, &o->scale);
+}
+// "1/2", or a power of 2 from 1 to 16: the light's reach times that.
+static int set_light_size(const char* v, const SettingRange*, RenderOptions* o) {
+  if (std::strcmp(v, "1/2") == 0) {
+    o->light_size = -1;
+    return 1;
+  }
+  int times = 0;
+  if (!parse_int(v, 1, 1 << kLightSizeRange.high, &times)) return 0;
+  for (int power = 0; power <= kLightSizeRange.high; ++power)
+    if (times == 1 << power) {
+      o->light_size = power;
+      return 1;
+    }
+  return 0;
 }
 static int show_help(const char*, const SettingRange*, RenderOptions* o);
 static int show_version(const char*, const SettingRange*, RenderOptions* o) {
@@ -231,6 +253,12 @@ static const OptionRow kOptions[] = {
      "a screen size WxH, such as 1920x1080"},
     {"--keep-orientation", nullptr, kPictureOption, set_keep_orientation,
      "the stored pixels, not turned upright by the camera's tag", 0, nullptr, nullptr, nullptr},
+    {"--scale", "1/K", kPictureOption, set_scale,
+     "the picture shrunk by K, as the viewer's zoom shows it at 1:K", 0, nullptr, "1/1",
+     "1/K, K a whole number from 1"},
+    {"--light-size", "S", kPictureOption, set_light_size,
+     "the light's reach times S: 1/2, 1, 2, 4, 8 or 16", 0, nullptr, "1",
+     "1/2, 1, 2, 4, 8 or 16"},
     {"--full-size", nullptr, kPictureOption, set_full_size,
      "a path recorded on a picture shown shrunk, at the picture's full size", 0, nullptr,
      nullptr, nullptr},
@@ -496,6 +524,7 @@ static int parse_options(int argc, char** argv, RenderOptions* o) {
       o->names.push_back(argv[i]);
     }
   }
+  if (o->scale && o->fit_width) return usage_error("--scale", " and --fit don't go together");
   return o->output_dir ? check_batch(o) : check_single(o);
 }
 
@@ -511,6 +540,7 @@ static ShadingPlan shading_plan(const RenderOptions& o) {
   if (o.damping != kUnset) plan.shading.damping = o.damping;
   plan.shading.glass = o.glass ? kGlassOn : kGlassOff;
   plan.shading.transparency = o.transparency;
+  plan.shading.light_size = o.light_size;
   plan.window_of_picture = o.window_height == kUnset;
   if (!plan.window_of_picture) plan.shading.window_height = o.window_height;
   return plan;
@@ -537,6 +567,7 @@ static PictureOptions picture_options_for(const RenderOptions& o) {
   fit_height = o.fit_height;
   PictureOptions picture_options;
   picture_options.ask_screen = fit_width > 0 ? fit_screen : nullptr;
+  picture_options.shrink = o.scale;
   picture_options.keep_orientation = o.keep_orientation;
   return picture_options;
 }
@@ -551,7 +582,7 @@ static int render_one(RenderOptions options) {
   LoadedPath loaded;
   load_path_file(options.animation, &loaded);
   const int as_recorded = loaded.read && loaded.path.shown_at > 1 && !options.fit_width &&
-                          !options.full_size;
+                          !options.full_size && !options.scale;
   if (as_recorded) {
     picture_options.shrink = loaded.path.shown_at;
     scale_path_to_shown(&loaded);
