@@ -8,8 +8,10 @@
 //   embossa-frame-bench [--display NAME] [--size WxH]... [--frames N] [--step PIXELS]
 //                       [--path copy-sub-buffer|swap|draw-pixels]
 //                       [--kernel avx512|avx2|portable] [--record mp4|webp]
+//                       [--window WxH]
 //
-// Without --path the window takes the display path the viewer would take on
+// --window makes the window smaller than the picture, showing the middle of
+// it at 1:1, as the zoom's full size does in a window of that size. Without --path the window takes the display path the viewer would take on
 // this driver; with it, the path named, if the driver allows it. --kernel
 // shades with the kernel named instead of the fastest one this processor
 // runs, to see a drag as a processor without it would. --record records the
@@ -38,6 +40,7 @@
 #include "viewer/relief_update.h"
 #include "viewer/window.h"
 #include "ui/recording.h"
+#include "ui/toolkit.h"
 
 namespace {
 
@@ -52,6 +55,7 @@ struct Options {
   int path = kDisplayPathAuto;
   int kernel = kRenderKernelAuto;
   int record = -1;   // a RecordFormat: the drag is recorded; -1: not
+  Size window = {0, 0};  // --window: a view of the picture's middle; 0: the picture's size
 };
 
 using Clock = std::chrono::steady_clock;
@@ -84,11 +88,23 @@ int wait_for_window(const Size& size) {
 // The light for frame i of the sweep: left to right through the middle of
 // the picture, centred, and back again at the edges.
 void place_light(const Options& o, int i) {
-  const int span = picture_width(viewer) - 1;
-  int x = picture_width(viewer) / 2 - o.frames * o.step / 2 + i * o.step;
+  const int span = viewer.window_width - 1;
+  int x = viewer.window_width / 2 - o.frames * o.step / 2 + i * o.step;
   x = ((x % (2 * span)) + 2 * span) % (2 * span);
   viewer.light_x = x <= span ? x : 2 * span - x;
-  viewer.light_y = picture_height(viewer) / 2;
+  viewer.light_y = viewer.window_height / 2;
+}
+
+// The window made smaller than the picture, showing its middle.
+int show_view(const Options& o) {
+  if (o.window.width <= 0) return 0;
+  tk_reshape_window(o.window.width, o.window.height);
+  if (wait_for_window(o.window) != 0) return -1;
+  viewer.view_x = (picture_width(viewer) - o.window.width) / 2;
+  viewer.view_y = (picture_height(viewer) - o.window.height) / 2;
+  if (viewer.view_x < 0) viewer.view_x = 0;
+  if (viewer.view_y < 0) viewer.view_y = 0;
+  return 0;
 }
 
 // One frame as the toolkit's loop makes it after a motion event, timed from
@@ -192,6 +208,11 @@ int measure(const Options& o, const Size& size) {
                  size.height);
     return 1;
   }
+  if (show_view(o) != 0) {
+    std::fprintf(stderr, "embossa-frame-bench: the window never became %d x %d\n",
+                 o.window.width, o.window.height);
+    return 1;
+  }
   // The press: its frame shades everything and is not counted.
   viewer.dragging = 1;
   const std::string recording = start_recording(o);
@@ -263,6 +284,7 @@ int parse_options(int argc, char** argv, Options* o) {
     Size size;
     if (std::strcmp(argv[i], "--display") == 0 && value) {
       setenv("DISPLAY", value, 1);
+    } else if (std::strcmp(argv[i], "--window") == 0 && parse_size(value, &o->window)) {
     } else if (std::strcmp(argv[i], "--size") == 0 && parse_size(value, &size)) {
       o->sizes.push_back(size);
     } else if (std::strcmp(argv[i], "--frames") == 0 && value && std::atoi(value) > 0) {
@@ -292,7 +314,8 @@ int main(int argc, char** argv) {
                  "usage: embossa-frame-bench [--display NAME] [--size WxH]... [--frames N] "
                  "[--step PIXELS]\n"
                  "                           [--path copy-sub-buffer|swap|draw-pixels]\n"
-                 "                           [--kernel avx512|avx2|portable] [--record mp4|webp]\n");
+                 "                           [--kernel avx512|avx2|portable] [--record mp4|webp]\n"
+                 "                           [--window WxH]\n");
     return 2;
   }
   select_render_kernel(o.kernel);

@@ -30,8 +30,12 @@ void init_toolkit() {
   glutInit(&toolkit_argc, toolkit_argv);
 }
 
+// The window opens at the picture's size, so that its first frame is the
+// picture's. The menus, which take a tenth of a second to build under a
+// software GL, are built once that frame is on screen.
 void create_viewer_window(const char* path) {
   init_toolkit();
+  glutInitWindowSize(picture_width(viewer), picture_height(viewer));
   char title[kPathMax + 1 + 16];
   std::snprintf(title, sizeof title, "%s - Embossa", path);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
@@ -43,7 +47,6 @@ void create_viewer_window(const char* path) {
   glutKeyboardFunc(on_key);
   glutSpecialFunc(on_special);
   glutWindowStatusFunc(on_window_status);
-  build_menus();
   init_view();
 }
 
@@ -68,7 +71,6 @@ void init_view() {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   start_display();
   glutReshapeWindow(picture_width(viewer), picture_height(viewer));
-  glutSwapBuffers();
 }
 
 void on_reshape(int width, int height) {
@@ -83,13 +85,16 @@ void on_reshape(int width, int height) {
   display_lost();
 }
 
-// Once the first frame is on screen, the full-size picture is prepared
-// beside the window, for the first zoom to 1:1.
+// Once the first frame is on screen, the menus are built (no menu can be
+// open yet) and the full-size picture is prepared beside the window, for
+// the first zoom to 1:1.
 void on_display() {
   draw_frame();
   static int first_frame_drawn = 0;
-  if (!first_frame_drawn) prepare_full_size_soon();
+  if (first_frame_drawn) return;
   first_frame_drawn = 1;
+  build_menus();
+  prepare_full_size_soon();
 }
 
 // Another window came over this one or went away: what it covered is put

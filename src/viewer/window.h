@@ -4,8 +4,8 @@
 // Connects to the display, once: start-up asks the screen's size before
 // the window opens.
 void init_toolkit();
-// Creates the window titled after path, with its callbacks and menus, and
-// asks for the picture's size; open_viewer_window then runs the toolkit's
+// Creates the window titled after path, at the picture's size, with its
+// callbacks (the menus follow its first frame); open_viewer_window then runs the toolkit's
 // loop for good. The frame benchmark and the in-process tests run the loop
 // themselves, a pass at a time.
 void create_viewer_window(const char* path);
