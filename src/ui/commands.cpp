@@ -58,15 +58,17 @@ void command_capture() {
   int number = 0;
   char name[kCaptureNameMax];
   Failure why;
-  char line[2 * kLineMax];
-  if (capture_image(viewer.relief, settings, &number, name, &why)) {
+  char line[kCaptureNameMax + 2 * kLineMax];
+  const bool written =
+      capture_image(viewer.relief, settings, viewer.output_dir.data(), &number, name, &why);
+  if (written) {
     std::snprintf(line, sizeof line, "Image Captured as %s", name);
   } else {
     char reason[kLineMax];
     describe_failure(why, reason, sizeof reason);
     std::snprintf(line, sizeof line, "Capture failed: %s: %s", name, reason);
   }
-  show_message(line);
+  show_file_outcome(line, !written);
 }
 
 void command_quit() { std::exit(0); }
