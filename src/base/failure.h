@@ -43,6 +43,10 @@ bool fail_perror(Failure* why, int error_number, const char* text);
 // writes it.
 void print_failure(std::FILE* out, const char* program, const char* file, const Failure& why);
 
+// The same text print_failure writes, into out (size bytes, cut to fit).
+void format_failure(char* out, std::size_t size, const char* program, const char* file,
+                    const Failure& why);
+
 // The last reason as one line for the overlay: "text: strerror", or the
 // text alone. Empty when there is none.
 void describe_failure(const Failure& why, char* out, std::size_t size);

@@ -24,9 +24,11 @@ bool start_kernel(const char* program);
 // reasons on standard error (each as "PROGRAM: PATH: reason", the design's
 // own lines as they stand), "PATH: W x H shown at 1/F, w x h" on standard
 // output for a picture shrunk to fit, and a palette file that can't be
-// read. Returns 0, or -1 when the picture can't be used.
+// read. Returns 0, or -1 when the picture can't be used; then refusal, when
+// not null, receives the reasons printed, for a dialog to show them again.
 int start_picture(const char* program, const char* path, const PictureOptions& options,
-                  PreparedPicture* picture, Picture* relief, int* palette_cursor);
+                  PreparedPicture* picture, Picture* relief, int* palette_cursor,
+                  Failure* refusal = nullptr);
 
 // Loads palette index (-1: the next of the cycle) into palette, printing the
 // console report when its file can't be read. Returns the index loaded or -1.
