@@ -1,8 +1,11 @@
 // The window's class, UTF-8 name and icon, set with Xlib on the window
-// freeglut made. freeglut maps the window inside glutCreateWindow and offers
-// no way in before that, so these are set right after, on its own display
-// connection and flushed at once: a window manager handling the map request
-// meets them in the same batch of requests in practice.
+// freeglut made. freeglut asks for the window to be mapped inside
+// glutCreateWindow and offers no way in before that, while a window manager
+// reads WM_CLASS when it takes the window on, at that request: so where a
+// window manager takes the requests, the window is withdrawn and mapped
+// again once its properties are set, as ICCCM has clients do to change
+// them. Without one the window is simply mapped, and a window manager that
+// starts later reads them as it finds the window.
 #include "viewer/window_identity.h"
 
 #include <cstring>
@@ -66,6 +69,13 @@ static void set_icon(Display* display, Window window) {
                   static_cast<int>(icon.size()));
 }
 
+// Whether a window manager takes the map requests of the root's children.
+static bool window_manager_redirects(Display* display) {
+  XWindowAttributes root;
+  return XGetWindowAttributes(display, DefaultRootWindow(display), &root) &&
+         (root.all_event_masks & SubstructureRedirectMask);
+}
+
 void identify_window(const char* title) {
   Display* display = glXGetCurrentDisplay();
   const Window window = glXGetCurrentDrawable();
@@ -73,5 +83,9 @@ void identify_window(const char* title) {
   set_class(display, window);
   set_utf8_names(display, window, title);
   set_icon(display, window);
+  if (window_manager_redirects(display)) {
+    XWithdrawWindow(display, window, DefaultScreen(display));
+    XMapWindow(display, window);
+  }
   XFlush(display);
 }

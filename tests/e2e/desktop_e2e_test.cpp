@@ -7,16 +7,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_harness.h"
 #include "e2e_install.h"
 #include "png_fixture.h"
 #include "support/expected_texts.h"
+
+// After GoogleTest's headers, whose names Xlib's macros (None, Bool) would
+// otherwise take.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -95,6 +103,78 @@ class DesktopMode : public E2eTest {
   }
   return ::testing::AssertionSuccess();
 }
+
+// A window manager of the test's own, as small as one can be: on a
+// connection and a thread of its own it takes the map and configure requests
+// of the root's children, notes the class each window has when its map is
+// asked for, as a window manager reads it then, and grants both.
+class MapWatcher {
+ public:
+  bool start() {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return false;
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureRedirectMask);
+    XSync(display_, False);
+    thread_ = std::thread([this] { watch(); });
+    return true;
+  }
+  ~MapWatcher() {
+    if (!display_) return;
+    stopping_ = true;
+    thread_.join();
+    XCloseDisplay(display_);
+  }
+  // "name/class" of each window at its map request, "none" without one.
+  std::vector<std::string> classes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return classes_;
+  }
+
+ private:
+  void watch() {
+    while (!stopping_) {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        take(event);
+      }
+      pause_ms(5);
+    }
+  }
+  void take(const XEvent& event) {
+    if (event.type == MapRequest) {
+      XClassHint hint = {nullptr, nullptr};
+      std::string seen = "none";
+      if (XGetClassHint(display_, event.xmaprequest.window, &hint)) {
+        seen = std::string(hint.res_name) + "/" + hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        classes_.push_back(seen);
+      }
+      XMapWindow(display_, event.xmaprequest.window);
+    } else if (event.type == ConfigureRequest) {
+      const XConfigureRequestEvent& asked = event.xconfigurerequest;
+      XWindowChanges changes = {};
+      changes.x = asked.x;
+      changes.y = asked.y;
+      changes.width = asked.width;
+      changes.height = asked.height;
+      XConfigureWindow(display_, asked.window,
+                       static_cast<unsigned int>(asked.value_mask) & (CWX | CWY | CWWidth | CWHeight),
+                       &changes);
+    }
+    XFlush(display_);
+  }
+
+  Display* display_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::vector<std::string> classes_;
+};
 
 // Gives the dialog the keyboard and moves the focus on by one widget.
 ::testing::AssertionResult focus_next(unsigned long dialog) {
@@ -312,4 +392,16 @@ TEST_F(DesktopMode, WindowTellsTheWindowManagerItsClassNameAndIcon) {
     EXPECT_EQ(child_stderr(viewer_.process), "");
     close_viewer(&viewer_);
   }
+}
+
+// freeglut asks for the map before the class is set: where a window manager
+// takes the map requests, the window is asked for again once it has its
+// class, so that the window manager takes it on as Embossa's.
+TEST_F(DesktopMode, WindowManagerMeetsTheClassAtTheMapRequest) {
+  MapWatcher watcher;
+  ASSERT_TRUE(watcher.start());
+  ASSERT_TRUE(open_sample());
+  const std::vector<std::string> classes = watcher.classes();
+  ASSERT_FALSE(classes.empty());
+  EXPECT_EQ(classes.back(), "embossa/Embossa");
 }
