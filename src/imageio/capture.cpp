@@ -29,7 +29,6 @@ static bool name_capture(const char* folder, int number, const char* extension, 
   return false;
 }
 
-
 constexpr int kFirstCaptureNumber = 100;
 
 // Creates name exclusively: 1 when claimed, 0 when taken, -1 on another
