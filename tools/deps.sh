@@ -19,7 +19,7 @@ install_missing() {
 
 BUILD_PACKAGES=(cmake make g++ pkg-config freeglut3-dev libjpeg62-turbo-dev libexif-dev libgl-dev
                 libx11-dev x11-utils libpng-dev gzip libwebp-dev libavcodec-dev libavformat-dev
-                libswscale-dev)
+                libswscale-dev libgtk-3-dev)
 # What tools/package.sh needs: dpkg-shlibdeps works out the dependencies,
 # file tells CPack which files are programs.
 PACKAGE_PACKAGES=(dpkg-dev file)

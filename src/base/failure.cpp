@@ -3,6 +3,7 @@
 #include "base/failure.h"
 
 #include <cstdarg>
+#include <climits>
 #include <cstring>
 
 static bool add_reason(Failure* why, int has_error, int error_number, int as_is,
@@ -60,17 +61,37 @@ static void reason_line(const Reason& reason, char* out, std::size_t size) {
   std::snprintf(out, size, "%s%s%s", reason.text, between, error);
 }
 
+// The line print_failure writes for one reason, newline included.
+static void failure_line(const Reason& reason, const char* program, const char* file, char* out,
+                         std::size_t size) {
+  char line[2 * kReasonMax];
+  reason_line(reason, line, sizeof line);
+  if (reason.as_is)
+    std::snprintf(out, size, "%s\n", line);
+  else if (file)
+    std::snprintf(out, size, "%s: %s: %s\n", program, file, line);
+  else
+    std::snprintf(out, size, "%s: %s\n", program, line);
+}
+
+// Room for a line of the longest reason, with a program and a file name.
+constexpr std::size_t kLineMax = 4 * kReasonMax + PATH_MAX;
+
 void print_failure(std::FILE* out, const char* program, const char* file, const Failure& why) {
   for (int i = 0; i < why.count; ++i) {
-    const Reason& reason = why.reasons[i];
-    char line[2 * kReasonMax];
-    reason_line(reason, line, sizeof line);
-    if (reason.as_is)
-      std::fprintf(out, "%s\n", line);
-    else if (file)
-      std::fprintf(out, "%s: %s: %s\n", program, file, line);
-    else
-      std::fprintf(out, "%s: %s\n", program, line);
+    char line[kLineMax];
+    failure_line(why.reasons[i], program, file, line, sizeof line);
+    std::fputs(line, out);
+  }
+}
+
+void format_failure(char* out, std::size_t size, const char* program, const char* file,
+                    const Failure& why) {
+  if (size == 0) return;
+  out[0] = '\0';
+  for (int i = 0; i < why.count; ++i) {
+    const std::size_t used = std::strlen(out);
+    failure_line(why.reasons[i], program, file, out + used, size - used);
   }
 }
 

@@ -49,6 +49,10 @@ void print_failure(std::FILE* out, const char* program, const char* file, const 
 void print_failure_named(std::FILE* out, const char* program, const char* file,
                          const Failure& why);
 
+// The same text print_failure writes, into out (size bytes, cut to fit).
+void format_failure(char* out, std::size_t size, const char* program, const char* file,
+                    const Failure& why);
+
 // The last reason as one line for the overlay: "text: strerror", or the
 // text alone. Empty when there is none.
 void describe_failure(const Failure& why, char* out, std::size_t size);

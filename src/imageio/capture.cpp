@@ -17,12 +17,16 @@
 // An unknown format captures as JPEG, the default.
 static const char* capture_extension(int format) { return format_for_capture(format).extension; }
 
-static void name_capture(int number, const char* extension, char* name, std::size_t size) {
-  std::snprintf(name, size, "capture%3d%s", number, extension);
-}
-
-void capture_file_name(int format, int number, char* name, std::size_t size) {
-  name_capture(number, capture_extension(format), name, size);
+// Returns false, with errno set, when the name does not fit: a name cut
+// short would name another file.
+static bool name_capture(const char* folder, int number, const char* extension, char* name,
+                         std::size_t size) {
+  const bool in_folder = folder && folder[0] != '\0';
+  const int length = std::snprintf(name, size, "%s%scapture%3d%s", in_folder ? folder : "",
+                                   in_folder ? "/" : "", number, extension);
+  if (length >= 0 && static_cast<std::size_t>(length) < size) return true;
+  errno = ENAMETOOLONG;
+  return false;
 }
 
 constexpr int kFirstCaptureNumber = 100;
@@ -50,11 +54,12 @@ static void release_names(char (*names)[kCaptureNameMax], int count) {
 
 // Claims every extension's name under number: 1, 0 when one is taken (none
 // stays claimed), -1 on another failure.
-static int claim_number(const char* const* extensions, int count,
+static int claim_number(const char* folder, const char* const* extensions, int count,
                         char (*names)[kCaptureNameMax], int number) {
   for (int i = 0; i < count; ++i) {
-    name_capture(number, extensions[i], names[i], kCaptureNameMax);
-    const int claimed = claim_name(names[i]);
+    const int claimed = name_capture(folder, number, extensions[i], names[i], kCaptureNameMax)
+                            ? claim_name(names[i])
+                            : -1;
     if (claimed == 1) continue;
     release_names(names, i);
     return claimed;
@@ -62,10 +67,10 @@ static int claim_number(const char* const* extensions, int count,
   return 1;
 }
 
-int claim_capture_names(const char* const* extensions, int count,
+int claim_capture_names(const char* folder, const char* const* extensions, int count,
                         char (*names)[kCaptureNameMax], int* number) {
   for (*number = kFirstCaptureNumber; *number < INT_MAX; ++*number) {
-    const int claimed = claim_number(extensions, count, names, *number);
+    const int claimed = claim_number(folder, extensions, count, names, *number);
     if (claimed == 1) return 0;
     if (claimed < 0) return -1;
   }
@@ -76,9 +81,10 @@ int claim_capture_names(const char* const* extensions, int count,
 // Claims the first free name of format from 100 on: fills name and number
 // and returns 0, or returns -1 when a name can't be created for a reason
 // other than being taken (then number is the one that failed).
-static int claim_capture_name(int format, char (*name)[kCaptureNameMax], int* number) {
+static int claim_capture_name(const char* folder, int format, char (*name)[kCaptureNameMax],
+                              int* number) {
   const char* const extensions[] = {capture_extension(format)};
-  return claim_capture_names(extensions, 1, name, number);
+  return claim_capture_names(folder, extensions, 1, name, number);
 }
 
 // The writers remove a file they could not finish; one that failed before
@@ -89,13 +95,13 @@ static void drop_empty_claim(const char* name) {
   if (S_ISREG(status.st_mode) && status.st_size == 0) std::remove(name);
 }
 
-bool capture_image(const Picture& relief, const CaptureSettings& settings, int* number,
-                   char* name, Failure* why) {
+bool capture_image(const Picture& relief, const CaptureSettings& settings, const char* folder,
+                   int* number, char* name, Failure* why) {
   char claimed[1][kCaptureNameMax];
   *number = kFirstCaptureNumber;
-  if (claim_capture_name(settings.format, claimed, number) != 0) {
+  if (claim_capture_name(folder, settings.format, claimed, number) != 0) {
     const int error = errno;
-    capture_file_name(settings.format, *number, name, kCaptureNameMax);
+    name_capture(folder, *number, capture_extension(settings.format), name, kCaptureNameMax);
     return fail_errno(why, error, "can't create the file");
   }
   std::snprintf(name, kCaptureNameMax, "%s", claimed[0]);

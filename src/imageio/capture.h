@@ -1,19 +1,21 @@
 // Saving the last rendered relief under the next free capture file name.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 
 #include "base/failure.h"
 #include "base/picture.h"
 #include "base/settings.h"
 
-// The name of capture number in format (a CaptureFormat): "capture", the
-// number as "%3d", and the format's extension (".jpeg", ".bmp" or ".png").
-void capture_file_name(int format, int number, char* name, std::size_t size);
+// Room for a folder, "/capture", any number, an extension of up to 8
+// characters and the zero.
+constexpr int kCaptureNameMax = PATH_MAX + 32;
 
-// Room for "capture", any number, an extension of up to 8 characters and the
-// zero.
-constexpr int kCaptureNameMax = 32;
+// A capture's name is "capture", its number as "%3d" and the format's
+// extension (".jpeg", ".bmp" or ".png"). Captures go into folder, or into the
+// working directory when folder is null or empty; there the names are bare
+// ("capture100.jpeg"), in a folder they are paths ("FOLDER/capture100.jpeg").
 
 // Claims one number for a capture made of several files, one per extension
 // (".webp", ".path"): the first number from 100 on under which every name is
@@ -21,8 +23,8 @@ constexpr int kCaptureNameMax = 32;
 // file is ever replaced. Fills names[i] for extensions[i] and *number and
 // returns 0; returns -1 with errno set when a name can't be created for a
 // reason other than being taken (nothing stays claimed then, and *number is
-// the one that failed).
-int claim_capture_names(const char* const* extensions, int count,
+// the one that failed; a name too long for kCaptureNameMax is ENAMETOOLONG).
+int claim_capture_names(const char* folder, const char* const* extensions, int count,
                         char (*names)[kCaptureNameMax], int* number);
 
 // What a capture is written as.
@@ -31,11 +33,11 @@ struct CaptureSettings {
   int quality = kJpegQualityRange.start;     // JPEG quality 0..100
 };
 
-// Writes relief in the working directory, under the first number from 100
-// on whose name no file has; numbers are counted per extension. An existing
+// Writes relief in folder, under the first number from 100 on whose name no
+// file has; numbers are counted per extension. An existing
 // file is never replaced: the name is claimed by exclusive creation before
 // the writer fills it. Fills *number and name (kCaptureNameMax bytes) with
 // the name used or tried, and returns true when the file was written; false
 // with the reason otherwise, no capture file left behind.
-bool capture_image(const Picture& relief, const CaptureSettings& settings, int* number,
-                   char* name, Failure* why);
+bool capture_image(const Picture& relief, const CaptureSettings& settings, const char* folder,
+                   int* number, char* name, Failure* why);

@@ -81,25 +81,34 @@ struct PngDecoding {
   std::uint8_t* rgba;    // alpha pictures: decoded rows, one reused unless interlaced
   png_bytep* rows;       // interlaced pictures: where libpng puts each row, top first
   int width, height, components, channels, interlaced;
+  int keep_alpha;        // 1: colour pictures come back RGBA, alpha kept
 };
 
 // The transformations that bring every colour picture to 8-bit RGB, with
-// alpha where the file has transparency; greyscale stays grey.
-static void choose_transformations(png_structp png, png_infop info) {
+// alpha where the file has transparency (always, when alpha is kept);
+// greyscale stays grey.
+static void choose_transformations(png_structp png, png_infop info, int keep_alpha) {
   const int colour_type = png_get_color_type(png, info);
+  const int colour = colour_type & PNG_COLOR_MASK_COLOR;
+  const int transparency = png_get_valid(png, info, PNG_INFO_tRNS);
   if (colour_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colour_type == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
-  if ((colour_type & PNG_COLOR_MASK_COLOR) && png_get_valid(png, info, PNG_INFO_tRNS))
-    png_set_tRNS_to_alpha(png);
+  if (colour && transparency) png_set_tRNS_to_alpha(png);
+  if (keep_alpha && colour && !transparency && !(colour_type & PNG_COLOR_MASK_ALPHA))
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   png_set_scale_16(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
 }
 
+// Whether alpha is laid over black after decoding, in RGBA rows of its own.
+static int composites(const PngDecoding* d) { return d->channels == 4 && !d->keep_alpha; }
+
 // Where libpng puts the row from_top rows below the top: straight into the
-// picture, or for alpha pictures into RGBA rows of their own.
+// picture, or for alpha pictures composited over black into RGBA rows of
+// their own.
 static png_bytep decoded_row(const PngDecoding* d, int from_top) {
-  if (d->channels == 4)
+  if (composites(d))
     return d->rgba + 4 * static_cast<std::size_t>(d->width) * (d->interlaced ? from_top : 0);
   return d->picture->row(d->height - 1 - from_top);
 }
@@ -107,7 +116,7 @@ static png_bytep decoded_row(const PngDecoding* d, int from_top) {
 // The picture's buffer and what the decoding needs besides.
 static bool allocate_buffers(PngDecoding* d, Failure* why) {
   if (!allocate_picture(d->width, d->height, d->components, d->picture, why)) return false;
-  const std::size_t rgba_rows = d->channels != 4 ? 0 : d->interlaced ? d->height : 1;
+  const std::size_t rgba_rows = !composites(d) ? 0 : d->interlaced ? d->height : 1;
   if (rgba_rows)
     d->rgba = static_cast<std::uint8_t*>(allocate_large(4 * rgba_rows * d->width));
   if (d->interlaced) d->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * d->height));
@@ -132,7 +141,7 @@ static void read_rows(PngDecoding* d) {
   if (d->interlaced) png_read_image(d->png, d->rows);
   for (int from_top = 0; from_top < d->height; ++from_top) {
     if (!d->interlaced) png_read_row(d->png, decoded_row(d, from_top), nullptr);
-    if (d->channels == 4) composite_row(d, from_top);
+    if (composites(d)) composite_row(d, from_top);
   }
 }
 
@@ -148,11 +157,11 @@ static bool decode_png(PngDecoding* d, PngInput* input, Failure* why) {
   if (!picture_size_fits(png_get_image_width(d->png, d->info),
                          png_get_image_height(d->png, d->info), 3, why))
     return false;
-  choose_transformations(d->png, d->info);
+  choose_transformations(d->png, d->info, d->keep_alpha);
   d->width = static_cast<int>(png_get_image_width(d->png, d->info));
   d->height = static_cast<int>(png_get_image_height(d->png, d->info));
   d->channels = png_get_channels(d->png, d->info);
-  d->components = d->channels >= 3 ? 3 : d->channels;
+  d->components = d->channels == 4 && d->keep_alpha ? 4 : d->channels >= 3 ? 3 : d->channels;
   d->interlaced = png_get_interlace_type(d->png, d->info) != PNG_INTERLACE_NONE;
   if (!allocate_buffers(d, why)) return false;
   read_rows(d);
@@ -160,11 +169,12 @@ static bool decode_png(PngDecoding* d, PngInput* input, Failure* why) {
   return true;
 }
 
-static bool read_png_input(PngInput* input, Picture* picture, Failure* why) {
+static bool read_png_input(PngInput* input, int keep_alpha, Picture* picture, Failure* why) {
   PngErrorContext context = {why, "can't read the PNG picture", nullptr, 0};
   Picture decoded;
   PngDecoding d{};
   d.picture = &decoded;
+  d.keep_alpha = keep_alpha;
   d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, on_png_error, on_png_warning);
   if (d.png) d.info = png_create_info_struct(d.png);
   bool ok = d.png && d.info;
@@ -177,19 +187,27 @@ static bool read_png_input(PngInput* input, Picture* picture, Failure* why) {
   return ok;
 }
 
-bool read_png(const char* path, Picture* picture, Failure* why) {
+static bool read_png_file(const char* path, int keep_alpha, Picture* picture, Failure* why) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return fail_errno(why, errno, "can't open the PNG picture");
   PngInput input = {file, nullptr, 0, 0};
-  const bool ok = read_png_input(&input, picture, why);
+  const bool ok = read_png_input(&input, keep_alpha, picture, why);
   std::fclose(file);
   return ok;
+}
+
+bool read_png(const char* path, Picture* picture, Failure* why) {
+  return read_png_file(path, 0, picture, why);
+}
+
+bool read_png_with_alpha(const char* path, Picture* picture, Failure* why) {
+  return read_png_file(path, 1, picture, why);
 }
 
 bool read_png_memory(const std::uint8_t* bytes, std::size_t size, Picture* picture,
                      Failure* why) {
   PngInput input = {nullptr, bytes, size, 0};
-  return read_png_input(&input, picture, why);
+  return read_png_input(&input, 0, picture, why);
 }
 
 // Encodes every row, the top of the picture (the last buffer row) first,

@@ -22,6 +22,10 @@ int has_png_signature(const std::uint8_t* bytes, long count);
 // alpha), for the caller to accept or refuse. Returns true, or false with
 // the reason and *picture left as it was.
 bool read_png(const char* path, Picture* picture, Failure* why);
+// As read_png, but colour pictures come back RGBA, 4 components, with the
+// file's transparency kept (alpha 255 where it has none): a window icon's
+// rounded corners.
+bool read_png_with_alpha(const char* path, Picture* picture, Failure* why);
 bool read_png_memory(const std::uint8_t* bytes, std::size_t size, Picture* picture,
                      Failure* why);
 

@@ -70,13 +70,16 @@ static bool take_relief(const Picture& source, Picture* relief, Failure* why) {
 
 int start_picture(const char* program, const char* path, const PictureOptions& options,
                   std::FILE* status, PreparedPicture* picture, Picture* relief,
-                  int* palette_cursor) {
+                  int* palette_cursor, Failure* refusal) {
   Failure why;
   const bool prepared =
       prepare_picture(path, options, picture, &why) && take_relief(picture->source, relief, &why);
   // A warning the JPEG library decoded around is printed as it always was.
   print_failure(stderr, program, path, why);
-  if (!prepared) return -1;
+  if (!prepared) {
+    if (refusal) *refusal = why;
+    return -1;
+  }
   say_shown_at(status, path, *picture);
   load_palette_reporting(program, -1, palette_cursor, &picture->palette);
   return 0;

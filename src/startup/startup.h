@@ -28,10 +28,11 @@ bool start_kernel(const char* program);
 // own lines as they stand), the status line of describe_shown_at on status
 // (the viewer's standard output, embossa-render's standard error; null:
 // not said) for a picture shrunk to fit, and a palette file that can't be
-// read. Returns 0, or -1 when the picture can't be used.
+// read. Returns 0, or -1 when the picture can't be used; then refusal, when
+// not null, receives the reasons printed, for a dialog to show them again.
 int start_picture(const char* program, const char* path, const PictureOptions& options,
                   std::FILE* status, PreparedPicture* picture, Picture* relief,
-                  int* palette_cursor);
+                  int* palette_cursor, Failure* refusal = nullptr);
 
 // "PATH: W x H shown at 1/F, w x h" with its newline, for a picture shrunk
 // to fit; empty for one shown at full size.

@@ -80,11 +80,13 @@ void command_capture() {
   int number = 0;
   char name[kCaptureNameMax] = "capture";
   Failure why;
-  char line[2 * kLineMax];
+  char line[kCaptureNameMax + 2 * kLineMax];
   Picture rendered;
   const Picture* relief = nullptr;
-  if (relief_to_capture(&rendered, &relief, &why) &&
-      capture_image(*relief, settings, &number, name, &why)) {
+  const bool written =
+      relief_to_capture(&rendered, &relief, &why) &&
+      capture_image(*relief, settings, viewer.output_dir.data(), &number, name, &why);
+  if (written) {
     std::snprintf(line, sizeof line, "Image Captured as %s", name);
   } else {
     char reason[kLineMax];
@@ -92,7 +94,7 @@ void command_capture() {
     std::snprintf(line, sizeof line, "Capture failed: %s: %s", name, reason);
     print_failure(stderr, "embossa", name, why);
   }
-  show_message(line);
+  show_file_outcome(line, !written);
 }
 
 void command_quit() { std::exit(0); }

@@ -24,6 +24,14 @@ void show_message_for(const char* text, unsigned int duration_ms, int redraw_on_
   tk_post_redisplay();
 }
 
+void show_file_outcome(const char* text, int failed) {
+  show_message(text);
+  if (viewer.output_dir[0] == '\0') return;
+  std::FILE* console = failed ? stderr : stdout;
+  std::fprintf(console, "%s\n", text);
+  std::fflush(console);
+}
+
 // The overlay stays while any message timer is pending, so a newer message
 // keeps its text up until the last of the overlapping timers has fired.
 void on_message_timer(int redraw_on_expiry) {

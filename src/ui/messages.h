@@ -13,6 +13,11 @@ constexpr int kTickerHelp = 3;
 void show_message(const char* text);  // for 2000 ms, redraw on expiry
 void show_message_for(const char* text, unsigned int duration_ms, int redraw_on_expiry);
 void on_message_timer(int redraw_on_expiry);
+// What became of a file written (a capture, a recording): in the overlay;
+// and where captures go to a folder of the viewer's choosing (desktop mode),
+// also on the console, standard error when it failed, so that the whole path
+// can be read there.
+void show_file_outcome(const char* text, int failed);
 
 // Starts the ticker in mode (1..3) with text, or stops it when that mode runs.
 void toggle_ticker(const char* text, int mode);

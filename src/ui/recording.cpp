@@ -34,7 +34,8 @@
 
 // Room for a reason in the overlay.
 constexpr std::size_t kReasonChars = 128;
-constexpr std::size_t kLineMax = 256;
+// Room for a line that names both files and a reason.
+constexpr std::size_t kLineMax = 2 * kCaptureNameMax + 256;
 // How often the overlay's mark and the saving progress are brought up to date.
 constexpr unsigned int kPollMs = 250;
 
@@ -110,7 +111,7 @@ static void say_failure(const char* prefix, const Failure& why) {
   describe_failure(why, reason, sizeof reason);
   char line[kLineMax];
   std::snprintf(line, sizeof line, "%s%s", prefix, reason);
-  show_message(line);
+  show_file_outcome(line, 1);
 }
 
 // Hands frame k of the timeline to the pipeline, with the light's position.
@@ -187,8 +188,10 @@ static void start_recording() {
   r->format = viewer.record_format;
   r->timeline.fps = viewer.record_fps;
   r->shrink_factor = viewer.picture.shrink_factor;
-  // The video's bytes go beside its final name, in the working directory.
-  std::string near = std::string("capture") + video_extension(r->format);
+  // The video's bytes go beside its final name, in the captures' folder.
+  const char* folder = viewer.output_dir.data();
+  const std::string near = std::string(folder) + (folder[0] ? "/" : "") + "capture" +
+                           video_extension(r->format);
   AnimationSettings settings;
   settings.fps = r->timeline.fps;
   settings.live = 1;
@@ -273,7 +276,7 @@ static bool stop_recording(int now_ms, char* line, std::size_t size) {
   auto s = std::make_unique<Saver>();
   const char* const extensions[] = {video_extension(r->format), ".path"};
   int number = 0;
-  if (claim_capture_names(extensions, 2, s->names, &number) != 0) {
+  if (claim_capture_names(viewer.output_dir.data(), extensions, 2, s->names, &number) != 0) {
     std::snprintf(line, size, "Recording failed: %s: %s", s->names[kVideoFile],
                   std::strerror(errno));
     drop(r->animation, r->pipeline, &r->path);
@@ -323,7 +326,7 @@ static void look_at_savers() {
     }
     s->thread.join();
     free_light_path(&s->path);
-    show_message(s->outcome);
+    show_file_outcome(s->outcome, !s->saved);
     it = savers.erase(it);
   }
 }
@@ -409,8 +412,10 @@ void command_toggle_recording() {
   if (!exit_hook_set) exit_hook_set = std::atexit(finish_at_exit) == 0;
   if (!viewer.recording) return start_recording();
   char line[kLineMax];
-  stop_recording(tk_elapsed_ms(), line, sizeof line);
-  show_message(line);
+  if (stop_recording(tk_elapsed_ms(), line, sizeof line))
+    show_message(line);
+  else
+    show_file_outcome(line, 1);
   start_polling();
 }
 

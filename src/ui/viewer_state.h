@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 
 #include "base/picture.h"
@@ -59,6 +60,10 @@ struct ViewerState {
   int fullscreen = 0;      // 0/1; not reset by restore_defaults
   int record_format = kRecordMp4;  // RecordFormat; not reset by restore_defaults
   int record_fps = kRecordFpsRange.start;  // kRecordFpsRange; set by --record-fps
+  // Where captures and recordings go: empty for the working directory; the
+  // desktop mode's start-up names a folder, and then their names are paths
+  // and each outcome is said on the console too.
+  std::array<char, PATH_MAX> output_dir{};
 
   // Overlay message and ticker.
   std::array<char, kMessageMax> message_text{};     // overlay text, always zero-terminated

@@ -1,11 +1,15 @@
 // embossa: the shared start-up, then the viewer window, whose main loop never
-// returns; the process ends through exit.
+// returns; the process ends through exit. In desktop mode (--desktop) the
+// dialogs of src/desktop stand in for the console where a user is asked or
+// told something before the window opens.
 #include "viewer/viewer_main.h"
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "desktop/desktop.h"
 #include "startup/startup.h"
 #include "ui/toolkit.h"
 #include "ui/viewer_state.h"
@@ -22,6 +26,30 @@ static int ask_screen(int* width, int* height) {
   return *width > 0 && *height > 0 ? 0 : -1;
 }
 
+// Fills path from the picture argument; without one, from the file chooser
+// in desktop mode (the console asks when it can't be shown) and from the
+// console otherwise. Returns false when the chooser was cancelled.
+static bool find_picture_path(const ViewerOptions& options, char* path) {
+  if (options.picture || !options.desktop) {
+    read_picture_path(options.picture, path);
+    return true;
+  }
+  const int chosen = choose_picture(path, kPathMax + 1);
+  if (chosen < 0) read_picture_path(nullptr, path);
+  return chosen != 0;
+}
+
+// The console's report of a picture that can't be used, again in a dialog,
+// under a heading that names the file: some reasons the console gives (the
+// JPEG library's own) don't.
+static void show_refusal(const char* path, const Failure& refusal) {
+  char heading[kPathMax + 32];
+  std::snprintf(heading, sizeof heading, "Embossa can't show %s", path);
+  char text[2 * PATH_MAX];
+  format_failure(text, sizeof text, "embossa", path, refusal);
+  show_error_dialog(heading, text);
+}
+
 int viewer_main(int argc, char** argv) {
   ViewerOptions options;
   const int parsed = parse_viewer_options(argc, argv, &options);
@@ -32,13 +60,22 @@ int viewer_main(int argc, char** argv) {
     std::printf("Could not set up signal handler\n");
   viewer.record_fps = options.record_fps;
   static char path[kPathMax + 1];
-  read_picture_path(options.picture, path);
+  // A chooser cancelled ends as the console's prompt does when no path is
+  // given: with the status of a picture that can't be opened.
+  if (!find_picture_path(options, path)) return -1;
   PictureOptions picture_options;
   picture_options.ask_screen = options.full_size ? nullptr : ask_screen;
   picture_options.keep_orientation = options.keep_orientation;
+  Failure refusal;
   if (start_picture("embossa", path, picture_options, stdout, &viewer.picture, &viewer.relief,
-                    &viewer.palette_cursor) != 0)
+                    &viewer.palette_cursor, &refusal) != 0) {
+    if (options.desktop) show_refusal(path, refusal);
     return -1;
+  }
+  // A folder too long to name leaves captures in the working directory.
+  if (options.desktop &&
+      choose_capture_folder(path, viewer.output_dir.data(), viewer.output_dir.size()) != 0)
+    viewer.output_dir[0] = '\0';
   start_zoom(path, picture_options);
   open_viewer_window(path);
 }

@@ -18,6 +18,7 @@
 #include "viewer/display.h"
 #include "viewer/overlay.h"
 #include "viewer/toolkit_glut.h"
+#include "viewer/window_identity.h"
 
 void init_toolkit() {
   install_glut_toolkit();
@@ -40,6 +41,7 @@ void create_viewer_window(const char* path) {
   std::snprintf(title, sizeof title, "%s - Embossa", path);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
   glutCreateWindow(title);
+  identify_window(title);
   glutDisplayFunc(on_display);
   glutReshapeFunc(on_reshape);
   glutMouseFunc(on_mouse);

@@ -284,6 +284,41 @@ void remove_cover(unsigned long window) {
   XSync(x_display, False);
 }
 
+// Asks the owner for the selection as UTF-8 into a property of a window of
+// our own, and reads it from there once the owner says it is done.
+std::string primary_selection() {
+  const Atom primary = XInternAtom(x_display, "PRIMARY", False);
+  if (XGetSelectionOwner(x_display, primary) == None) return "";
+  const Window window = XCreateSimpleWindow(x_display, DefaultRootWindow(x_display), 0, 0, 1, 1,
+                                            0, 0, 0);
+  const Atom property = XInternAtom(x_display, "EMBOSSA_E2E_SELECTION", False);
+  XConvertSelection(x_display, primary, XInternAtom(x_display, "UTF8_STRING", False), property,
+                    window, CurrentTime);
+  std::string text;
+  const Clock::time_point deadline = deadline_after(1.0);
+  XEvent event;
+  while (Clock::now() < deadline) {
+    if (!XCheckTypedWindowEvent(x_display, window, SelectionNotify, &event)) {
+      pause_ms(10);
+      continue;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (event.xselection.property != None &&
+        XGetWindowProperty(x_display, window, property, 0, 1 << 16, True, AnyPropertyType, &type,
+                           &format, &count, &left, &data) == Success &&
+        data)
+      text.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    break;
+  }
+  XDestroyWindow(x_display, window);
+  XSync(x_display, False);
+  return text;
+}
+
 // Starts Xvfb on a display number it picks itself and reports through a pipe.
 static bool start_xvfb(std::string* display_name, std::string* why) {
   int pipe_fds[2];

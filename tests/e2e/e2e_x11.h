@@ -50,6 +50,11 @@ bool take_screenshot(unsigned long window, ScreenPicture* picture);
 // Lets go of mouse buttons that a test left held down.
 void release_held_buttons();
 
+// The text the PRIMARY selection's owner hands out as UTF-8 (what a
+// selectable label that took the keyboard focus holds); empty when nobody
+// owns it or no answer came within a second.
+std::string primary_selection();
+
 // A plain white window of the test's own over the screen area x, y, width x
 // height, mapped on top of every other; 0 when it can't be made.
 unsigned long cover_screen_area(int x, int y, int width, int height);

@@ -124,12 +124,12 @@ TEST_F(Package, DescribesItselfWithComputedDependencies) {
             std::string::npos) << info;
 
   // Worked out by dpkg-shlibdeps from the libraries the programs link: the
-  // C library, libjpeg and the GLUT and OpenGL runtimes, never a -dev
+  // C library, libjpeg, the GLUT and OpenGL runtimes and GTK, never a -dev
   // package, each one present on this machine.
   std::string depends;
   ASSERT_TRUE(output_of({"dpkg-deb", "--field", deb, "Depends"}, dir_, &depends));
   const std::vector<std::string> dependencies = split(depends, ',');
-  for (const char* needed : {"libc6 ", "libjpeg62-turbo ", "libglut"})
+  for (const char* needed : {"libc6 ", "libjpeg62-turbo ", "libglut", "libgtk-3-0 "})
     EXPECT_NE(depends.find(needed), std::string::npos) << needed << " missing: " << depends;
   for (const std::string& dependency : dependencies) {
     SCOPED_TRACE(dependency);

@@ -66,14 +66,16 @@ struct Captured {
   std::string reason;  // the last reason, as the overlay shows it
 };
 
-// Captures the viewer's relief in the format.
-Captured capture(int format = kCaptureJpeg) {
+// Captures the viewer's relief in the format, into folder (null: the
+// working directory).
+Captured capture(int format = kCaptureJpeg, const char* folder = nullptr) {
   CaptureSettings settings;
   settings.format = format;
   Captured captured;
   char name[kCaptureNameMax] = "";
   Failure why;
-  captured.written = capture_image(viewer.relief, settings, &captured.number, name, &why);
+  captured.written =
+      capture_image(viewer.relief, settings, folder, &captured.number, name, &why);
   captured.name = name;
   char reason[kReasonMax * 2];
   describe_failure(why, reason, sizeof reason);
@@ -260,6 +262,33 @@ TEST_F(Capture, AReadOnlyFolderSaysWhyInTheOverlayAndOnTheConsole) {
          "read-only";
   EXPECT_EQ(chmod(dir_.path.c_str(), 0700), 0);
   EXPECT_FALSE(file_exists("capture100.jpeg"));
+}
+
+// The desktop mode names a folder: the numbers are counted there, the
+// name is the whole path, and the working directory gets nothing.
+TEST_F(Capture, GoesIntoTheFolderGivenUnderItsWholePath) {
+  const std::string folder = dir_.path + "/pictures";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  write_file(folder + "/capture100.png", bytes("keep"));
+  write_file("capture101.png", bytes("keep"));  // taken here, free there
+  const Captured captured = capture(kCapturePng, folder.c_str());
+  EXPECT_TRUE(captured.written) << captured.reason;
+  EXPECT_EQ(captured.number, 101);
+  EXPECT_EQ(captured.name, folder + "/capture101.png");
+  EXPECT_NE(read_file(folder + "/capture101.png").size(), 0u);
+  EXPECT_EQ(read_file("capture101.png"), bytes("keep"));
+  EXPECT_EQ(capture(kCapturePng, "").name, "capture100.png");  // empty: the working directory
+
+  // A name that would not fit is refused rather than cut short.
+  const std::string deep = "/" + std::string(PATH_MAX, 'x');
+  const Captured refused = capture(kCapturePng, deep.c_str());
+  EXPECT_FALSE(refused.written);
+  EXPECT_EQ(refused.reason, "can't create the file: File name too long");
+
+  snprintf(viewer.output_dir.data(), viewer.output_dir.size(), "%s", folder.c_str());
+  on_key('\r', 0, 0);
+  viewer.output_dir[0] = '\0';
+  EXPECT_EQ(overlay_text(), "Image Captured as " + folder + "/capture100.jpeg");
 }
 
 TEST_F(Capture, TwoViewersCapturingAtOnceGetDistinctNames) {

@@ -1,5 +1,6 @@
-// The one way failures are reported: the forms print_failure gives each kind
-// of reason, the overlay's one-line description, and a full record.
+// The one way failures are reported: the forms print_failure (and
+// format_failure, the same text in memory) gives each kind of reason, the
+// overlay's one-line description, and a full record.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -47,6 +48,10 @@ TEST(Failure, EachKindOfReasonPrintsInItsForm) {
     Failure why;
     c.fill(&why);
     EXPECT_EQ(printed(why, c.file), c.printed);
+    // What a dialog shows is what the console got.
+    char text[4 * kReasonMax];
+    format_failure(text, sizeof text, "embossa", c.file, why);
+    EXPECT_EQ(std::string(text), c.printed);
     char line[kReasonMax];
     describe_failure(why, line, sizeof line);
     EXPECT_EQ(std::string(line), c.described);

@@ -204,6 +204,52 @@ TEST_F(PngIo, RoundsSixteenBitChannelsAndCompositesAlphaOverBlack) {
   EXPECT_EQ(Bytes(d.picture.pixels.get(), d.picture.pixels.get() + 9), want);
 }
 
+// The window icon's reading keeps alpha: a 2 x 1 picture of each kind that
+// can carry it, or not, and greyscale still comes back grey for the caller
+// to refuse. Rows bottom first; this one row holds both pixels.
+TEST_F(PngIo, ReadingWithAlphaKeepsTransparency) {
+  PngFixture rgba;
+  rgba.width = 2;
+  rgba.height = 1;
+  rgba.colour_type = kPngRgba;
+  rgba.samples = {10, 20, 30, 0, 40, 50, 60, 128};
+  PngFixture rgb = rgba;
+  rgb.colour_type = kPngRgb;
+  rgb.samples = {10, 20, 30, 40, 50, 60};
+  PngFixture keyed = rgb;  // RGB with one colour marked transparent
+  keyed.transparent = {40, 50, 60};
+  PngFixture palette = rgb;
+  palette.colour_type = kPngPalette;
+  palette.samples = {1, 0};
+  palette.palette = {7, 8, 9, 1, 2, 3};
+  palette.palette_alpha = {200};
+  PngFixture grey = rgb;
+  grey.colour_type = kPngGrey;
+  grey.samples = {90, 91};
+  struct Case {
+    const char* name;
+    const PngFixture* fixture;
+    int components;
+    Bytes pixels;
+  };
+  const Case cases[] = {
+      {"rgba.png", &rgba, 4, {10, 20, 30, 0, 40, 50, 60, 128}},
+      {"rgb.png", &rgb, 4, {10, 20, 30, 255, 40, 50, 60, 255}},
+      {"keyed.png", &keyed, 4, {10, 20, 30, 255, 40, 50, 60, 0}},
+      {"palette.png", &palette, 4, {1, 2, 3, 255, 7, 8, 9, 200}},
+      {"grey.png", &grey, 1, {90, 91}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write_file(path(c.name), encode_png_fixture(*c.fixture)));
+    Picture picture;
+    Failure why;
+    ASSERT_TRUE(read_png_with_alpha(path(c.name).c_str(), &picture, &why));
+    EXPECT_EQ(picture.components, c.components);
+    EXPECT_EQ(Bytes(picture.pixels.get(), picture.pixels.get() + c.pixels.size()), c.pixels);
+  }
+}
+
 TEST_F(PngIo, RefusesDamagedFilesWithTheReason) {
   const Bytes good = encode_png_fixture(fixture(kPngRgb, 8, 16, 16));
   const std::size_t data = find_png_chunk(good, "IDAT");

@@ -102,6 +102,8 @@ TEST_F(RenderCli, HelpListsEveryOptionAndTheWritersExtensions) {
       {"--source", "[--source]", kSingle},
       {"--fit WxH", "[--fit WxH]", kSingle},
       {"--keep-orientation", "[--keep-orientation]", kSingle},
+      {"--scale 1/K", "[--scale 1/K]", kSingle},
+      {"--light-size S", "[--light-size S]", kSingle},
       {"--full-size", "[--full-size]", kSingle},
       {"--overwrite", "[--overwrite]", kSingle},
       {"--quiet", "[--quiet]", kSingle},

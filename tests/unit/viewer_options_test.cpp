@@ -18,6 +18,7 @@ struct Parsed {
   int full_size = 0;
   int keep_orientation = 0;
   int record_fps = 0;
+  int desktop = 0;
   std::string out, err;
 };
 
@@ -27,7 +28,7 @@ Parsed parse(std::vector<std::string> args) {
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
   // Left over from an earlier parse: every field must be filled anew.
-  ViewerOptions options{"stale.jpg", 1, 1, 7};
+  ViewerOptions options{"stale.jpg", 1, 1, 7, 1};
   Parsed parsed;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
@@ -38,6 +39,7 @@ Parsed parse(std::vector<std::string> args) {
   parsed.full_size = options.full_size;
   parsed.keep_orientation = options.keep_orientation;
   parsed.record_fps = options.record_fps;
+  parsed.desktop = options.desktop;
   return parsed;
 }
 
@@ -48,9 +50,13 @@ TEST(ViewerOptions, PicksThePictureAndFillsTheOptions) {
     std::vector<std::string> args;
     std::string picture;
     int full_size, keep_orientation;
+    int desktop = 0;
   };
   const Case cases[] = {
       {{}, "(none)", 0, 0},
+      // As the desktop entry starts it, with a picture or without one.
+      {{"--desktop", "--", "photo.jpg"}, "photo.jpg", 0, 0, 1},
+      {{"--desktop", "--"}, "(none)", 0, 0, 1},
       {{"photo.jpg"}, "photo.jpg", 0, 0},
       {{"--full-size", "photo.jpg"}, "photo.jpg", 1, 0},
       {{"photo.jpg", "--keep-orientation"}, "photo.jpg", 0, 1},
@@ -74,6 +80,7 @@ TEST(ViewerOptions, PicksThePictureAndFillsTheOptions) {
     EXPECT_EQ(parsed.picture, c.picture);
     EXPECT_EQ(parsed.full_size, c.full_size);
     EXPECT_EQ(parsed.keep_orientation, c.keep_orientation);
+    EXPECT_EQ(parsed.desktop, c.desktop);
     EXPECT_EQ(parsed.out + parsed.err, "");
   }
 }
@@ -143,7 +150,8 @@ TEST(ViewerOptions, HelpAndVersionPrintAndStop) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind(kViewerUsageLine, 0), 0u);
   for (const char* option :
-       {"--full-size", "--keep-orientation", "--record-fps N", "--help", "--version", "--  "})
+       {"--full-size", "--keep-orientation", "--record-fps N", "--desktop", "--help", "--version",
+        "--  "})
     EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
   // Options that only print set nothing.
   EXPECT_EQ(help.full_size + help.keep_orientation, 0);

@@ -1,0 +1,8 @@
+// What the window manager learns about the viewer's window beyond its
+// title: its class, its name in UTF-8 and its icon.
+#pragma once
+
+// Sets WM_CLASS ("embossa", "Embossa"), _NET_WM_NAME (title, when it is
+// UTF-8) and _NET_WM_ICON (the program's icon, when one is found) on the
+// window whose GL context is current, right after the toolkit created it.
+void identify_window(const char* title);
