@@ -182,7 +182,19 @@ static void start_polling() {
   tk_start_timer(kPollMs, poll, 0);
 }
 
+// A recording holds the whole picture at the level the window shows, which
+// is the window's view only at the level the picture opened at; zoomed in,
+// it would be a video of the whole full-size picture, not of what the user
+// sees. So recordings start there.
+static bool at_opening_level() {
+  return viewer.picture.shrink_factor == viewer.opening_shrink && viewer.view_magnify == 1;
+}
+
 static void start_recording() {
+  if (!at_opening_level()) {
+    show_message("Recording starts at the opening view: Home goes back to it");
+    return;
+  }
   keep_large_blocks_apart();
   auto r = std::make_unique<Recording>();
   r->format = viewer.record_format;

@@ -208,6 +208,12 @@ static bool is_prepared(int shrink) {
 // Goes to level at once where it is prepared, else asks for it and says
 // that it comes.
 static void go_to_level(const ZoomLevel& level, int x, int y) {
+  // A recording holds the level it started at, whole.
+  if (viewer.recording) {
+    show_message("The zoom stays as it is while recording");
+    return;
+  }
+  pending.waiting = 0;
   double full_x = 0, full_y = 0;
   full_point(x, y, &full_x, &full_y);
   if (level.shrink == viewer.picture.shrink_factor) {
@@ -215,10 +221,6 @@ static void go_to_level(const ZoomLevel& level, int x, int y) {
     place_view(x, y, full_x, full_y);
     say_zoom();
     tk_post_redisplay();
-    return;
-  }
-  if (viewer.recording) {
-    show_message("The zoom stays as it is while recording");
     return;
   }
   if (std::unique_ptr<PreparedPicture> next = take_kept(level.shrink)) {

@@ -376,7 +376,8 @@ TEST_F(Recording, PictureWebpCantHoldIsRefusedAtTheStart) {
 // the path holds full-size positions, and says at which scale and in how
 // high a window it was recorded, for embossa-render to replay it so.
 TEST_F(Recording, ShrunkPictureRecordsFullSizePositionsAndItsScale) {
-  viewer.picture.shrink_factor = 4;
+  viewer.picture.shrink_factor = 4;  // opened at 1/4
+  viewer.opening_shrink = 4;
   on_key('r', 0, 0);
   draw_frame(10, 5);
   advance_clock(100);

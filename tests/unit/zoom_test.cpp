@@ -194,12 +194,21 @@ TEST_F(Zoom, FramesAreShadedInTheLevelsPixels) {
   EXPECT_EQ(shown.x1 - shown.x0 + 1, viewer.window_width / 2);
 }
 
-TEST_F(Zoom, TheLevelStaysWhileRecording) {
+// A recording holds the level it started at, whole: it starts only at the
+// opening view, and the zoom waits for it to stop.
+TEST_F(Zoom, RecordingsKeepTheOpeningLevel) {
   viewer.recording = 1;
-  command_actual_size(0, 0);
-  EXPECT_EQ(overlay_text(), "The zoom stays as it is while recording");
-  EXPECT_EQ(viewer.picture.shrink_factor, kOpening);
+  for (int step : {1, -1}) {
+    command_zoom(step, 0, 0);
+    EXPECT_EQ(overlay_text(), "The zoom stays as it is while recording");
+    EXPECT_EQ(viewer.picture.shrink_factor, kOpening);
+  }
   viewer.recording = 0;
+  command_actual_size(0, 0);
+  settle();
+  command_toggle_recording();
+  EXPECT_EQ(overlay_text(), "Recording starts at the opening view: Home goes back to it");
+  EXPECT_EQ(viewer.recording, 0);
 }
 
 }  // namespace
