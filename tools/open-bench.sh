@@ -6,6 +6,8 @@
 #
 #   tools/open-bench.sh [BUILD_DIR] [RUNS]   (defaults: build, 5)
 #
+# EMBOSSA=PROGRAM times another viewer build in the viewer's place, to
+# compare a change with what came before it.
 # Needs Xvfb, a build with the benchmarks, and feh for its column.
 set -eu
 
@@ -49,7 +51,7 @@ for size in 1600x900:1600:900 6000x4000:1500:1000; do
   "$build_dir/tools/make_sample" "${picture%x*}" "${picture#*x}" "$work/$picture.jpg"
   echo "$picture JPEG"
   echo " embossa"
-  "$bench" --runs "$runs" -- "$build_dir/embossa" "$work/$picture.jpg" >"$work/out"
+  "$bench" --runs "$runs" -- "${EMBOSSA:-$build_dir/embossa}" "$work/$picture.jpg" >"$work/out"
   tail -n 1 "$work/out"
   echo " minimal GLUT window of ${shown%:*} x ${shown#*:}"
   "$bench" --runs "$runs" -- "$build_dir/bench/embossa-minimal-glut" "${shown%:*}" "${shown#*:}" \
