@@ -98,7 +98,7 @@ static int clamp_view(int view, int level_side, int window_side, int magnify) {
   return view < 0 ? 0 : view > most ? most : view;
 }
 
-static void clamp_view_to_picture() {
+void keep_view_inside() {
   viewer.view_x = clamp_view(viewer.view_x, picture_width(viewer), viewer.window_width,
                              viewer.view_magnify);
   viewer.view_y = clamp_view(viewer.view_y, picture_height(viewer), viewer.window_height,
@@ -117,7 +117,7 @@ static void place_view(int x, int y, double full_x, double full_y) {
   const double k = viewer.picture.shrink_factor, m = viewer.view_magnify;
   viewer.view_x = static_cast<int>(std::lround(full_x / k - (x + 0.5) / m));
   viewer.view_y = static_cast<int>(std::lround(full_y / k - (y + 0.5) / m));
-  clamp_view_to_picture();
+  keep_view_inside();
 }
 
 static void say_zoom() {
@@ -312,7 +312,7 @@ void command_opening_view() {
 static void pan_by(int level_dx, int level_dy) {
   viewer.view_x += level_dx;
   viewer.view_y += level_dy;
-  clamp_view_to_picture();
+  keep_view_inside();
   tk_post_redisplay();
 }
 

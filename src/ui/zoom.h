@@ -34,6 +34,10 @@ void command_pan_pixels(int dx, int dy);
 // A larger (positive) or smaller light: < and >, Shift with the wheel.
 void command_step_light_size(int steps);
 
+// Brings the view back inside the picture after the window changed size
+// (full screen, a border dragged).
+void keep_view_inside();
+
 // "1:4", "1:1", "2:1": the level shown, for messages.
 void zoom_name(char* text, int size);
 

@@ -79,6 +79,7 @@ void on_reshape(int width, int height) {
   if (height == 0) height = 1;
   viewer.window_width = width;
   viewer.window_height = height;
+  keep_view_inside();
   glViewport(0, 0, width, height);
   set_overlay_projection(width, height);
   glClear(GL_COLOR_BUFFER_BIT);

@@ -277,6 +277,65 @@ TEST_P(DisplayPath, UncoveredPartsAreDrawnAgain) {
 
 // Pixels of shown that differ from the picture in memory inside box (window
 // pixels, y up) and outside it.
+// A view of the picture in memory: window pixel (x, y) from the
+// bottom-left shows the picture's pixel (view_x + x / m, view_y + y / m),
+// black off the picture.
+ScreenPicture zoomed_expected() {
+  const int shows_relief = viewer.dragging || viewer.persist_image;
+  const ScreenPicture picture =
+      picture_from_rgb_image(shows_relief ? viewer.relief : viewer.picture.source);
+  ScreenPicture view;
+  view.width = viewer.window_width;
+  view.height = viewer.window_height;
+  view.rgb.assign(static_cast<size_t>(3) * view.width * view.height, 0);
+  const int m = viewer.view_magnify;
+  for (int row = 0; row < view.height; ++row) {
+    const int y = viewer.view_y + (view.height - 1 - row) / m;
+    for (int column = 0; column < view.width; ++column) {
+      const int x = viewer.view_x + column / m;
+      if (x >= picture.width || y >= picture.height) continue;
+      const size_t from = (static_cast<size_t>(picture.height - 1 - y) * picture.width + x) * 3;
+      const size_t to = (static_cast<size_t>(row) * view.width + column) * 3;
+      for (int c = 0; c < 3; ++c) view.rgb[to + c] = picture.rgb[from + c];
+    }
+  }
+  return view;
+}
+
+// Zoomed in and panned, every path draws the view of the picture and of
+// the relief as the drag leaves it, magnified by whole pixels, also where
+// the view reaches past the picture's edge.
+TEST_P(DisplayPath, ZoomedViewsShowThePictureMagnified) {
+  struct Step {
+    const char* what;
+    int x, y, magnify;
+    int dragging;
+  };
+  const Step steps[] = {
+      {"2:1 in the middle", 160, 120, 2, 0},
+      {"a drag there", 160, 120, 2, 1},
+      {"panned", 200, 100, 2, 1},
+      {"4:1 near the corner", 500, 400, 4, 1},
+      {"past the edge", 600, 420, 2, 0},
+      {"back to the whole picture", 0, 0, 1, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    viewer.view_x = step.x;
+    viewer.view_y = step.y;
+    viewer.view_magnify = step.magnify;
+    viewer.dragging = step.dragging;
+    light_at(300, 200);
+    frame();
+    light_at(310, 205);
+    frame();
+    ScreenPicture shown;
+    ASSERT_TRUE(take_screenshot(shared_window, &shown));
+    EXPECT_TRUE(pictures_equal(shown, zoomed_expected()));
+  }
+  viewer.dragging = 0;
+}
+
 void differences_around(const ScreenPicture& shown, const ScreenPicture& want,
                         const PixelBox& box, int* inside, int* outside) {
   const int top = shown.height - 1 - box.y1, bottom = shown.height - box.y0;

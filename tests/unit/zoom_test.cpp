@@ -151,6 +151,12 @@ TEST_F(Zoom, TheViewNeverLeavesThePicture) {
   command_pan_pixels(5, 3);
   EXPECT_EQ(viewer.view_x, kFullWidth - viewer.window_width - 5);
   EXPECT_EQ(viewer.view_y, kFullHeight - viewer.window_height - 3);
+  // A larger window (full screen) pulls the view back inside.
+  viewer.window_width = 40;
+  viewer.window_height = 30;
+  keep_view_inside();
+  EXPECT_EQ(viewer.view_x, kFullWidth - 40);
+  EXPECT_EQ(viewer.view_y, kFullHeight - 30);
   // The opening level fits the window: nothing to pan.
   command_opening_view();
   command_pan_eighths(1, 1);
