@@ -21,27 +21,9 @@ runs=${1:-5}
 bench=$build_dir/bench/embossa-open-bench
 [ -x "$bench" ] || { echo "open-bench.sh: no $bench; build it first" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/embossa-open-bench.XXXXXX)
-xvfb=
-finish() {
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true; fi
-  xvfb=
-  rm -rf "$work"
-}
-trap finish EXIT INT TERM
-
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$work/display" \
-  >/dev/null 2>&1 &
-xvfb=$!
-tries=0
-until grep -q . "$work/display"; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 100 ] || { echo "open-bench.sh: Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+# shellcheck source=tools/private_display.sh
+. "$source_dir/tools/private_display.sh"
+start_private_display open-bench 1920x1200x24
 
 # The viewer runs from the source folder, where its palettes are.
 cd "$source_dir"
