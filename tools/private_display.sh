@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by the benchmark scripts: a private Xvfb on a free display, and
 # the scratch folder that goes with it, both gone when the script ends.
 #
@@ -10,7 +11,7 @@
 xvfb=
 work=
 finish_private_display() {
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; then wait "$xvfb" 2>/dev/null || true; fi
   xvfb=
   if [ -n "$work" ]; then rm -rf "$work"; fi
 }
