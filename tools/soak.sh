@@ -35,15 +35,23 @@
 # described on standard error as it happens. The status is 0 only when
 # there was none.
 #
-# Memory: the first third of the run is warm-up. It starts with a tour of
-# what needs the most memory (the picture at actual size and zoomed in,
-# full screen, a recording, a capture), so that the allocator's high-water
-# mark is reached early; the viewer's memory rightly rises and falls with
-# what it shows, so single samples are not compared. The run fails when the
-# highest sample of the last third exceeds the highest sample before it by
-# more than 32 MB plus 10 % (a viewer that leaks keeps setting new highs,
-# one that doesn't has set its high in the tour), or when any sample exceeds
-# the ceiling (--ceiling MB, default 2048).
+# Memory: the viewer's VmRSS is sampled every 2 seconds. It rightly rises
+# and falls with what the window shows (actual size and zoom need the
+# full-size picture) and while a recording is encoded, so samples taken in
+# use are checked only against the ceiling (--ceiling MB, default 2048).
+# Growth is judged at rest points: the opening view, the defaults, no full
+# screen, every recording saved, the memory holding still. The first comes
+# after a tour of what needs the most memory (actual size with a recording
+# and a capture, zoom, full screen), then one every 5 minutes, and one at
+# the end. The run fails when the highest rest point of its last third
+# exceeds the highest before it by more than 64 MB plus half: at rest the
+# viewer still keeps the zoom levels it has prepared (full size and the
+# opening level always, any level left while a recording was being saved),
+# so what it holds varies with what was done, within a bound; a leak keeps
+# adding. Recordings are stopped after 3 seconds, and a new one waits until
+# the last is saved, so that saves don't pile up. Half a minute catches
+# gross leaks only (a picture or a frame at a time); LeakSanitizer at exit
+# (tools/sanitize.sh) catches small ones, an hour a steady growth.
 set -u
 export LC_ALL=C
 
@@ -251,18 +259,17 @@ saving() {
   return 1
 }
 
-# Appends a sample "MILLISECONDS_SINCE_START RSS_KB BUSY" (BUSY 1 while a
-# recording runs or is saved); fails once the viewer is gone.
+# Appends a sample "MILLISECONDS_SINCE_START RSS_KB REST" (REST 1 for a
+# sample taken at a rest point); fails once the viewer is gone.
 sample_once() {
-  local key value _ rss busy=0 now
+  local key value _ rss now
   [ -r "/proc/$viewer_pid/status" ] || return 1
   while read -r key value _; do
     if [ "$key" = VmRSS: ]; then rss=$value; break; fi
   done <"/proc/$viewer_pid/status"
   [ -n "${rss:-}" ] || return 1
-  saving && busy=1
   now=${EPOCHREALTIME/./}
-  echo "$(((now - start_us) / 1000)) $rss $busy" >>"$samples"
+  echo "$(((now - start_us) / 1000)) $rss ${1:-0}" >>"$samples"
 }
 sample_memory() {
   while sample_once; do sleep "$SAMPLE_SECONDS"; done
@@ -540,6 +547,7 @@ run_event() {
         2) random_point; xdo mousemove --window "$window" "$px" "$py" click 3; note_click ;;
       esac ;;
     stop-recording) type_key r ;;
+    tour-drag) drag 1 15 3 ;;
     *) type_key "${1#tour }" ;;
   esac
   echo "$events ${began}ms $event_name" >>"$events_log"
@@ -561,24 +569,72 @@ random_event() {
   done
 }
 
-# The warm-up tour: what needs the most memory, first. At actual size the
-# recording is of the whole picture.
+# A rest point: the viewer brought back to the view it opened with and its
+# defaults, out of full screen, every recording saved; then a sample. What
+# it holds then is what it keeps between uses, and must not grow.
+rest_point() {
+  local i
+  event_name="rest point"
+  close_menus
+  if [ "$recording" = 1 ]; then type_key r; fi
+  # F2 has no command: it takes the keys panel down if it is up.
+  type_key F2
+  refresh_geometry
+  if [ "$win_w" -ge 1600 ] && [ "$win_h" -ge 1200 ]; then type_key f; fi
+  type_key Home
+  type_key d
+  for ((i = 0; i < QUIT_SECONDS * 10; i++)); do
+    saving || break
+    sleep 0.1
+  done
+  saving && fail "recordings were still being saved after $QUIT_SECONDS s"
+  settle
+  sample_once 1
+  refresh_geometry
+}
+
+# Waits until the viewer's memory holds still (a zoom level may still be
+# prepared on its own thread): two readings half a second apart within
+# 1 MB, for 10 seconds at most.
+settle() {
+  local key value _ rss last=0 i
+  for ((i = 0; i < 20; i++)); do
+    sleep 0.5
+    rss=0
+    while read -r key value _; do
+      if [ "$key" = VmRSS: ]; then rss=$value; break; fi
+    done <"/proc/$viewer_pid/status"
+    if [ $((rss - last)) -lt 1024 ] && [ $((last - rss)) -lt 1024 ]; then return; fi
+    last=$rss
+  done
+}
+
+# The warm-up tour: what needs the most memory, first (the picture at
+# actual size, with a recording and a capture of it, zoomed in, in full
+# screen), then the first rest point.
 refresh_geometry
-for step in "tour End" "tour r" drag "tour r" capture "tour Prior" "tour Prior" "tour f" drag \
-  "tour f" "tour Home"; do
+for step in "tour End" "tour r" tour-drag "tour r" capture "tour Prior" "tour Prior" "tour f" drag \
+  "tour f"; do
   run_event "$step"
   refresh_geometry
-  sleep 0.2
+  sleep 0.3
 done
+rest_point
+readonly REST_EVERY_MS=300000
+now_ms; next_rest=$((REPLY + REST_EVERY_MS))
 
 deadline=$((start_us / 1000 + duration * 1000))
 while :; do
   now_ms; [ "$REPLY" -lt "$deadline" ] || break
   if ! viewer_alive; then fail "the viewer is gone"; break; fi
   refresh_geometry
-  # A recording is stopped after 10 seconds, to keep its file small.
-  if [ "$recording" = 1 ] && [ $((REPLY - recording_since)) -gt 10000 ]; then
+  # A recording is stopped after 3 seconds: at actual size the picture is
+  # 4000 x 3000, and a long one would take minutes to save.
+  if [ "$recording" = 1 ] && [ $((REPLY - recording_since)) -gt 3000 ]; then
     run_event stop-recording
+  elif [ "$REPLY" -ge "$next_rest" ]; then
+    rest_point
+    now_ms; next_rest=$((REPLY + REST_EVERY_MS))
   else
     random_event
   fi
@@ -592,17 +648,8 @@ wait "$sampler_pid" 2>/dev/null
 sampler_pid=
 check_stderr
 
-# The last sample is taken with every recording saved.
-if viewer_alive; then
-  close_menus
-  if [ "$recording" = 1 ]; then type_key r; fi
-  for ((i = 0; i < QUIT_SECONDS * 10; i++)); do
-    saving || break
-    sleep 0.1
-  done
-  saving && fail "recordings were still being saved after $QUIT_SECONDS s"
-  sample_once
-fi
+# The last sample, at a rest point.
+if viewer_alive; then rest_point; fi
 
 # Escape quits; F2, which has no command, takes the keys panel down first
 # in case it is up. Recordings still being saved are finished first.
@@ -625,24 +672,23 @@ viewer_pid=
 check_stderr
 
 # The memory verdict: every sample against the ceiling, and the highest
-# sample of the last third against the highest before it, both taken while
-# no recording ran or was saved.
+# rest point of the last third against the highest before it.
 read -r rss_start rss_end rss_peak verdict < <(awk -v end_ms="$drive_ms" -v ceiling="$ceiling_mb" '
-  { t[NR] = $1; kb[NR] = $2; busy[NR] = $3 }
+  { t[NR] = $1; kb[NR] = $2; rest[NR] = $3 }
   END {
     if (NR == 0) { print "0 0 0 no-samples"; exit }
     peak = 0; before = 0; last = 0
     for (i = 1; i <= NR; i++) {
       if (kb[i] > peak) peak = kb[i]
-      if (busy[i]) continue
+      if (!rest[i]) continue
       if (t[i] < end_ms * 2 / 3) { if (kb[i] > before) before = kb[i] }
       else if (kb[i] > last) last = kb[i]
     }
     mb = 1024
     verdict = "ok"
     if (peak / mb > ceiling) verdict = sprintf("peak-above-the-%d-MB-ceiling", ceiling)
-    else if (before > 0 && last > before + 32 * mb + before / 10)
-      verdict = sprintf("the-last-third-reached-%d-MB,-against-%d-MB-before", last / mb, before / mb)
+    else if (before > 0 && last > before + 64 * mb + before / 2)
+      verdict = sprintf("at-rest-%d-MB-in-the-last-third,-against-%d-MB-before", last / mb, before / mb)
     printf "%d %d %d %s\n", kb[1] / mb + 0.5, kb[NR] / mb + 0.5, peak / mb + 0.5, verdict
   }' "$samples")
 [ "$verdict" = ok ] || fail "memory: ${verdict//-/ }"
