@@ -686,12 +686,17 @@ read -r rss_start rss_end rss_peak verdict < <(awk -v end_ms="$drive_ms" -v ceil
     }
     mb = 1024
     verdict = "ok"
+    if (before == 0 || last == 0) verdict = "not-judged"
     if (peak / mb > ceiling) verdict = sprintf("peak-above-the-%d-MB-ceiling", ceiling)
     else if (before > 0 && last > before + 64 * mb + before / 2)
       verdict = sprintf("at-rest-%d-MB-in-the-last-third,-against-%d-MB-before", last / mb, before / mb)
     printf "%d %d %d %s\n", kb[1] / mb + 0.5, kb[NR] / mb + 0.5, peak / mb + 0.5, verdict
   }' "$samples")
-[ "$verdict" = ok ] || fail "memory: ${verdict//-/ }"
+if [ "$verdict" = not-judged ]; then
+  echo "soak: no rest point before the last third, or none in it: growth not judged" >&2
+elif [ "$verdict" != ok ]; then
+  fail "memory: ${verdict//-/ }"
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "soak: the last events (--seed $seed --keep repeats the run and keeps the list):" >&2
