@@ -38,7 +38,9 @@
 # Memory: the viewer's VmRSS is sampled every 2 seconds. It rightly rises
 # and falls with what the window shows (actual size and zoom need the
 # full-size picture) and while a recording is encoded, so samples taken in
-# use are checked only against the ceiling (--ceiling MB, default 2048).
+# use are checked only against the ceiling (--ceiling MB, default 4096: a
+# recording of the whole 4000 x 3000 picture takes up to 2.3 GB while x264
+# encodes it).
 # Growth is judged at rest points: the opening view, the defaults, no full
 # screen, every recording saved, the memory holding still. The first comes
 # after a tour of what needs the most memory (actual size with a recording
@@ -46,8 +48,9 @@
 # the end. The run fails when the highest rest point of its last third
 # exceeds the highest before it by more than 64 MB plus half: at rest the
 # viewer still keeps the zoom levels it has prepared (full size and the
-# opening level always, any level left while a recording was being saved),
-# so what it holds varies with what was done, within a bound; a leak keeps
+# opening level always, any level left while a recording was being saved)
+# and the allocator part of what the last recording's encoder used, so what
+# it holds varies with what was done, within a bound; a leak keeps
 # adding. Recordings are stopped after 3 seconds, and a new one waits until
 # the last is saved, so that saves don't pile up. Half a minute catches
 # gross leaks only (a picture or a frame at a time); LeakSanitizer at exit
@@ -65,7 +68,7 @@ duration=
 build_dir=build
 seed=
 keep=0
-ceiling_mb=2048
+ceiling_mb=4096
 while [ $# -gt 0 ]; do
   case $1 in
     --build) [ $# -ge 2 ] || usage; build_dir=$2; shift ;;
@@ -547,7 +550,7 @@ run_event() {
         2) random_point; xdo mousemove --window "$window" "$px" "$py" click 3; note_click ;;
       esac ;;
     stop-recording) type_key r ;;
-    tour-drag) drag 1 15 3 ;;
+    tour-drag) drag 1 45 3 ;;
     *) type_key "${1#tour }" ;;
   esac
   echo "$events ${began}ms $event_name" >>"$events_log"
