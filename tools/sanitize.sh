@@ -1,14 +1,16 @@
 #!/bin/sh
-# Runs the unit tests, the picture readers and the light path reader under
-# the address and undefined-behaviour sanitizers:
+# Runs the unit tests, the picture readers, the light path reader and the
+# viewer under the address and undefined-behaviour sanitizers:
 #
 #   tools/sanitize.sh
 #
-# Builds embossa-tests and the readers' replay programs in build-asan/ (with
-# clang++ when it is installed, else g++; CXX chooses another), runs the unit
-# tests, then replays the fuzz seed corpus and tests/fixtures through every
-# picture reader, and the light path seeds through the path reader. Any
-# sanitizer report, failed test or failed build ends it with a non-zero
+# Builds embossa-tests, the readers' replay programs and the viewer in
+# build-asan/ (with clang++ when it is installed, else g++; CXX chooses
+# another), runs the unit tests, then replays the fuzz seed corpus and
+# tests/fixtures through every picture reader, and the light path seeds
+# through the path reader, then uses the viewer at random for 30 seconds
+# (tools/soak.sh), with LeakSanitizer checking its exit. Any sanitizer
+# report, failed test, failed soak or failed build ends it with a non-zero
 # status.
 set -eu
 
@@ -25,7 +27,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBOSSA_BENCH=OFF \
   -DEMBOSSA_TESTS=ON -DEMBOSSA_FUZZ=ON -DCMAKE_CXX_FLAGS="$sanitizers" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
 cmake --build build-asan -j2 --target embossa-tests replay_read_bmp replay_read_jpeg \
-  replay_read_png replay_read_light_path fuzz_corpus
+  replay_read_png replay_read_light_path fuzz_corpus embossa make_sample
 
 # Reports go to files, so that none is lost inside a test that captures
 # stderr; they are shown when a step fails.
@@ -67,4 +69,28 @@ for reader in read_bmp read_jpeg read_png; do
 done
 replay read_light_path build-asan/fuzz-corpus/path
 if ls "$logs"/* >/dev/null 2>&1; then fail "sanitizer reports were written"; fi
+
+# The viewer's leaks are checked when it quits at the end of the soak. The
+# X and GL libraries keep a few small blocks from the making of the window
+# and its GL context that the viewer can't free; their stacks stop inside
+# those libraries (built without frame pointers, and the GL driver is
+# unloaded by then), and the slow unwinder that would reach past them makes
+# the recordings' threads crawl. So a leak report doesn't end the viewer
+# with an error: it is read here, and fails the run when one of its stacks
+# reaches the project's own code.
+echo "the viewer under the sanitizers, 30 seconds of random use"
+LSAN_OPTIONS=exitcode=0 bash tools/soak.sh 30 --build build-asan ||
+  fail "the soak of the viewer failed"
+for report in "$logs"/*; do
+  [ -f "$report" ] || continue
+  grep -q "ERROR: LeakSanitizer" "$report" || fail "sanitizer reports were written"
+  ours=$(awk -v src="$root/src/" '
+    /leak of/ { inside = 1; next }
+    /^$/ { inside = 0 }
+    inside && /^ *#[1-9]/ && index($0, src) { found = 1 }
+    END { print found + 0 }' "$report")
+  [ "$ours" = 0 ] || fail "the viewer leaked memory"
+  echo "$(grep -c "leak of" "$report") blocks left at exit by the X and GL libraries, as always"
+  rm -f "$report"
+done
 echo "sanitizer run passed"
