@@ -37,6 +37,7 @@ struct RenderOptions {
   int source = 0;
   int fit_width = 0, fit_height = 0;  // 0: the picture at full size
   int keep_orientation = 0;
+  int max_megapixels = 0;  // --max-megapixels, then the budget chosen; 0 until then
   int full_size = 0;  // --full-size: a recorded path at the picture's full size
   int quiet = 0;  // --quiet: no status lines, no progress line
   int stop = 0;  // --help or --version printed what it prints: nothing more to do
@@ -129,6 +130,9 @@ static int set_fit(const char* v, const SettingRange*, RenderOptions* o) {
 }
 static int set_keep_orientation(const char*, const SettingRange*, RenderOptions* o) {
   return o->keep_orientation = 1;
+}
+static int set_max_megapixels(const char* v, const SettingRange* range, RenderOptions* o) {
+  return parse_setting(v, *range, &o->max_megapixels);
 }
 static int set_full_size(const char*, const SettingRange*, RenderOptions* o) {
   return o->full_size = 1;
@@ -231,6 +235,9 @@ static const OptionRow kOptions[] = {
      "a screen size WxH, such as 1920x1080"},
     {"--keep-orientation", nullptr, kPictureOption, set_keep_orientation,
      "the stored pixels, not turned upright by the camera's tag", 0, nullptr, nullptr, nullptr},
+    {kMaxMegapixelsOption, "N", kPictureOption, set_max_megapixels,
+     "refuse pictures of more than N million pixels", 0, &kMaxMegapixelsRange,
+     nullptr, "a whole number"},
     {"--full-size", nullptr, kPictureOption, set_full_size,
      "a path recorded on a picture shown shrunk, at the picture's full size", 0, nullptr,
      nullptr, nullptr},
@@ -538,6 +545,7 @@ static PictureOptions picture_options_for(const RenderOptions& o) {
   PictureOptions picture_options;
   picture_options.ask_screen = fit_width > 0 ? fit_screen : nullptr;
   picture_options.keep_orientation = o.keep_orientation;
+  picture_options.max_megapixels = o.max_megapixels;
   return picture_options;
 }
 
@@ -601,6 +609,8 @@ int render_main(int argc, char** argv) {
   const int parsed = parse_options(argc, argv, &options);
   if (parsed == 1) return 0;
   if (parsed != 0) return parsed;
-  if (!start_kernel(kProgram)) return 2;
+  if (!start_kernel(kProgram) ||
+      !start_budget(kProgram, options.max_megapixels, &options.max_megapixels))
+    return 2;
   return options.output_dir ? render_many(options) : render_one(options);
 }

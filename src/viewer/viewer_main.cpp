@@ -28,12 +28,14 @@ int viewer_main(int argc, char** argv) {
   if (parsed == 1) return 0;
   if (parsed != 0) return parsed;
   if (!start_kernel("embossa")) return 2;
+  PictureOptions picture_options;
+  if (!start_budget("embossa", options.max_megapixels, &picture_options.max_megapixels))
+    return 2;
   if (std::signal(SIGINT, on_interrupt) == SIG_ERR)
     std::printf("Could not set up signal handler\n");
   viewer.record_fps = options.record_fps;
   static char path[kPathMax + 1];
   read_picture_path(options.picture, path);
-  PictureOptions picture_options;
   picture_options.ask_screen = options.full_size ? nullptr : ask_screen;
   picture_options.keep_orientation = options.keep_orientation;
   if (start_picture("embossa", path, picture_options, stdout, &viewer.picture, &viewer.relief,

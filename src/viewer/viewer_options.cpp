@@ -46,17 +46,24 @@ static int set_record_fps(ViewerOptions* options, int fps) {
   return 0;
 }
 
+static int set_max_megapixels(ViewerOptions* options, int megapixels) {
+  options->max_megapixels = megapixels;
+  return 0;
+}
+
 static int print_version(ViewerOptions*, int) {
   std::printf("embossa %s\n", kEmbossaVersion);
   return 1;
 }
 
-static constexpr std::array<ViewerOption, 5> kViewerOptions = {{
+static constexpr std::array<ViewerOption, 6> kViewerOptions = {{
     {"--full-size", nullptr, nullptr,
      "show the picture at 1:1 even when it is larger than the screen", set_full_size},
     {"--keep-orientation", nullptr, nullptr,
      "show the stored pixels, ignoring the camera's orientation tag", set_keep_orientation},
     {"--record-fps", "N", &kRecordFpsRange, "frames a second of recordings", set_record_fps},
+    {kMaxMegapixelsOption, "N", &kMaxMegapixelsRange,
+     "refuse pictures of more than N million pixels", set_max_megapixels},
     {"--help", nullptr, nullptr, "print this help and stop", print_help},
     {"--version", nullptr, nullptr, "print the version and stop", print_version},
 }};

@@ -8,6 +8,7 @@ struct ViewerOptions {
   int full_size = 0;              // --full-size: never shrink a picture larger than the screen
   int keep_orientation = 0;       // --keep-orientation: a JPEG's stored pixels
   int record_fps = kRecordFpsRange.start;  // --record-fps N: frames a second of recordings
+  int max_megapixels = 0;  // --max-megapixels N: the picture budget; 0 when not given
 };
 
 // Fills options from the command line. Arguments after "--" are
