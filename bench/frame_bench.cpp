@@ -191,7 +191,8 @@ void stop_recording(const std::string& folder) {
               seconds);
   std::fflush(stdout);
   if (std::system(listing.c_str()) != 0) std::printf("  (the files can't be listed)\n");
-  std::system(("rm -rf " + folder).c_str());
+  if (std::system(("rm -rf " + folder).c_str()) != 0)
+    std::printf("  (%s could not be removed)\n", folder.c_str());
 }
 
 int measure(const Options& o, const Size& size) {

@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (buffer_too_large(data, size)) return 0;
   Picture picture;
   Failure why;
-  read_bmp_memory(data, size, &picture, &why);
+  read_bmp_memory(data, size, kMaxMegapixelsRange.start, &picture, &why);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/large_buffer.h"
+#include "base/settings.h"
 
 bool picture_size_fits(long long width, long long height, int components, Failure* why) {
   if (width <= 0 || height <= 0)
@@ -16,6 +17,18 @@ bool picture_size_fits(long long width, long long height, int components, Failur
     return fail(why, "picture too large (%lld x %lld pixels; 2 GiB or more in memory)", width,
                 height);
   return true;
+}
+
+bool picture_within_budget(long long width, long long height, int max_megapixels,
+                           Failure* why) {
+  const long long pixels = width * height;
+  if (pixels <= 1LL * max_megapixels * kPixelsPerMegapixel) return true;
+  const long long megapixels = (pixels + kPixelsPerMegapixel - 1) / kPixelsPerMegapixel;
+  return fail(why,
+              "picture too large (%lld x %lld pixels, %lld megapixels; the budget is %d "
+              "megapixel%s: %s N or %s=N raises it)",
+              width, height, megapixels, max_megapixels, max_megapixels == 1 ? "" : "s",
+              kMaxMegapixelsOption, kMaxMegapixelsVariable);
 }
 
 bool allocate_picture(int width, int height, int components, Picture* picture, Failure* why,

@@ -40,6 +40,14 @@ struct Picture {
 // Returns true, or false with "picture too large (W x H pixels; ...)".
 bool picture_size_fits(long long width, long long height, int components, Failure* why);
 
+// The picture budget (settings.h), checked by every reader on the size its
+// file's header gives, before it allocates: at most max_megapixels million
+// pixels. Returns true, or false with "picture too large (W x H pixels, M
+// megapixels; the budget is N megapixels: ...)", M rounded up, and how to
+// raise it.
+bool picture_within_budget(long long width, long long height, int max_megapixels,
+                           Failure* why);
+
 // Takes a picture of a size that passes the rule, its row padding cleared;
 // the pixels are the caller's to fill, or black when black is set (pages the
 // caller never writes are then never touched). Returns true, or false with

@@ -4,6 +4,8 @@
 // them here, so a range is changed in this one place.
 #pragma once
 
+#include <climits>
+
 struct SettingRange {
   int low;    // least value
   int high;   // greatest value
@@ -32,6 +34,19 @@ constexpr SettingRange kJobsRange = {1, 64, 1, 1};  // -j, --jobs
 
 // The viewer's recordings: frames a second of their steady timeline.
 constexpr SettingRange kRecordFpsRange = {1, 120, 1, 30};  // --record-fps
+
+// The picture budget: the most pixels a picture may hold as stored in its
+// file, before any shrinking, so that a small file can't ask for gigabytes.
+// Megapixels as cameras count them, 1 000 000 pixels; at most what the
+// 2 GiB limit on a picture's 3-byte pixels allows, rounded up, so that the
+// largest budget lets through every picture that limit does. Both programs
+// take it as --max-megapixels N or from the environment variable, the
+// option first.
+constexpr int kPixelsPerMegapixel = 1000000;
+constexpr SettingRange kMaxMegapixelsRange = {
+    1, (INT_MAX / 3 + kPixelsPerMegapixel - 1) / kPixelsPerMegapixel, 1, 256};
+constexpr char kMaxMegapixelsOption[] = "--max-megapixels";
+constexpr char kMaxMegapixelsVariable[] = "EMBOSSA_MAX_MEGAPIXELS";
 
 // How far a light position may lie from the picture's corner either way, in
 // window pixels: --light, light paths and their shapes.

@@ -38,6 +38,7 @@ struct RenderOptions {
   int source = 0;
   int fit_width = 0, fit_height = 0;  // 0: the picture at full size
   int keep_orientation = 0;
+  int max_megapixels = 0;  // --max-megapixels, then the budget chosen; 0 until then
   int full_size = 0;  // --full-size: a recorded path at the picture's full size
   int scale = 0;      // --scale 1/K: the picture shrunk by K, as the viewer's zoom shows it
   int light_size = kLightSizeRange.start;  // --light-size: 2 to this power
@@ -132,6 +133,9 @@ static int set_fit(const char* v, const SettingRange*, RenderOptions* o) {
 }
 static int set_keep_orientation(const char*, const SettingRange*, RenderOptions* o) {
   return o->keep_orientation = 1;
+}
+static int set_max_megapixels(const char* v, const SettingRange* range, RenderOptions* o) {
+  return parse_setting(v, *range, &o->max_megapixels);
 }
 static int set_full_size(const char*, const SettingRange*, RenderOptions* o) {
   return o->full_size = 1;
@@ -259,6 +263,9 @@ static const OptionRow kOptions[] = {
     {"--light-size", "S", kPictureOption, set_light_size,
      "the light's reach times S: 1/2, 1, 2, 4, 8 or 16", 0, nullptr, "1",
      "1/2, 1, 2, 4, 8 or 16"},
+    {kMaxMegapixelsOption, "N", kPictureOption, set_max_megapixels,
+     "refuse pictures of more than N million pixels", 0, &kMaxMegapixelsRange,
+     nullptr, "a whole number"},
     {"--full-size", nullptr, kPictureOption, set_full_size,
      "a path recorded on a picture shown shrunk, at the picture's full size", 0, nullptr,
      nullptr, nullptr},
@@ -569,6 +576,7 @@ static PictureOptions picture_options_for(const RenderOptions& o) {
   picture_options.ask_screen = fit_width > 0 ? fit_screen : nullptr;
   picture_options.shrink = o.scale;
   picture_options.keep_orientation = o.keep_orientation;
+  picture_options.max_megapixels = o.max_megapixels;
   return picture_options;
 }
 
@@ -632,6 +640,8 @@ int render_main(int argc, char** argv) {
   const int parsed = parse_options(argc, argv, &options);
   if (parsed == 1) return 0;
   if (parsed != 0) return parsed;
-  if (!start_kernel(kProgram)) return 2;
+  if (!start_kernel(kProgram) ||
+      !start_budget(kProgram, options.max_megapixels, &options.max_megapixels))
+    return 2;
   return options.output_dir ? render_many(options) : render_one(options);
 }

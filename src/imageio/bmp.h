@@ -8,6 +8,7 @@
 
 #include "base/failure.h"
 #include "base/picture.h"
+#include "base/settings.h"
 
 // The 16 fields of the 54-byte file and information headers, in file order;
 // in the file they are packed and little-endian. The reader fills width,
@@ -31,13 +32,14 @@ struct BmpHeader {
   std::uint32_t colors_important;
 };
 
-// Reads path into *picture (3 components). Returns true, or false with
-// *picture left as it was. A file that can't be opened or doesn't start
-// with "BM" is refused without a reason, for another reader to try; any
-// other refusal says why ("BMP with 7 bits per pixel not supported").
-bool read_bmp(const char* path, Picture* picture, Failure* why);
-bool read_bmp_memory(const std::uint8_t* bytes, std::size_t size, Picture* picture,
-                     Failure* why);
+// Reads path into *picture (3 components), if the picture is within the
+// budget of max_megapixels. Returns true, or false with *picture left as it
+// was. A file that can't be opened or doesn't start with "BM" is refused
+// without a reason, for another reader to try; any other refusal says why
+// ("BMP with 7 bits per pixel not supported").
+bool read_bmp(const char* path, int max_megapixels, Picture* picture, Failure* why);
+bool read_bmp_memory(const std::uint8_t* bytes, std::size_t size, int max_megapixels,
+                     Picture* picture, Failure* why);
 
 // Writes an RGB picture as an uncompressed 24-bit BMP file. Returns true, or
 // false with the reason and no file left behind.

@@ -58,6 +58,7 @@ struct BmpFormat {
 struct BmpLoad {
   std::FILE* file;
   Failure* why;
+  int max_megapixels;  // the picture budget
   BmpHeader header;
   bool core_header;         // OS/2 1.x: 12-byte header, 3-byte colour entries
   const BmpFormat* format;  // set once the bit depth and compression fit
@@ -219,7 +220,9 @@ static int accept_size(BmpLoad* load) {
                                                     : load->header.height;
   if (width <= 0 || height == 0)
     return refuse(*load, "picture size %lld x %d is not valid", width, load->header.height);
-  if (!picture_size_fits(width, height, 3, load->why)) return 0;
+  if (!picture_size_fits(width, height, 3, load->why) ||
+      !picture_within_budget(width, height, load->max_megapixels, load->why))
+    return 0;
   load->width = static_cast<int>(width);
   load->height = static_cast<int>(height);
   load->top_down = load->header.height < 0;
@@ -495,10 +498,12 @@ static void decode_run_length(const BmpLoad& load, std::uint8_t* pixels) {
 
 // Reads the open file. The picture stays empty unless every check passed
 // and its buffer was taken.
-static bool read_bmp_file(std::FILE* file, Picture* picture, Failure* why) {
+static bool read_bmp_file(std::FILE* file, int max_megapixels, Picture* picture,
+                          Failure* why) {
   BmpLoad load{};
   load.file = file;
   load.why = why;
+  load.max_megapixels = max_megapixels;
   if (!prepare_load(&load)) return false;
   // Black, so pixels that the file never supplies are black rather than
   // whatever the allocator left there.
@@ -514,20 +519,20 @@ static bool read_bmp_file(std::FILE* file, Picture* picture, Failure* why) {
   return true;
 }
 
-bool read_bmp(const char* path, Picture* picture, Failure* why) {
+bool read_bmp(const char* path, int max_megapixels, Picture* picture, Failure* why) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return false;
-  const bool ok = read_bmp_file(file, picture, why);
+  const bool ok = read_bmp_file(file, max_megapixels, picture, why);
   std::fclose(file);
   return ok;
 }
 
-bool read_bmp_memory(const std::uint8_t* bytes, std::size_t size, Picture* picture,
-                     Failure* why) {
+bool read_bmp_memory(const std::uint8_t* bytes, std::size_t size, int max_megapixels,
+                     Picture* picture, Failure* why) {
   if (size == 0) return false;
   std::FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes), size, "rb");
   if (!file) return fail_errno(why, errno, "can't read the picture from memory");
-  const bool ok = read_bmp_file(file, picture, why);
+  const bool ok = read_bmp_file(file, max_megapixels, picture, why);
   std::fclose(file);
   return ok;
 }

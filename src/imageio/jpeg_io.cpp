@@ -118,6 +118,10 @@ static bool decode_picture(jpeg_decompress_struct* codec, const JpegInput& input
   const JDIMENSION across = turned ? codec->output_height : codec->output_width;
   const JDIMENSION down = turned ? codec->output_width : codec->output_height;
   if (!picture_size_fits(across, down, codec->output_components, why)) return false;
+  // The budget counts the picture as stored, whatever the shrinking: a header
+  // that claims too much is refused even when its decoded share would fit.
+  if (!picture_within_budget(codec->image_width, codec->image_height, how.max_megapixels, why))
+    return false;
   jpeg_start_decompress(codec);
   const UprightPlacement place =
       upright_placement(orientation, static_cast<int>(codec->output_width),

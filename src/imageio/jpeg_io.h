@@ -7,12 +7,16 @@
 
 #include "base/failure.h"
 #include "base/picture.h"
+#include "base/settings.h"
 
 // How a picture is decoded: libjpeg's DCT scaling, which costs less than a
-// full decode, and the camera's orientation.
+// full decode, the camera's orientation, and the picture budget. The budget
+// holds for the picture as stored, whatever the shrinking: a 24-megapixel
+// photo decoded at 1/8 counts 24 megapixels.
 struct JpegDecoding {
   int shrink = 1;  // 1, 2, 4 or 8: each side becomes ceil(side / shrink) pixels
   int upright = 1;  // 1: turned and mirrored as the EXIF Orientation says; 0: as stored
+  int max_megapixels = kMaxMegapixelsRange.start;  // the most the stored picture may hold
 };
 
 // Decodes path as `how` says into *picture: 1, 3 or 4 components as the

@@ -78,6 +78,7 @@ struct PngDecoding {
   png_structp png;
   png_infop info;
   Picture* picture;      // being filled, bottom row first; owned by the caller's frame
+  int max_megapixels;    // the picture budget
   std::uint8_t* rgba;    // alpha pictures: decoded rows, one reused unless interlaced
   png_bytep* rows;       // interlaced pictures: where libpng puts each row, top first
   int width, height, components, channels, interlaced;
@@ -154,8 +155,10 @@ static bool decode_png(PngDecoding* d, PngInput* input, Failure* why) {
   // too large meets the one size rule rather than libpng's own limits.
   png_set_user_limits(d->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_read_info(d->png, d->info);
-  if (!picture_size_fits(png_get_image_width(d->png, d->info),
-                         png_get_image_height(d->png, d->info), 3, why))
+  const long long width = png_get_image_width(d->png, d->info);
+  const long long height = png_get_image_height(d->png, d->info);
+  if (!picture_size_fits(width, height, 3, why) ||
+      !picture_within_budget(width, height, d->max_megapixels, why))
     return false;
   choose_transformations(d->png, d->info, d->keep_alpha);
   d->width = static_cast<int>(png_get_image_width(d->png, d->info));
@@ -169,12 +172,14 @@ static bool decode_png(PngDecoding* d, PngInput* input, Failure* why) {
   return true;
 }
 
-static bool read_png_input(PngInput* input, int keep_alpha, Picture* picture, Failure* why) {
+static bool read_png_input(PngInput* input, int keep_alpha, int max_megapixels,
+                           Picture* picture, Failure* why) {
   PngErrorContext context = {why, "can't read the PNG picture", nullptr, 0};
   Picture decoded;
   PngDecoding d{};
   d.picture = &decoded;
   d.keep_alpha = keep_alpha;
+  d.max_megapixels = max_megapixels;
   d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, on_png_error, on_png_warning);
   if (d.png) d.info = png_create_info_struct(d.png);
   bool ok = d.png && d.info;
@@ -187,27 +192,28 @@ static bool read_png_input(PngInput* input, int keep_alpha, Picture* picture, Fa
   return ok;
 }
 
-static bool read_png_file(const char* path, int keep_alpha, Picture* picture, Failure* why) {
+static bool read_png_file(const char* path, int keep_alpha, int max_megapixels,
+                          Picture* picture, Failure* why) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return fail_errno(why, errno, "can't open the PNG picture");
   PngInput input = {file, nullptr, 0, 0};
-  const bool ok = read_png_input(&input, keep_alpha, picture, why);
+  const bool ok = read_png_input(&input, keep_alpha, max_megapixels, picture, why);
   std::fclose(file);
   return ok;
 }
 
-bool read_png(const char* path, Picture* picture, Failure* why) {
-  return read_png_file(path, 0, picture, why);
+bool read_png(const char* path, int max_megapixels, Picture* picture, Failure* why) {
+  return read_png_file(path, 0, max_megapixels, picture, why);
 }
 
 bool read_png_with_alpha(const char* path, Picture* picture, Failure* why) {
-  return read_png_file(path, 1, picture, why);
+  return read_png_file(path, 1, kMaxMegapixelsRange.start, picture, why);
 }
 
-bool read_png_memory(const std::uint8_t* bytes, std::size_t size, Picture* picture,
-                     Failure* why) {
+bool read_png_memory(const std::uint8_t* bytes, std::size_t size, int max_megapixels,
+                     Picture* picture, Failure* why) {
   PngInput input = {nullptr, bytes, size, 0};
-  return read_png_input(&input, 0, picture, why);
+  return read_png_input(&input, 0, max_megapixels, picture, why);
 }
 
 // Encodes every row, the top of the picture (the last buffer row) first,

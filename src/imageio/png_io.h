@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "base/picture.h"
+#include "base/settings.h"
 
 // Bytes a PNG file starts with: its signature.
 constexpr int kPngSignatureBytes = 8;
@@ -19,15 +20,16 @@ int has_png_signature(const std::uint8_t* bytes, long count);
 // palette, any bit depth, interlaced or not) come back with 3 components:
 // 16-bit channels rounded to 8 bits, transparency composited over black.
 // Greyscale pictures come back as they are stored, 1 component (2 with
-// alpha), for the caller to accept or refuse. Returns true, or false with
+// alpha), for the caller to accept or refuse. A picture over the budget of
+// max_megapixels is refused from its header. Returns true, or false with
 // the reason and *picture left as it was.
-bool read_png(const char* path, Picture* picture, Failure* why);
+bool read_png(const char* path, int max_megapixels, Picture* picture, Failure* why);
 // As read_png, but colour pictures come back RGBA, 4 components, with the
 // file's transparency kept (alpha 255 where it has none): a window icon's
-// rounded corners.
+// rounded corners. Within the default picture budget.
 bool read_png_with_alpha(const char* path, Picture* picture, Failure* why);
-bool read_png_memory(const std::uint8_t* bytes, std::size_t size, Picture* picture,
-                     Failure* why);
+bool read_png_memory(const std::uint8_t* bytes, std::size_t size, int max_megapixels,
+                     Picture* picture, Failure* why);
 
 // Encodes an RGB picture as an 8-bit RGB PNG. Returns true, or false with the
 // reason and no file left behind.

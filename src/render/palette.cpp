@@ -89,7 +89,8 @@ static bool read_palette_file(const char* name, std::uint8_t* raw) {
   }
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return false;
-  std::fread(raw, 1, kRawBytes, file);
+  // However many bytes the file holds is right (see above): the count is not needed.
+  [[maybe_unused]] const std::size_t filled = std::fread(raw, 1, kRawBytes, file);
   std::fclose(file);
   return true;
 }

@@ -31,15 +31,16 @@ static bool has_jpeg_signature(const std::uint8_t* head, long count) {
 // picture; a PNG file goes to the PNG reader; everything else to the JPEG
 // reader, which decodes as `how` says. A file that is none of the three is
 // named first, before the JPEG reader's own reasons. A file that can't be
-// read is left to the JPEG reader alone, which says so. *shrunk tells how
-// much the decoder shrank the picture (1 but for JPEG pictures).
+// read is left to the JPEG reader alone, which says so. Every reader holds
+// to how's budget. *shrunk tells how much the decoder shrank the picture (1
+// but for JPEG pictures).
 static bool read_picture(const char* path, const JpegDecoding& how, Picture* picture,
                          int* shrunk, Failure* why) {
   *shrunk = 1;
-  if (read_bmp(path, picture, why)) return true;
+  if (read_bmp(path, how.max_megapixels, picture, why)) return true;
   std::uint8_t head[kPngSignatureBytes];
   const long count = read_head(path, head, sizeof head);
-  if (has_png_signature(head, count)) return read_png(path, picture, why);
+  if (has_png_signature(head, count)) return read_png(path, how.max_megapixels, picture, why);
   if (count >= 0 && !has_jpeg_signature(head, count))
     fail(why, "not a picture Embossa reads (tried BMP, PNG and JPEG)");
   if (!read_jpeg(path, how, picture, why)) return false;
@@ -60,6 +61,7 @@ bool prepare_picture(const char* path, const PictureOptions& options, PreparedPi
   fit.factor = options.shrink;
   JpegDecoding how;
   how.upright = options.keep_orientation ? 0 : 1;
+  how.max_megapixels = options.max_megapixels;
   how.shrink = plan_jpeg_shrink(path, how.upright, &fit);
   PreparedPicture prepared;
   int shrunk = 1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/failure.h"
+#include "base/settings.h"
 #include "render/renderer.h"
 #include "startup/fit.h"
 
@@ -12,6 +13,7 @@ struct PictureOptions {
   ScreenQuery ask_screen = nullptr;  // null: the picture at full size
   int shrink = 0;                    // more than 1: shown at 1/shrink, as the viewer showed it
   int keep_orientation = 0;          // 1: a JPEG's stored pixels, not turned upright
+  int max_megapixels = kMaxMegapixelsRange.start;  // the picture budget, for every reader
 };
 
 // Reads path and builds every table the renderer needs; the palette is left

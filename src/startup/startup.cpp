@@ -5,8 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+
+#include "base/settings.h"
+#include "base/whole_number.h"
 
 static const char kPrompt[] =
     "You didn't specify an image file. The source image must be in JPEG format.\n"
@@ -31,6 +35,28 @@ void read_picture_path(const char* argument, char* path) {
 bool start_kernel(const char* program) {
   Failure why;
   if (select_kernel_from_environment(&why)) return true;
+  print_failure(stderr, program, nullptr, why);
+  return false;
+}
+
+bool choose_budget(int option_megapixels, const char* variable, int* megapixels, Failure* why) {
+  const SettingRange& range = kMaxMegapixelsRange;
+  *megapixels = option_megapixels != 0 ? option_megapixels : range.start;
+  if (option_megapixels != 0 || !variable) return true;
+  int value = 0;
+  const char* end = variable + std::strlen(variable);
+  if (read_whole_number(variable, end, range.high, &value) != kWholeNumber ||
+      !within_range(range, value))
+    return fail(why, "%s takes a whole number of megapixels from %d to %d, not '%s'",
+                kMaxMegapixelsVariable, range.low, range.high, variable);
+  *megapixels = value;
+  return true;
+}
+
+bool start_budget(const char* program, int option_megapixels, int* megapixels) {
+  Failure why;
+  if (choose_budget(option_megapixels, std::getenv(kMaxMegapixelsVariable), megapixels, &why))
+    return true;
   print_failure(stderr, program, nullptr, why);
   return false;
 }

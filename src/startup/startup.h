@@ -21,6 +21,16 @@ void read_picture_path(const char* argument, char* path);
 // false after saying why on standard error as "PROGRAM: ...".
 bool start_kernel(const char* program);
 
+// The picture budget in megapixels: option_megapixels when the command line
+// gave one (0: it gave none), else the value of the environment variable
+// when it is set (variable: its value, or null), else the default. Returns
+// true, or false with the reason a value of the variable is refused.
+bool choose_budget(int option_megapixels, const char* variable, int* megapixels, Failure* why);
+
+// choose_budget with EMBOSSA_MAX_MEGAPIXELS from the environment. Returns
+// true, or false after saying why on standard error as "PROGRAM: ...".
+bool start_budget(const char* program, int option_megapixels, int* megapixels);
+
 // Prepares path, takes a black relief of its size and loads the first
 // palette of the cycle (moving *cursor),
 // saying on the console what both programs have always said: the readers'

@@ -56,6 +56,9 @@ int viewer_main(int argc, char** argv) {
   if (parsed == 1) return 0;
   if (parsed != 0) return parsed;
   if (!start_kernel("embossa")) return 2;
+  PictureOptions picture_options;
+  if (!start_budget("embossa", options.max_megapixels, &picture_options.max_megapixels))
+    return 2;
   if (std::signal(SIGINT, on_interrupt) == SIG_ERR)
     std::printf("Could not set up signal handler\n");
   viewer.record_fps = options.record_fps;
@@ -63,7 +66,6 @@ int viewer_main(int argc, char** argv) {
   // A chooser cancelled ends as the console's prompt does when no path is
   // given: with the status of a picture that can't be opened.
   if (!find_picture_path(options, path)) return -1;
-  PictureOptions picture_options;
   picture_options.ask_screen = options.full_size ? nullptr : ask_screen;
   picture_options.keep_orientation = options.keep_orientation;
   Failure refusal;

@@ -51,12 +51,17 @@ static int set_desktop(ViewerOptions* options, int) {
   return 0;
 }
 
+static int set_max_megapixels(ViewerOptions* options, int megapixels) {
+  options->max_megapixels = megapixels;
+  return 0;
+}
+
 static int print_version(ViewerOptions*, int) {
   std::printf("embossa %s\n", kEmbossaVersion);
   return 1;
 }
 
-static constexpr std::array<ViewerOption, 6> kViewerOptions = {{
+static constexpr std::array<ViewerOption, 7> kViewerOptions = {{
     {"--full-size", nullptr, nullptr,
      "show the picture at 1:1 even when it is larger than the screen", set_full_size},
     {"--keep-orientation", nullptr, nullptr,
@@ -67,6 +72,8 @@ static constexpr std::array<ViewerOption, 6> kViewerOptions = {{
      "                      show in a dialog too, and captures go beside the picture\n"
      "                      (or to the Pictures folder when that can't be written)",
      set_desktop},
+    {kMaxMegapixelsOption, "N", &kMaxMegapixelsRange,
+     "refuse pictures of more than N million pixels", set_max_megapixels},
     {"--help", nullptr, nullptr, "print this help and stop", print_help},
     {"--version", nullptr, nullptr, "print the version and stop", print_version},
 }};

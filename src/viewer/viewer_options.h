@@ -9,6 +9,7 @@ struct ViewerOptions {
   int keep_orientation = 0;       // --keep-orientation: a JPEG's stored pixels
   int record_fps = kRecordFpsRange.start;  // --record-fps N: frames a second of recordings
   int desktop = 0;  // --desktop: dialogs instead of the console, captures beside the picture
+  int max_megapixels = 0;  // --max-megapixels N: the picture budget; 0 when not given
 };
 
 // Fills options from the command line. Arguments after "--" are

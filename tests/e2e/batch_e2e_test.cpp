@@ -106,7 +106,8 @@ TEST_F(Batch, AStopSignalLeavesNoTemporaryFile) {
   for (const std::string& name : ending_in(path("out"), ".png")) {
     SCOPED_TRACE(name);
     Picture written;
-    EXPECT_TRUE(read_png(path("out/" + name).c_str(), &written, nullptr));
+    EXPECT_TRUE(
+        read_png(path("out/" + name).c_str(), kMaxMegapixelsRange.start, &written, nullptr));
   }
 }
 

@@ -103,7 +103,8 @@ bool decode_jpeg_picture(const std::string& path, ScreenPicture* picture) {
 
 bool decode_png_picture(const std::string& path, ScreenPicture* picture) {
   Picture decoded;
-  return colour_picture(read_png(path.c_str(), &decoded, nullptr), decoded, picture);
+  return colour_picture(read_png(path.c_str(), kMaxMegapixelsRange.start, &decoded, nullptr),
+                        decoded, picture);
 }
 
 ScreenPicture window_view(const ScreenPicture& picture, int width, int height) {

@@ -91,3 +91,64 @@ TEST_F(ViewerOptions, EnvironmentNamesTheKernelOrIsRefused) {
   EXPECT_EQ(WEXITSTATUS(portable.status), 0) << child_stderr(portable);
   EXPECT_EQ(read_string(path("portable.bmp")), read_string(path("fastest.bmp")));
 }
+
+// A 54-byte BMP file claiming 20000 x 20000 pixels is refused by both
+// programs under the picture budget, with the same words and the status of
+// any picture that can't be used, before anything is taken for its pixels;
+// a bad budget in the environment is a usage error, and the option wins.
+TEST_F(ViewerOptions, PictureBudgetRefusesAHugeHeaderInBothPrograms) {
+  std::string header(54, '\0');
+  const unsigned char fields[] = {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                  0x20, 0x4E, 0, 0, 0x20, 0x4E, 0, 0, 1, 0, 24};
+  for (size_t i = 0; i < sizeof fields; ++i) header[i] = static_cast<char>(fields[i]);
+  ASSERT_TRUE(write_string(path("huge.bmp"), header));
+  const struct {
+    const char* program;
+    const char* name;
+  } programs[] = {{EMBOSSA_BIN, "embossa"}, {EMBOSSA_RENDER_BIN, "embossa-render"}};
+  struct Case {
+    const char* variable;  // null: unset
+    std::vector<std::string> options;
+    int status;
+    std::string said;  // the first line on standard error
+  };
+  const std::string refused =
+      "huge.bmp: picture too large (20000 x 20000 pixels, 400 megapixels; the budget is %s "
+      "megapixels: --max-megapixels N or EMBOSSA_MAX_MEGAPIXELS=N raises it)\n";
+  const auto with_budget = [&](const char* budget) {
+    std::string said = refused;
+    return said.replace(said.find("%s"), 2, budget);
+  };
+  const Case cases[] = {
+      {nullptr, {}, 255, with_budget("256")},
+      {nullptr, {"--max-megapixels", "399"}, 255, with_budget("399")},
+      {"300", {}, 255, with_budget("300")},
+      {"500", {"--max-megapixels", "399"}, 255, with_budget("399")},
+      {"many", {}, 2,
+       "EMBOSSA_MAX_MEGAPIXELS takes a whole number of megapixels from 1 to 716, not 'many'\n"},
+      {nullptr, {"--max-megapixels", "0"}, 2,
+       "--max-megapixels takes a whole number from 1 to 716, not '0' (see --help)\n"},
+  };
+  for (const auto& p : programs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << p.name << ", " << (c.variable ? c.variable : "unset")
+                                        << ", " << c.options.size() << " option words");
+      if (c.variable)
+        setenv("EMBOSSA_MAX_MEGAPIXELS", c.variable, 1);
+      else
+        unsetenv("EMBOSSA_MAX_MEGAPIXELS");
+      std::vector<std::string> argv = {p.program};
+      argv.insert(argv.end(), c.options.begin(), c.options.end());
+      argv.insert(argv.end(), {"huge.bmp", "out.bmp"});
+      ChildProcess child;
+      ASSERT_TRUE(run_to_end(argv, dir_, kWaitSeconds, &child));
+      EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == c.status)
+          << describe_status(child.status);
+      const std::string err = child_stderr(child);
+      const std::string first = std::string(p.name) + ": " + c.said;
+      EXPECT_EQ(err.substr(0, first.size()), first);
+      EXPECT_FALSE(file_exists(path("out.bmp")));
+    }
+  }
+  unsetenv("EMBOSSA_MAX_MEGAPIXELS");
+}

@@ -165,14 +165,18 @@ TEST_F(Package, HoldsTheInstallUnderUsr) {
   EXPECT_EQ(files, expected);
 }
 
-TEST_F(Package, LintianFindsNoErrorsOrWarnings) {
+// Errors and warnings, and among lintian's informational tags (-I) those
+// of the hardening checks: both programs carry fortified calls, full RELRO
+// and bind-now.
+TEST_F(Package, LintianFindsNoErrorsWarningsOrHardeningGaps) {
   const std::string& deb = deb_;
   std::string report;
-  ASSERT_TRUE(output_of({"lintian", deb}, dir_, &report));
+  ASSERT_TRUE(output_of({"lintian", "-I", deb}, dir_, &report));
   for (const std::string& line : split(report, '\n')) {
     SCOPED_TRACE(line);
     EXPECT_NE(line.rfind("E: ", 0), 0u);
     EXPECT_NE(line.rfind("W: ", 0), 0u);
+    EXPECT_EQ(line.find(": hardening-"), std::string::npos);
   }
 }
 

@@ -78,7 +78,7 @@ class AnimationCli : public ::testing::Test {
     const std::string out = dir_ + "/single.bmp";
     write_file(out, single(x, y, settings));
     Picture picture;
-    EXPECT_TRUE(read_bmp(out.c_str(), &picture, nullptr));
+    EXPECT_TRUE(read_bmp(out.c_str(), kMaxMegapixelsRange.start, &picture, nullptr));
     std::filesystem::remove(out);
     if (picture.empty()) return {};
     return Bytes(picture.pixels.get(), picture.pixels.get() + picture.size_bytes());

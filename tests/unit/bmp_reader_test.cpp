@@ -212,11 +212,14 @@ class BmpReader : public ScratchFolder {
   Loaded load(const Bytes& bytes) {
     const std::string path = picture_file(bytes);
     Loaded loaded = read_into_sentinel(
-        [&](Picture* picture, Failure* why) { return read_bmp(path.c_str(), picture, why); },
+        [&](Picture* picture, Failure* why) {
+          return read_bmp(path.c_str(), kMaxMegapixelsRange.start, picture, why);
+        },
         path);
     const Loaded from_memory = read_into_sentinel(
         [&](Picture* picture, Failure* why) {
-          return read_bmp_memory(bytes.data(), bytes.size(), picture, why);
+          return read_bmp_memory(bytes.data(), bytes.size(), kMaxMegapixelsRange.start, picture,
+                                 why);
         },
         path);
     EXPECT_EQ(from_memory.ok, loaded.ok) << "read from memory";
@@ -262,15 +265,15 @@ class BmpReader : public ScratchFolder {
   }
 };
 
-// Loads path in a process limited to 1 GB of address space, printing the
-// failure on stderr as a program would. Returns 0 when the load failed and
-// left the picture empty.
+// Loads path, the budget at its top, in a process limited to 1 GB of
+// address space, printing the failure on stderr as a program would.
+// Returns 0 when the load failed and left the picture empty.
 int load_under_address_limit(const std::string& path) {
   const rlimit limit{1L << 30, 1L << 30};
   setrlimit(RLIMIT_AS, &limit);
   Picture picture;
   Failure why;
-  const bool ok = read_bmp(path.c_str(), &picture, &why);
+  const bool ok = read_bmp(path.c_str(), kMaxMegapixelsRange.high, &picture, &why);
   print_failure(stderr, "embossa", path.c_str(), why);
   return !ok && picture.empty() ? 0 : 1;
 }
@@ -776,8 +779,9 @@ TEST_F(BmpReader, RefusesColourMasksWithoutASensibleReading) {
 }
 
 // The largest pictures a window can show; 32767 x 21845 is also the largest
-// of that width whose buffer fits in an int (2147450880 bytes). The file
-// supplies no pixel, so the buffer is only reserved, never filled.
+// of that width whose buffer fits in an int (2147450880 bytes), and passes
+// the picture budget at its top. The file supplies no pixel, so the buffer
+// is only reserved, never filled.
 TEST_F(BmpReader, AcceptsTheLargestPictures) {
   struct Size {
     std::int32_t width;
@@ -790,7 +794,8 @@ TEST_F(BmpReader, AcceptsTheLargestPictures) {
     const std::string path = picture_file(build_bmp({24, size.width, size.height}, {}));
     Picture picture;
     Failure why;
-    ASSERT_TRUE(read_bmp(path.c_str(), &picture, &why)) << printed(why, path);
+    ASSERT_TRUE(read_bmp(path.c_str(), kMaxMegapixelsRange.high, &picture, &why))
+        << printed(why, path);
     EXPECT_EQ(why.count, 0);
     EXPECT_EQ(picture.width, size.width);
     EXPECT_EQ(picture.height, std::abs(size.height));
@@ -802,7 +807,8 @@ TEST_F(BmpReader, AcceptsTheLargestPictures) {
 TEST_F(BmpReader, RefusesAMissingFileSilently) {
   Picture picture;
   Failure why;
-  EXPECT_FALSE(read_bmp((dir_ + "/missing.bmp").c_str(), &picture, &why));
+  EXPECT_FALSE(
+      read_bmp((dir_ + "/missing.bmp").c_str(), kMaxMegapixelsRange.start, &picture, &why));
   EXPECT_EQ(why.count, 0);
   EXPECT_TRUE(picture.empty());
 }
@@ -817,7 +823,7 @@ TEST_F(BmpReader, LeavesAJpegFileToTheJpegReader) {
   Failure why;
   ASSERT_TRUE(write_jpeg(path.c_str(), rgb, 90, &why)) << printed(why, path);
   Picture picture;
-  EXPECT_FALSE(read_bmp(path.c_str(), &picture, &why));
+  EXPECT_FALSE(read_bmp(path.c_str(), kMaxMegapixelsRange.start, &picture, &why));
   EXPECT_EQ(why.count, 0);
   ASSERT_TRUE(read_jpeg(path.c_str(), JpegDecoding{}, &picture, &why)) << printed(why, path);
   EXPECT_EQ(picture.width, 2);
@@ -856,7 +862,8 @@ TEST_F(BmpReader, ReadsBackWhatTheWriterWrote) {
       Failure why;
       ASSERT_TRUE(write_bmp(path.c_str(), image, &why)) << printed(why, path);
       Picture picture;
-      ASSERT_TRUE(read_bmp(path.c_str(), &picture, &why)) << printed(why, path);
+      ASSERT_TRUE(read_bmp(path.c_str(), kMaxMegapixelsRange.start, &picture, &why))
+          << printed(why, path);
       EXPECT_EQ(picture.width, width);
       EXPECT_EQ(picture.height, height);
       EXPECT_EQ(picture.components, 3);

@@ -214,7 +214,7 @@ TEST_F(FitAtStartUp, PicturesLargerThanTheScreenShrinkAsTheRuleSays) {
       how.shrink = c.decoder_shrink;
       ASSERT_TRUE(read_jpeg(c.file.c_str(), how, &expected, &why));
     } else {
-      ASSERT_TRUE(read_bmp(c.file.c_str(), &expected, &why));
+      ASSERT_TRUE(read_bmp(c.file.c_str(), kMaxMegapixelsRange.start, &expected, &why));
     }
     ASSERT_TRUE(shrink_picture(&expected, c.averaged, &why));
     ASSERT_EQ(expected.width, c.width);

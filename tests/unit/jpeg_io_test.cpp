@@ -136,7 +136,8 @@ TEST_F(JpegIo, RefusesAPictureTooLargeLikeThePngReader) {
     set_png_size(&png, static_cast<std::uint32_t>(c.width), static_cast<std::uint32_t>(c.height));
     Picture picture;
     Failure why;
-    EXPECT_FALSE(read_png_memory(png.data(), png.size(), &picture, &why));
+    EXPECT_FALSE(
+        read_png_memory(png.data(), png.size(), kMaxMegapixelsRange.start, &picture, &why));
     EXPECT_EQ(printed(why, jpeg), d.said);
   }
 }

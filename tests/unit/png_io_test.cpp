@@ -29,15 +29,17 @@ using PngIo = ScratchFolder;
 
 void decode(const std::string& file, Decoded* out) {
   decode_with(
-      [&](Picture* picture, Failure* why) { return read_png(file.c_str(), picture, why); }, file,
-      out);
+      [&](Picture* picture, Failure* why) {
+        return read_png(file.c_str(), kMaxMegapixelsRange.start, picture, why);
+      },
+      file, out);
 }
 
 // The same from the bytes in memory; what is said still names the file.
 void decode_memory(const Bytes& bytes, const std::string& file, Decoded* out) {
   decode_with(
       [&](Picture* picture, Failure* why) {
-        return read_png_memory(bytes.data(), bytes.size(), picture, why);
+        return read_png_memory(bytes.data(), bytes.size(), kMaxMegapixelsRange.start, picture, why);
       },
       file, out);
 }

@@ -2,6 +2,11 @@
 // which status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +67,9 @@ TEST_F(RenderCli, RefusesBadCommandLinesWithOneUsageLine) {
       {"--fit", "x1080", picture_, out},
       {"--fit", "1920x1080x2", picture_, out},
       {picture_, out, "--fit"},
+      {"--max-megapixels", "0", picture_, out},
+      {"--max-megapixels", "717", picture_, out},
+      {"--max-megapixels", "many", picture_, out},
   };
   for (const auto& args : cases) {
     std::string joined;
@@ -104,6 +112,7 @@ TEST_F(RenderCli, HelpListsEveryOptionAndTheWritersExtensions) {
       {"--keep-orientation", "[--keep-orientation]", kSingle},
       {"--scale 1/K", "[--scale 1/K]", kSingle},
       {"--light-size S", "[--light-size S]", kSingle},
+      {"--max-megapixels N", "[--max-megapixels N]", kSingle},
       {"--full-size", "[--full-size]", kSingle},
       {"--overwrite", "[--overwrite]", kSingle},
       {"--quiet", "[--quiet]", kSingle},
@@ -188,7 +197,7 @@ TEST_F(RenderCli, FitAndOrientationOptionsShapeTheSource) {
     EXPECT_EQ(err_, c.note);
     EXPECT_EQ(out_, "");
     Picture written;
-    ASSERT_TRUE(read_bmp(out.c_str(), &written, nullptr));
+    ASSERT_TRUE(read_bmp(out.c_str(), kMaxMegapixelsRange.start, &written, nullptr));
     EXPECT_EQ(written.width, c.width);
     EXPECT_EQ(written.height, c.height);
   }
@@ -207,6 +216,61 @@ TEST_F(RenderCli, StartUpFailureEndsLikeTheViewer) {
   const std::string missing = dir_ + "/missing.jpg";
   EXPECT_EQ(run({missing, dir_ + "/out.bmp"}), -1);
   EXPECT_EQ(err_, "can't open " + missing + "\n");
+}
+
+// The picture budget from --max-megapixels, else EMBOSSA_MAX_MEGAPIXELS,
+// else 256, on a 54-byte BMP file claiming 1001 x 1000 pixels: one pixel
+// row past a megapixel. A bad value of the variable is a usage error unless
+// the option is given.
+TEST_F(RenderCli, BudgetComesFromTheOptionThenTheEnvironment) {
+  std::vector<std::uint8_t> header(54, 0);
+  const std::uint8_t fields[] = {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                 0xE9, 0x03, 0, 0, 0xE8, 0x03, 0, 0, 1, 0, 24};
+  std::copy(std::begin(fields), std::end(fields), header.begin());
+  const std::string over = dir_ + "/over.bmp", out = dir_ + "/out.bmp";
+  ASSERT_TRUE(write_file(over, header));
+  const std::string refused =
+      "embossa-render: " + over +
+      ": picture too large (1001 x 1000 pixels, 2 megapixels; the budget is 1 megapixel: "
+      "--max-megapixels N or EMBOSSA_MAX_MEGAPIXELS=N raises it)\n";
+  const std::string bad_variable =
+      "embossa-render: EMBOSSA_MAX_MEGAPIXELS takes a whole number of megapixels from 1 to "
+      "716, not 'x'\n";
+  struct Case {
+    const char* variable;  // null: unset
+    std::vector<std::string> options;
+    int status;
+    std::string err_starts;
+  };
+  const Case cases[] = {
+      {nullptr, {}, 0, ""},
+      {nullptr, {"--max-megapixels", "1"}, -1, refused},
+      {nullptr, {"--max-megapixels", "2"}, 0, ""},
+      {"1", {}, -1, refused},
+      {"2", {}, 0, ""},
+      {"2", {"--max-megapixels", "1"}, -1, refused},
+      {"1", {"--max-megapixels", "2"}, 0, ""},
+      {"x", {}, 2, bad_variable},
+      {"x", {"--max-megapixels", "2"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.variable ? c.variable : "unset") << ", "
+                                      << (c.options.empty() ? "no option" : c.options[1]));
+    if (c.variable)
+      setenv("EMBOSSA_MAX_MEGAPIXELS", c.variable, 1);
+    else
+      unsetenv("EMBOSSA_MAX_MEGAPIXELS");
+    std::remove(out.c_str());
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--source", "--quiet", over, out});
+    EXPECT_EQ(run(args), c.status);
+    EXPECT_EQ(err_.substr(0, c.err_starts.size()), c.err_starts);
+    if (c.status == 2) {
+      EXPECT_EQ(err_, c.err_starts);
+    }
+    EXPECT_EQ(file_exists(out), c.status == 0) << err_;
+  }
+  unsetenv("EMBOSSA_MAX_MEGAPIXELS");
 }
 
 TEST_F(RenderCli, FailedWriteIsStatusOneWithAMessage) {

@@ -19,6 +19,7 @@ struct Parsed {
   int keep_orientation = 0;
   int record_fps = 0;
   int desktop = 0;
+  int max_megapixels = 0;
   std::string out, err;
 };
 
@@ -28,7 +29,7 @@ Parsed parse(std::vector<std::string> args) {
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
   // Left over from an earlier parse: every field must be filled anew.
-  ViewerOptions options{"stale.jpg", 1, 1, 7, 1};
+  ViewerOptions options{"stale.jpg", 1, 1, 7, 1, 9};
   Parsed parsed;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
@@ -40,6 +41,7 @@ Parsed parse(std::vector<std::string> args) {
   parsed.keep_orientation = options.keep_orientation;
   parsed.record_fps = options.record_fps;
   parsed.desktop = options.desktop;
+  parsed.max_megapixels = options.max_megapixels;
   return parsed;
 }
 
@@ -139,6 +141,41 @@ TEST(ViewerOptions, RecordFpsTakesAWholeNumberInItsRange) {
   }
 }
 
+// --max-megapixels takes a whole number from 1 to what the 2 GiB limit
+// allows; without it the budget is left to the environment and the default
+// (0: not given).
+TEST(ViewerOptions, MaxMegapixelsTakesAWholeNumberInItsRange) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    int megapixels;
+    std::string err;
+  };
+  const std::string range = "takes a whole number from 1 to 716, not ";
+  const Case cases[] = {
+      {{"photo.jpg"}, 0, 0, ""},
+      {{"--max-megapixels", "400", "huge.bmp"}, 0, 400, ""},
+      {{"--max-megapixels", "1"}, 0, 1, ""},
+      {{"--max-megapixels", "716"}, 0, 716, ""},
+      {{"--max-megapixels", "717"}, 2, 0,
+       "embossa: --max-megapixels " + range + "'717' (see --help)\n"},
+      {{"--max-megapixels", "0"}, 2, 0,
+       "embossa: --max-megapixels " + range + "'0' (see --help)\n"},
+      {{"--max-megapixels", "1e3"}, 2, 0,
+       "embossa: --max-megapixels " + range + "'1e3' (see --help)\n"},
+      {{"--max-megapixels"}, 2, 0, "embossa: --max-megapixels needs a value (see --help)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Parsed parsed = parse(c.args);
+    EXPECT_EQ(parsed.status, c.status);
+    EXPECT_EQ(parsed.err, c.err);
+    if (c.status == 0) {
+      EXPECT_EQ(parsed.max_megapixels, c.megapixels);
+    }
+  }
+}
+
 TEST(ViewerOptions, HelpAndVersionPrintAndStop) {
   const Parsed version = parse({"--version", "--bogus"});
   EXPECT_EQ(version.status, 1);
@@ -150,8 +187,8 @@ TEST(ViewerOptions, HelpAndVersionPrintAndStop) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind(kViewerUsageLine, 0), 0u);
   for (const char* option :
-       {"--full-size", "--keep-orientation", "--record-fps N", "--desktop", "--help", "--version",
-        "--  "})
+       {"--full-size", "--keep-orientation", "--record-fps N", "--desktop",
+        "--max-megapixels N", "--help", "--version", "--  "})
     EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
   // Options that only print set nothing.
   EXPECT_EQ(help.full_size + help.keep_orientation, 0);
