@@ -10,9 +10,14 @@
 
 const char keys_panel_title[] = "Keys and Mouse (any key or click closes this)";
 
+// With a menu open (H typed over it) the right button keeps its menu until
+// that one closes and the menus are rebuilt.
 void command_show_keys_panel() {
   viewer.keys_panel = 1;
-  tk_detach_menu_from_right_button();
+  if (tk_menu_in_use())
+    viewer.menus_stale = 1;
+  else
+    tk_detach_menu_from_right_button();
   tk_post_redisplay();
 }
 

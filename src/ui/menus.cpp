@@ -153,6 +153,13 @@ static void renew_menu(int ViewerState::*handle, MenuCallback handler) {
 // Submenus are built before the top level that refers to them; the old top
 // level goes first, before any of its submenus.
 void build_menus() {
+  // A key pressed while a menu is open still arrives; the rebuild waits
+  // for the menu to close (build_stale_menus).
+  if (tk_menu_in_use()) {
+    viewer.menus_stale = 1;
+    return;
+  }
+  viewer.menus_stale = 0;
   if (viewer.main_menu != 0) tk_destroy_menu(viewer.main_menu);
   viewer.main_menu = 0;
   renew_menu(&ViewerState::transparency_menu, on_transparency_menu);
@@ -177,6 +184,10 @@ void build_menus() {
     tk_detach_menu_from_right_button();
   else
     tk_attach_menu_to_right_button();
+}
+
+void build_stale_menus() {
+  if (viewer.menus_stale) build_menus();
 }
 
 template <std::size_t N>

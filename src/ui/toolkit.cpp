@@ -21,3 +21,4 @@ void tk_reshape_window(int width, int height) { installed->reshape_window(width,
 int tk_screen_width() { return installed->screen_width(); }
 int tk_screen_height() { return installed->screen_height(); }
 int tk_shift_held() { return installed->shift_held(); }
+int tk_menu_in_use() { return installed->menu_in_use(); }

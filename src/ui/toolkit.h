@@ -24,6 +24,9 @@ struct Toolkit {
   int (*screen_width)();
   int (*screen_height)();
   int (*shift_held)();  // in an input callback: 1 while Shift is held
+  // 1 while a pop-up menu is open: the toolkit ends the program when a menu
+  // changes then, and keys still arrive.
+  int (*menu_in_use)();
 };
 
 // Makes every tk_ call below go to toolkit, which must outlive its use.
@@ -44,6 +47,7 @@ void tk_reshape_window(int width, int height);
 int tk_screen_width();
 int tk_screen_height();
 int tk_shift_held();
+int tk_menu_in_use();
 
 // Special keys as ui knows them. The toolkit's modifier keys never reach
 // ui; its other special keys arrive as kUiKeyOther, which has no command

@@ -83,6 +83,7 @@ struct ViewerState {
   int damping_menu = 0;
   int format_menu = 0;
   int quality_menu = 0;
+  int menus_stale = 0;  // 1: a rebuild waits for the open menu to close
   int view_menu = 0;
   int help_menu = 0;
 };

@@ -15,12 +15,25 @@ static int screen_width() { return glutGet(GLUT_SCREEN_WIDTH); }
 static int screen_height() { return glutGet(GLUT_SCREEN_HEIGHT); }
 static int shift_held() { return (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0; }
 
+// Whether a pop-up menu is open, as the menu status callback last said.
+static int menu_open = 0;
+static int menu_in_use() { return menu_open; }
+
+// A menu that closes lets a rebuild that waited for it go ahead, in the
+// next frame.
+static void on_menu_status(int status, int, int) {
+  menu_open = status == GLUT_MENU_IN_USE;
+  if (!menu_open) glutPostRedisplay();
+}
+
+void watch_menus() { glutMenuStatusFunc(on_menu_status); }
+
 static const Toolkit kGlutToolkit = {
     start_timer,       elapsed_ms,        glutPostRedisplay,
     glutCreateMenu,    glutAddMenuEntry,  glutAddSubMenu,
     glutDestroyMenu,   attach_menu_to_right_button, detach_menu_from_right_button,
     full_screen,       glutReshapeWindow, screen_width,
-    screen_height,     shift_held,
+    screen_height,     shift_held,        menu_in_use,
 };
 
 void install_glut_toolkit() { install_toolkit(&kGlutToolkit); }

@@ -5,6 +5,9 @@
 #include "ui/toolkit.h"
 
 void install_glut_toolkit();
+// Follows the window's pop-up menus opening and closing, for
+// tk_menu_in_use; called once the window exists.
+void watch_menus();
 
 // ui's code for a GLUT special key: kUiKeyNone for a modifier key,
 // kUiKeyOther for one ui has no code for.

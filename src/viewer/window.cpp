@@ -49,6 +49,7 @@ void create_viewer_window(const char* path) {
   glutKeyboardFunc(on_key);
   glutSpecialFunc(on_special);
   glutWindowStatusFunc(on_window_status);
+  watch_menus();
   init_view();
 }
 
@@ -93,6 +94,7 @@ void on_reshape(int width, int height) {
 // the first zoom to 1:1.
 void on_display() {
   draw_frame();
+  if (!tk_menu_in_use()) build_stale_menus();
   static int first_frame_drawn = 0;
   if (first_frame_drawn) return;
   first_frame_drawn = 1;

@@ -8,7 +8,7 @@
 ToolkitRecord recorded;
 
 static void note_menu_change() {
-  if (recorded.firing_timer) ++recorded.menu_faults;
+  if (recorded.firing_timer || recorded.menu_open) ++recorded.menu_faults;
 }
 
 static void record_start_timer(unsigned int milliseconds, TimerCallback callback, int value) {
@@ -103,6 +103,7 @@ static const Toolkit kRecorderToolkit = {
     record_screen_width,
     record_screen_height,
     [] { return recorded.shift_held; },
+    [] { return recorded.menu_open; },
 };
 
 void reset_recorder() {

@@ -42,14 +42,16 @@ struct ToolkitRecord {
   int attached_menu = 0;                   // the menu on the right button; 0 for none
   int menus_created = 0;
   // Menu calls the real toolkit would refuse or die on: a change while a timer
-  // fires (freeglut exits if a menu is open then), an entry with no current
-  // menu, a submenu or destroy naming a menu that is not live.
+  // fires (freeglut exits if a menu is open then) or while a menu is open,
+  // an entry with no current menu, a submenu or destroy naming a menu that
+  // is not live.
   int menu_faults = 0;
   int full_screen_calls = 0;
   std::vector<std::pair<int, int>> reshapes;  // tk_reshape_window sizes, in order
   int screen_width = 1600;
   int screen_height = 1200;
   int shift_held = 0;  // what tk_shift_held answers
+  int menu_open = 0;   // what tk_menu_in_use answers
 };
 
 extern ToolkitRecord recorded;

@@ -109,6 +109,27 @@ TEST_F(MenuTree, HelpLabelsFollowTheTickerMode) {
   }
 }
 
+// freeglut ends the program when a menu changes while one is open, and keys
+// typed over an open menu still arrive: their commands run, and the menus
+// are rebuilt once it has closed, with the labels of that moment.
+TEST_F(MenuTree, KeysTypedOverAnOpenMenuRebuildItOnceItCloses) {
+  const int created = recorded.menus_created;
+  recorded.menu_open = 1;
+  press_keys("gh");
+  EXPECT_EQ(viewer.glass_factor, kGlassOn);
+  EXPECT_EQ(viewer.keys_panel, 1);
+  EXPECT_EQ(recorded.menus_created, created);
+  EXPECT_EQ(viewer.menus_stale, 1);
+  build_stale_menus();  // still open: it waits
+  EXPECT_EQ(recorded.menus_created, created);
+  recorded.menu_open = 0;
+  build_stale_menus();
+  EXPECT_EQ(viewer.menus_stale, 0);
+  EXPECT_EQ(recorded.menus_created, created + 8);
+  EXPECT_EQ(menu_labels(viewer.toggles_menu).at(2), "Glass Mode Off\tG");
+  EXPECT_EQ(recorded.attached_menu, 0);  // the keys panel is shown
+}
+
 TEST_F(MenuTree, RebuildReplacesTheWholeTreeTopLevelFirst) {
   const int old_main = viewer.main_menu;
   const std::size_t destroyed_before = recorded.destroyed_menus.size();
