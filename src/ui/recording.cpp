@@ -29,6 +29,7 @@
 #include "imageio/capture.h"
 #include "imageio/light_path.h"
 #include "render/frame_pipeline.h"
+#include "render/scene_crop.h"
 #include "ui/messages.h"
 #include "ui/toolkit.h"
 
@@ -51,6 +52,17 @@ static const RecordFormatFiles kRecordFormats[kRecordFormatCount] = {
 constexpr int kVideoFile = 0;
 constexpr int kPathFile = 1;
 
+// Where the rendered frames go, on the encoding thread: into the video as
+// they are, when the recording holds the whole level, or as the window's
+// view of them, cut out of a crop of the level and magnified.
+struct FrameSink {
+  Animation* animation = nullptr;
+  int cropped = 0;  // 1: the frames are crop's, and view is what is encoded
+  SceneCrop crop;
+  int magnify = 1;
+  Picture view;
+};
+
 // The steady timeline: frame k shows the state at k / fps seconds of
 // recorded time, which runs with the clock but holds any one state for at
 // most kRecordingMaxPauseMs.
@@ -68,7 +80,7 @@ struct Recording {
   Timeline timeline;
   int format = kRecordMp4;
   int shrink_factor = 1;
-  Animation* animation = nullptr;
+  std::unique_ptr<FrameSink> sink;
   FramePipeline* pipeline = nullptr;
   LightPath path;        // one position per frame, in the picture's full-size pixels
   int path_full = 0;     // 1 once a position could not be kept
@@ -78,7 +90,7 @@ struct Recording {
 // completes the files; the drawing thread reads the outcome when done.
 struct Saver {
   char names[2][kCaptureNameMax] = {};
-  Animation* animation = nullptr;
+  std::unique_ptr<FrameSink> sink;
   FramePipeline* pipeline = nullptr;
   LightPath path;
   int frames = 0;
@@ -101,8 +113,11 @@ static const char* video_extension(int format) {
   return kRecordFormats[format >= 0 && format < kRecordFormatCount ? format : kRecordMp4].video;
 }
 
-static bool take_frame(void* animation, int, const Picture& frame, Failure* why) {
-  return add_animation_frame(static_cast<Animation*>(animation), frame, why);
+static bool take_frame(void* context, int, const Picture& frame, Failure* why) {
+  FrameSink* sink = static_cast<FrameSink*>(context);
+  if (!sink->cropped) return add_animation_frame(sink->animation, frame, why);
+  copy_crop_view(sink->crop, frame.pixels.get(), sink->magnify, &sink->view);
+  return add_animation_frame(sink->animation, sink->view, why);
 }
 
 // The reason as one line, after a prefix: "Recording failed: ...".
@@ -117,7 +132,7 @@ static void say_failure(const char* prefix, const Failure& why) {
 // Hands frame k of the timeline to the pipeline, with the light's position.
 static void emit(Recording* r, const FrameInputs& inputs) {
   FrameJob job;
-  job.shading = inputs.shading;
+  job.shading = r->sink->cropped ? crop_shading(r->sink->crop, inputs.shading) : inputs.shading;
   job.palette = inputs.palette;
   submit_frame(r->pipeline, job);
   const int f = r->shrink_factor;
@@ -168,9 +183,10 @@ static void keep_large_blocks_apart() {
 #endif
 }
 
-static void drop(Animation* animation, FramePipeline* pipeline, LightPath* path) {
+static void drop(FrameSink* sink, FramePipeline* pipeline, LightPath* path) {
   cancel_frame_pipeline(pipeline);
-  abort_animation(animation);
+  abort_animation(sink->animation);
+  sink->animation = nullptr;
   free_light_path(path);
 }
 
@@ -182,24 +198,34 @@ static void start_polling() {
   tk_start_timer(kPollMs, poll, 0);
 }
 
-// A recording holds the whole picture at the level the window shows, which
-// is the window's view only at the level the picture opened at; zoomed in,
-// it would be a video of the whole full-size picture, not of what the user
-// sees. So recordings start there.
-static bool at_opening_level() {
-  return viewer.picture.shrink_factor == viewer.opening_shrink && viewer.view_magnify == 1;
+// A recording at the level the picture opened at holds that level whole,
+// as a capture does. At any other zoom it holds what the window shows when
+// it starts: the frames are rendered from a crop of the view's part of the
+// level, so that a frame at 1:1 costs a window's pixels, not the whole
+// photo's, and are cut and magnified as the window shows them. The view
+// stays as it is while recording (ui/zoom).
+static bool sink_for_view(FrameSink* sink, int* width, int* height, Failure* why) {
+  const PixelBox box = visible_level_box(viewer);
+  const int m = viewer.view_magnify;
+  const int columns = box.x1 - box.x0 + 1, rows = box.y1 - box.y0 + 1;
+  *width = picture_width(viewer);
+  *height = picture_height(viewer);
+  if (viewer.picture.shrink_factor == viewer.opening_shrink && m == 1) return true;
+  *width = std::min(columns * m, viewer.window_width);
+  *height = std::min(rows * m, viewer.window_height);
+  sink->cropped = 1;
+  sink->magnify = m;
+  return crop_scene(relief_scene(viewer.picture), box, &sink->crop, why) &&
+         allocate_picture(*width, *height, 3, &sink->view, why, true);
 }
 
 static void start_recording() {
-  if (!at_opening_level()) {
-    show_message("Recording starts at the opening view: Home goes back to it");
-    return;
-  }
   keep_large_blocks_apart();
   auto r = std::make_unique<Recording>();
   r->format = viewer.record_format;
   r->timeline.fps = viewer.record_fps;
   r->shrink_factor = viewer.picture.shrink_factor;
+  r->sink = std::make_unique<FrameSink>();
   // The video's bytes go beside its final name, in the captures' folder.
   const char* folder = viewer.output_dir.data();
   const std::string near = std::string(folder) + (folder[0] ? "/" : "") + "capture" +
@@ -208,11 +234,14 @@ static void start_recording() {
   settings.fps = r->timeline.fps;
   settings.live = 1;
   Failure why;
-  if (!open_animation(near.c_str(), picture_width(viewer), picture_height(viewer), settings,
-                      &r->animation, &why) ||
-      !start_frame_pipeline(relief_scene(viewer.picture), workers_beside_drawing(), take_frame,
-                            r->animation, &r->pipeline, &why)) {
-    drop(r->animation, r->pipeline, &r->path);
+  int width = 0, height = 0;
+  FrameSink* sink = r->sink.get();
+  const ReliefScene scene = relief_scene(viewer.picture);
+  if (!sink_for_view(sink, &width, &height, &why) ||
+      !open_animation(near.c_str(), width, height, settings, &sink->animation, &why) ||
+      !start_frame_pipeline(sink->cropped ? sink->crop.scene : scene, workers_beside_drawing(),
+                            take_frame, sink, &r->pipeline, &why)) {
+    drop(sink, r->pipeline, &r->path);
     say_failure("Recording failed: ", why);
     return;
   }
@@ -239,11 +268,11 @@ static void save(Saver* s) {
   s->pipeline = nullptr;
   bool ok = false;
   if (encoded) {
-    ok = finish_animation(s->animation, s->names[kVideoFile], 1, &why);
+    ok = finish_animation(s->sink->animation, s->names[kVideoFile], 1, &why);
   } else {
-    abort_animation(s->animation);
+    abort_animation(s->sink->animation);
   }
-  s->animation = nullptr;
+  s->sink.reset();
   const bool path_written = ok && write_light_path(s->names[kPathFile], s->path, &why);
   char reason[kReasonChars];
   describe_failure(why, reason, sizeof reason);
@@ -280,7 +309,7 @@ static bool stop_recording(int now_ms, char* line, std::size_t size) {
   std::unique_ptr<Recording> r = std::move(running);
   viewer.recording = 0;
   if (!r->timeline.started) {
-    drop(r->animation, r->pipeline, &r->path);
+    drop(r->sink.get(), r->pipeline, &r->path);
     std::snprintf(line, size, "Recording stopped: no frames, nothing written");
     return false;
   }
@@ -291,11 +320,11 @@ static bool stop_recording(int now_ms, char* line, std::size_t size) {
   if (claim_capture_names(viewer.output_dir.data(), extensions, 2, s->names, &number) != 0) {
     std::snprintf(line, size, "Recording failed: %s: %s", s->names[kVideoFile],
                   std::strerror(errno));
-    drop(r->animation, r->pipeline, &r->path);
+    drop(r->sink.get(), r->pipeline, &r->path);
     return false;
   }
-  s->animation = r->animation;
-  std::snprintf(s->temporary, sizeof s->temporary, "%s", animation_file(r->animation));
+  std::snprintf(s->temporary, sizeof s->temporary, "%s", animation_file(r->sink->animation));
+  s->sink = std::move(r->sink);
   s->pipeline = r->pipeline;
   s->path = r->path;
   s->path.shown_at = r->shrink_factor;

@@ -4,7 +4,8 @@
 // and encode the frames beside the drawing thread. Stopping claims
 // capture%3d.mp4 (or .webp) and capture%3d.path, the light at each frame,
 // and the file is saved in the background while the viewer goes on, its
-// progress in the overlay.
+// progress in the overlay. A recording holds the window's view as it was
+// when it started, at any zoom; the zoom and the view stay while it runs.
 #pragma once
 
 #include "ui/viewer_state.h"

@@ -208,7 +208,7 @@ static bool is_prepared(int shrink) {
 // Goes to level at once where it is prepared, else asks for it and says
 // that it comes.
 static void go_to_level(const ZoomLevel& level, int x, int y) {
-  // A recording holds the level it started at, whole.
+  // A recording holds the view it started with.
   if (viewer.recording) {
     show_message("The zoom stays as it is while recording");
     return;
@@ -310,6 +310,10 @@ void command_opening_view() {
 }
 
 static void pan_by(int level_dx, int level_dy) {
+  if (viewer.recording) {
+    show_message("The view stays as it is while recording");
+    return;
+  }
   viewer.view_x += level_dx;
   viewer.view_y += level_dy;
   keep_view_inside();

@@ -2,13 +2,16 @@
 // shows the full-size picture around the pointer, a drag there lights the
 // full-size relief exactly as embossa-render does, a capture holds the
 // whole full-size relief, the arrows and the wheel move and zoom the view
-// inside the picture, and Home goes back to the view it opened with.
+// inside the picture, and Home goes back to the view it opened with; a
+// recording there holds the window's view.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "e2e_harness.h"
+#include "e2e_menus.h"
 #include "imageio/jpeg_io.h"
+#include "support/webp_frames.h"
 
 using Zoom = E2eTest;
 
@@ -101,4 +104,56 @@ TEST_F(Zoom, FullSizeAroundThePointerLitAndCapturedAsRenderDoes) {
   // Home: the view the picture opened with.
   ASSERT_TRUE(type_key("Home"));
   EXPECT_TRUE(wait_for_picture(viewer_.window, fitted));
+}
+
+namespace {
+
+constexpr int kOutputFormatEntry = 8;  // in the main menu
+
+// Until a recording's .path, written after its video, is in place.
+bool wait_for_recording(const std::string& path_file) {
+  const Clock::time_point deadline = deadline_after(60);
+  while (Clock::now() < deadline) {
+    if (!read_string(path_file).empty()) return true;
+    pause_ms(50);
+  }
+  return false;
+}
+
+}  // namespace
+
+// A recording at 1:1 holds the window's view, not the whole photo: its
+// frames are the window's size, and with the light held still the last is
+// the view of the full-size relief lit there, exactly, in lossless WebP.
+TEST_F(Zoom, RecordingAtActualSizeHoldsTheWindowsView) {
+  const Picture photo = rgb_image_from_picture(textured(kFullWidth, kFullHeight));
+  ASSERT_TRUE(write_jpeg(path("photo.jpg").c_str(), photo, 92, nullptr));
+  ASSERT_TRUE(open_viewer(dir_, {"photo.jpg"}, "", "photo.jpg - Embossa", kShownWidth,
+                          kShownHeight, &viewer_));
+  ASSERT_TRUE(move_pointer(viewer_, 600, 450));
+  ASSERT_TRUE(type_key("End"));
+  ScreenPicture full;
+  ASSERT_TRUE(render({"--source"}, &full, "photo.jpg"));
+  ASSERT_TRUE(wait_for_picture(viewer_.window, view_of(full, 601, 450, 1)));
+  // Output Format, then its last entry: Record as WebP.
+  ASSERT_TRUE(choose_from_menu(viewer_.window, {kOutputFormatEntry, 3}));
+  ASSERT_TRUE(press_key(viewer_, "r"));
+  ASSERT_TRUE(press_left(viewer_, 300, 200));
+  pause_ms(500);
+  ASSERT_TRUE(release_left(viewer_));
+  ASSERT_TRUE(press_key(viewer_, "r"));
+  ASSERT_TRUE(wait_for_recording(path("capture100.path")));
+  const std::string lines = read_string(path("capture100.path"));
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines.substr(lines.size() - 9), "901,1150\n");
+
+  DecodedAnimation decoded;
+  ASSERT_TRUE(decode_webp_animation(path("capture100.webp"), &decoded));
+  EXPECT_EQ(decoded.width, kShownWidth);
+  EXPECT_EQ(decoded.height, kShownHeight);
+  ScreenPicture relief;
+  ASSERT_TRUE(render({"--light", "901,1150"}, &relief, "photo.jpg"));
+  const ScreenPicture last = picture_from_rgb_image(decoded.frames.back().rgb.data(),
+                                                    decoded.width, decoded.height);
+  EXPECT_TRUE(pictures_equal(last, view_of(relief, 601, 450, 1)));
 }

@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <string>
 
 #include "imageio/png_io.h"
 #include "startup/fit.h"
 #include "support/test_files.h"
+#include "support/render_scene.h"
 #include "support/test_pictures.h"
+#include "support/webp_frames.h"
 #include "support/window_fixture.h"
 #include "ui/commands.h"
 #include "ui/recording.h"
@@ -200,21 +204,65 @@ TEST_F(Zoom, FramesAreShadedInTheLevelsPixels) {
   EXPECT_EQ(shown.x1 - shown.x0 + 1, viewer.window_width / 2);
 }
 
-// A recording holds the level it started at, whole: it starts only at the
-// opening view, and the zoom waits for it to stop.
-TEST_F(Zoom, RecordingsKeepTheOpeningLevel) {
-  viewer.recording = 1;
-  for (int step : {1, -1}) {
-    command_zoom(step, 0, 0);
-    EXPECT_EQ(overlay_text(), "The zoom stays as it is while recording");
-    EXPECT_EQ(viewer.picture.shrink_factor, kOpening);
-  }
-  viewer.recording = 0;
+// A recording holds the view it started with, at any zoom: each frame the
+// full-size relief's part the window shows, magnified and cut as the window
+// cuts it; the zoom and the view stay while it runs.
+TEST_F(Zoom, RecordingsHoldTheViewTheyStartedWith) {
   command_actual_size(0, 0);
   settle();
+  command_zoom(1, 0, 0);  // 2:1, the window 24 x 16 showing 12 x 8 pixels
+  viewer.window_height = 15;  // the top row of pixels shown half
+  command_pan_eighths(1, 1);
+  command_pan_eighths(1, 1);
+  const PixelBox box = visible_level_box(viewer);
+  const int view_x = viewer.view_x, view_y = viewer.view_y;
+  ASSERT_GT(view_x, 0);
+  viewer.picture.palette = grey_ramp_palette();
+  viewer.record_format = kRecordWebp;
+  viewer.record_fps = 10;
   command_toggle_recording();
-  EXPECT_EQ(overlay_text(), "Recording starts at the opening view: Home goes back to it");
-  EXPECT_EQ(viewer.recording, 0);
+  ASSERT_EQ(viewer.recording, 1);
+
+  const int lights[][2] = {{5, 5}, {20, 3}};
+  std::vector<Shading> lit;
+  for (const auto& light : lights) {
+    viewer.light_x = light[0];
+    viewer.light_y = light[1];
+    lit.push_back(frame_inputs(viewer).shading);
+    record_frame(frame_inputs(viewer));
+    advance_clock(100);
+  }
+  command_zoom(1, 0, 0);
+  EXPECT_EQ(overlay_text(), "The zoom stays as it is while recording");
+  command_pan_eighths(-1, 0);
+  EXPECT_EQ(overlay_text(), "The view stays as it is while recording");
+  EXPECT_EQ(viewer.view_x, view_x);
+  EXPECT_EQ(viewer.view_y, view_y);
+  command_toggle_recording();
+  for (int i = 0; i < 2000 && recordings_saving() > 0; ++i) {
+    usleep(5000);
+    advance_clock(250);
+  }
+  ASSERT_EQ(recordings_saving(), 0);
+
+  DecodedAnimation decoded;
+  ASSERT_TRUE(decode_webp_animation("capture100.webp", &decoded));
+  EXPECT_EQ(decoded.width, 24);
+  EXPECT_EQ(decoded.height, 15);
+  ASSERT_EQ(decoded.frames.size(), 2u);
+  const int stride = rgb_row_stride(decoded.width);
+  for (std::size_t f = 0; f < lit.size(); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    Picture relief;
+    ASSERT_TRUE(allocate_picture(kFullWidth, kFullHeight, 3, &relief, nullptr, true));
+    render_relief(relief_scene(viewer.picture), lit[f], relief.pixels.get());
+    std::vector<std::uint8_t> want(decoded.frames[f].rgb.size(), 0);
+    for (int y = 0; y < decoded.height; ++y)
+      for (int x = 0; x < decoded.width; ++x)
+        std::memcpy(&want[static_cast<std::size_t>(y) * stride + 3 * x],
+                    relief.row(box.y0 + y / 2) + 3 * (box.x0 + x / 2), 3);
+    EXPECT_EQ(decoded.frames[f].rgb, want);
+  }
 }
 
 }  // namespace
