@@ -104,6 +104,9 @@ int show_view(const Options& o) {
   viewer.view_y = (picture_height(viewer) - o.window.height) / 2;
   if (viewer.view_x < 0) viewer.view_x = 0;
   if (viewer.view_y < 0) viewer.view_y = 0;
+  // As if the picture had opened shrunk and this were its 1:1, so that a
+  // recording holds the window's view, as it does zoomed in.
+  viewer.opening_shrink = 2;
   return 0;
 }
 
