@@ -1,10 +1,12 @@
-// Zoom and pan as a user does them, on a photo larger than the screen: End
+// Zoom and pan as a user does them, on photos larger than the screen (a
+// 24-megapixel camera's among them): End
 // shows the full-size picture around the pointer, a drag there lights the
 // full-size relief exactly as embossa-render does, a capture holds the
 // whole full-size relief, the arrows and the wheel move and zoom the view
 // inside the picture, and Home goes back to the view it opened with; a
 // recording there holds the window's view.
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,15 +15,18 @@
 #include "imageio/jpeg_io.h"
 #include "support/webp_frames.h"
 
-using Zoom = E2eTest;
-
 namespace {
 
-// 2400 x 1800 opens at 1/2 (1200 x 900) on the 1600 x 1200 screen.
-constexpr int kFullWidth = 2400;
-constexpr int kFullHeight = 1800;
-constexpr int kShownWidth = 1200;
-constexpr int kShownHeight = 900;
+// A photo and how the 1600 x 1200 screen shows it when it opens: shrunk by
+// shrink, to shown_width x shown_height.
+struct Photo {
+  const char* name;
+  int width, height;
+  int shrink;
+  int shown_width, shown_height;
+};
+
+void PrintTo(const Photo& photo, std::ostream* out) { *out << photo.name; }
 
 // Slopes and steps everywhere, so that any misplaced pixel shows.
 ScreenPicture textured(int width, int height) {
@@ -38,16 +43,17 @@ ScreenPicture textured(int width, int height) {
   return picture;
 }
 
-// The window-sized part of a picture whose bottom-left pixel is (x0, y0),
-// counted from the picture's bottom-left, each pixel magnified m times.
-ScreenPicture view_of(const ScreenPicture& full, int x0, int y0, int m) {
+// The part of a picture a width x height window shows with the picture's
+// pixel (x0, y0), counted from its bottom-left, at the window's
+// bottom-left, each pixel magnified m times.
+ScreenPicture view_of(const ScreenPicture& full, int width, int height, int x0, int y0, int m) {
   ScreenPicture view;
-  view.width = kShownWidth;
-  view.height = kShownHeight;
-  for (int row = 0; row < kShownHeight; ++row) {
-    const int from_bottom = y0 + (kShownHeight - 1 - row) / m;
+  view.width = width;
+  view.height = height;
+  for (int row = 0; row < height; ++row) {
+    const int from_bottom = y0 + (height - 1 - row) / m;
     const int source_row = full.height - 1 - from_bottom;
-    for (int column = 0; column < kShownWidth; ++column) {
+    for (int column = 0; column < width; ++column) {
       const std::size_t at = (static_cast<std::size_t>(source_row) * full.width + x0 + column / m) * 3;
       view.rgb.insert(view.rgb.end(), &full.rgb[at], &full.rgb[at] + 3);
     }
@@ -55,31 +61,67 @@ ScreenPicture view_of(const ScreenPicture& full, int x0, int y0, int m) {
   return view;
 }
 
+// The full-size pixel in the middle of the shrink x shrink block that a
+// shown pixel stands for: the point a zoom keeps under the pointer.
+int middle_of(int shown, int shrink) { return (2 * shown + 1) * shrink / 2; }
+
+class Zoom : public E2eTest, public ::testing::WithParamInterface<Photo> {
+ protected:
+  int shown_width() const { return GetParam().shown_width; }
+  int shown_height() const { return GetParam().shown_height; }
+  ScreenPicture view(const ScreenPicture& full, int x0, int y0, int m) const {
+    return view_of(full, shown_width(), shown_height(), x0, y0, m);
+  }
+  ::testing::AssertionResult open_photo() {
+    const Photo& photo = GetParam();
+    const Picture pixels = rgb_image_from_picture(textured(photo.width, photo.height));
+    if (!write_jpeg(path("photo.jpg").c_str(), pixels, 92, nullptr))
+      return ::testing::AssertionFailure() << "can't write photo.jpg";
+    return open_viewer(dir_, {"photo.jpg"}, "", "photo.jpg - Embossa", shown_width(),
+                       shown_height(), &viewer_);
+  }
+};
+
+// 2400 x 1800 opens at 1/2, a 24-megapixel camera's 6000 x 4000 at 1/4.
+const Photo kPhotos[] = {
+    {"Photo2400x1800", 2400, 1800, 2, 1200, 900},
+    {"Photo6000x4000", 6000, 4000, 4, 1500, 1000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Photos, Zoom, ::testing::ValuesIn(kPhotos),
+                         [](const ::testing::TestParamInfo<Photo>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 
-TEST_F(Zoom, FullSizeAroundThePointerLitAndCapturedAsRenderDoes) {
-  const Picture photo = rgb_image_from_picture(textured(kFullWidth, kFullHeight));
-  ASSERT_TRUE(write_jpeg(path("photo.jpg").c_str(), photo, 92, nullptr));
+TEST_P(Zoom, FullSizeAroundThePointerLitAndCapturedAsRenderDoes) {
+  const Photo& photo = GetParam();
+  const int w = shown_width(), h = shown_height();
+  ASSERT_TRUE(open_photo());
   ScreenPicture fitted, full;
   ASSERT_TRUE(render({"--fit", "1600x1200", "--source"}, &fitted, "photo.jpg"));
-  ASSERT_TRUE(render({"--source"}, &full, "photo.jpg"));
-  ASSERT_TRUE(open_viewer(dir_, {"photo.jpg"}, "", "photo.jpg - Embossa", kShownWidth,
-                          kShownHeight, &viewer_));
   ASSERT_TRUE(wait_for_picture(viewer_.window, fitted));
+  ASSERT_TRUE(render({"--source"}, &full, "photo.jpg"));
 
-  // The pointer at (600, 450) from the top: window pixel (600, 449) from the
-  // bottom shows full-size pixels 1200..1201 x 898..899, whose middle
-  // (1201, 899) stays under it at 1:1, the view starting at (601, 450).
-  ASSERT_TRUE(move_pointer(viewer_, 600, 450));
+  // The pointer in the middle, (w / 2, h / 2) from the top, is window pixel
+  // (px, py) from the bottom: at 1:1 the full-size point in the middle of
+  // what that pixel showed stays under it.
+  const int px = w / 2, py = h - 1 - h / 2;
+  const int view_x = middle_of(px, photo.shrink) - px;
+  const int view_y = middle_of(py, photo.shrink) - py;
+  ASSERT_TRUE(move_pointer(viewer_, w / 2, h / 2));
   ASSERT_TRUE(type_key("End"));
-  EXPECT_TRUE(wait_for_picture(viewer_.window, view_of(full, 601, 450, 1)));
+  EXPECT_TRUE(wait_for_picture(viewer_.window, view(full, view_x, view_y, 1)));
 
   // A drag at (300, 200) from the top puts the light on full-size pixel
-  // (601 + 300, 450 + 700).
+  // (view_x + 300, view_y + h - 200).
+  const std::string light =
+      std::to_string(view_x + 300) + "," + std::to_string(view_y + h - 200);
   ScreenPicture relief;
-  ASSERT_TRUE(render({"--light", "901,1150"}, &relief, "photo.jpg"));
+  ASSERT_TRUE(render({"--light", light}, &relief, "photo.jpg"));
   ASSERT_TRUE(press_left(viewer_, 300, 200));
-  EXPECT_TRUE(wait_for_picture(viewer_.window, view_of(relief, 601, 450, 1)));
+  EXPECT_TRUE(wait_for_picture(viewer_.window, view(relief, view_x, view_y, 1)));
   ASSERT_TRUE(release_left(viewer_));
   // The capture is the whole full-size relief, not the part on screen.
   ASSERT_TRUE(type_key("Return"));
@@ -88,18 +130,18 @@ TEST_F(Zoom, FullSizeAroundThePointerLitAndCapturedAsRenderDoes) {
   // Right moves the view by an eighth of the window; pressed often enough
   // it stops at the picture's right edge, and Up at its top.
   ASSERT_TRUE(type_key("Right"));
-  EXPECT_TRUE(wait_for_picture(viewer_.window, view_of(full, 601 + 150, 450, 1)));
-  for (int i = 0; i < 12; ++i) ASSERT_TRUE(type_key("Right"));
-  for (int i = 0; i < 12; ++i) ASSERT_TRUE(type_key("Up"));
-  EXPECT_TRUE(wait_for_picture(viewer_.window,
-                               view_of(full, kFullWidth - kShownWidth, kFullHeight - kShownHeight, 1)));
+  EXPECT_TRUE(wait_for_picture(viewer_.window, view(full, view_x + w / 8, view_y, 1)));
+  for (int i = 0; i < photo.width / (w / 8); ++i) ASSERT_TRUE(type_key("Right"));
+  for (int i = 0; i < photo.height / (h / 8); ++i) ASSERT_TRUE(type_key("Up"));
+  const int right_edge = photo.width - w, top_edge = photo.height - h;
+  EXPECT_TRUE(wait_for_picture(viewer_.window, view(full, right_edge, top_edge, 1)));
 
   // The wheel zooms in around the pointer: 2:1 keeps the full-size point
-  // under (600, 450) where it is.
-  ASSERT_TRUE(move_pointer(viewer_, 600, 450));
-  ASSERT_TRUE(pointer_then(viewer_.window, 600, 450, {"click", "4"}));
-  const int point_x = kFullWidth - kShownWidth + 600, point_y = kFullHeight - kShownHeight + 449;
-  EXPECT_TRUE(wait_for_picture(viewer_.window, view_of(full, point_x - 300, point_y - 224, 2)));
+  // under the middle where it is.
+  ASSERT_TRUE(move_pointer(viewer_, w / 2, h / 2));
+  ASSERT_TRUE(pointer_then(viewer_.window, w / 2, h / 2, {"click", "4"}));
+  const int point_x = right_edge + px, point_y = top_edge + py;
+  EXPECT_TRUE(wait_for_picture(viewer_.window, view(full, point_x - px / 2, point_y - py / 2, 2)));
 
   // Home: the view the picture opened with.
   ASSERT_TRUE(type_key("Home"));
@@ -125,16 +167,18 @@ bool wait_for_recording(const std::string& path_file) {
 // A recording at 1:1 holds the window's view, not the whole photo: its
 // frames are the window's size, and with the light held still the last is
 // the view of the full-size relief lit there, exactly, in lossless WebP.
-TEST_F(Zoom, RecordingAtActualSizeHoldsTheWindowsView) {
-  const Picture photo = rgb_image_from_picture(textured(kFullWidth, kFullHeight));
-  ASSERT_TRUE(write_jpeg(path("photo.jpg").c_str(), photo, 92, nullptr));
-  ASSERT_TRUE(open_viewer(dir_, {"photo.jpg"}, "", "photo.jpg - Embossa", kShownWidth,
-                          kShownHeight, &viewer_));
-  ASSERT_TRUE(move_pointer(viewer_, 600, 450));
+TEST_P(Zoom, RecordingAtActualSizeHoldsTheWindowsView) {
+  const Photo& photo = GetParam();
+  const int w = shown_width(), h = shown_height();
+  ASSERT_TRUE(open_photo());
+  const int px = w / 2, py = h - 1 - h / 2;
+  const int view_x = middle_of(px, photo.shrink) - px;
+  const int view_y = middle_of(py, photo.shrink) - py;
+  ASSERT_TRUE(move_pointer(viewer_, w / 2, h / 2));
   ASSERT_TRUE(type_key("End"));
   ScreenPicture full;
   ASSERT_TRUE(render({"--source"}, &full, "photo.jpg"));
-  ASSERT_TRUE(wait_for_picture(viewer_.window, view_of(full, 601, 450, 1)));
+  ASSERT_TRUE(wait_for_picture(viewer_.window, view(full, view_x, view_y, 1)));
   // Output Format, then its last entry: Record as WebP.
   ASSERT_TRUE(choose_from_menu(viewer_.window, {kOutputFormatEntry, 3}));
   ASSERT_TRUE(press_key(viewer_, "r"));
@@ -143,17 +187,19 @@ TEST_F(Zoom, RecordingAtActualSizeHoldsTheWindowsView) {
   ASSERT_TRUE(release_left(viewer_));
   ASSERT_TRUE(press_key(viewer_, "r"));
   ASSERT_TRUE(wait_for_recording(path("capture100.path")));
+  const std::string light =
+      std::to_string(view_x + 300) + "," + std::to_string(view_y + h - 200) + "\n";
   const std::string lines = read_string(path("capture100.path"));
-  ASSERT_GE(lines.size(), 9u);
-  EXPECT_EQ(lines.substr(lines.size() - 9), "901,1150\n");
+  ASSERT_GE(lines.size(), light.size());
+  EXPECT_EQ(lines.substr(lines.size() - light.size()), light);
 
   DecodedAnimation decoded;
   ASSERT_TRUE(decode_webp_animation(path("capture100.webp"), &decoded));
-  EXPECT_EQ(decoded.width, kShownWidth);
-  EXPECT_EQ(decoded.height, kShownHeight);
+  EXPECT_EQ(decoded.width, w);
+  EXPECT_EQ(decoded.height, h);
   ScreenPicture relief;
-  ASSERT_TRUE(render({"--light", "901,1150"}, &relief, "photo.jpg"));
+  ASSERT_TRUE(render({"--light", light.substr(0, light.size() - 1)}, &relief, "photo.jpg"));
   const ScreenPicture last = picture_from_rgb_image(decoded.frames.back().rgb.data(),
                                                     decoded.width, decoded.height);
-  EXPECT_TRUE(pictures_equal(last, view_of(relief, 601, 450, 1)));
+  EXPECT_TRUE(pictures_equal(last, view(relief, view_x, view_y, 1)));
 }
