@@ -1,10 +1,10 @@
 // Zoom and pan as a user does them, on photos larger than the screen (a
-// 24-megapixel camera's among them): End
-// shows the full-size picture around the pointer, a drag there lights the
-// full-size relief exactly as embossa-render does, a capture holds the
-// whole full-size relief, the arrows and the wheel move and zoom the view
-// inside the picture, and Home goes back to the view it opened with; a
-// recording there holds the window's view.
+// 24-megapixel camera's among them): End shows the full-size picture around
+// the pointer, a drag there lights the full-size relief exactly as
+// embossa-render does, a capture holds the whole full-size relief, the
+// arrows and the wheel move and zoom the view inside the picture, and Home
+// goes back to the view it opened with; a recording there holds the
+// window's view.
 #include <cstdint>
 #include <ostream>
 #include <string>
