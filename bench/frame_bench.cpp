@@ -8,10 +8,11 @@
 //   embossa-frame-bench [--display NAME] [--size WxH]... [--frames N] [--step PIXELS]
 //                       [--path copy-sub-buffer|swap|draw-pixels]
 //                       [--kernel avx512|avx2|portable] [--record mp4|webp]
-//                       [--window WxH]
+//                       [--window WxH [--magnify 2|4|8]]
 //
 // --window makes the window smaller than the picture, showing the middle of
-// it at 1:1, as the zoom's full size does in a window of that size. Without --path the window takes the display path the viewer would take on
+// it at 1:1, as the zoom's full size does in a window of that size, or
+// magnified, as the zoom's 2:1, 4:1 and 8:1 do. Without --path the window takes the display path the viewer would take on
 // this driver; with it, the path named, if the driver allows it. --kernel
 // shades with the kernel named instead of the fastest one this processor
 // runs, to see a drag as a processor without it would. --record records the
@@ -56,6 +57,7 @@ struct Options {
   int kernel = kRenderKernelAuto;
   int record = -1;   // a RecordFormat: the drag is recorded; -1: not
   Size window = {0, 0};  // --window: a view of the picture's middle; 0: the picture's size
+  int magnify = 1;       // --magnify: each of the view's pixels drawn M x M
 };
 
 using Clock = std::chrono::steady_clock;
@@ -100,8 +102,9 @@ int show_view(const Options& o) {
   if (o.window.width <= 0) return 0;
   tk_reshape_window(o.window.width, o.window.height);
   if (wait_for_window(o.window) != 0) return -1;
-  viewer.view_x = (picture_width(viewer) - o.window.width) / 2;
-  viewer.view_y = (picture_height(viewer) - o.window.height) / 2;
+  viewer.view_magnify = o.magnify;
+  viewer.view_x = (picture_width(viewer) - o.window.width / o.magnify) / 2;
+  viewer.view_y = (picture_height(viewer) - o.window.height / o.magnify) / 2;
   if (viewer.view_x < 0) viewer.view_x = 0;
   if (viewer.view_y < 0) viewer.view_y = 0;
   // As if the picture had opened shrunk and this were its 1:1, so that a
@@ -300,6 +303,10 @@ int parse_options(int argc, char** argv, Options* o) {
     } else if (std::strcmp(argv[i], "--record") == 0 && value &&
                (std::strcmp(value, "mp4") == 0 || std::strcmp(value, "webp") == 0)) {
       o->record = std::strcmp(value, "mp4") == 0 ? kRecordMp4 : kRecordWebp;
+    } else if (std::strcmp(argv[i], "--magnify") == 0 && value &&
+               (std::strcmp(value, "2") == 0 || std::strcmp(value, "4") == 0 ||
+                std::strcmp(value, "8") == 0)) {
+      o->magnify = std::atoi(value);
     } else {
       return 0;
     }
@@ -319,7 +326,7 @@ int main(int argc, char** argv) {
                  "[--step PIXELS]\n"
                  "                           [--path copy-sub-buffer|swap|draw-pixels]\n"
                  "                           [--kernel avx512|avx2|portable] [--record mp4|webp]\n"
-                 "                           [--window WxH]\n");
+                 "                           [--window WxH [--magnify 2|4|8]]\n");
     return 2;
   }
   select_render_kernel(o.kernel);
