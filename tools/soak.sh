@@ -39,8 +39,8 @@
 # and falls with what the window shows (actual size and zoom need the
 # full-size picture) and while a recording is encoded, so samples taken in
 # use are checked only against the ceiling (--ceiling MB, default 4096).
-# Recordings start at the opening view (the viewer refuses them elsewhere),
-# so Home comes before each.
+# Recordings start at whatever zoom the run has reached: zoomed in, they
+# hold the window's view, and the zoom and the view stay while they run.
 # Growth is judged at rest points: the opening view, the defaults, no full
 # screen, every recording saved, the memory holding still. The first comes
 # after a tour of what needs the most memory (actual size with a capture, a
@@ -317,9 +317,6 @@ type_key() {
     event_name="$event_name (no new recording while one is saved)"
     return
   fi
-  if [[ $key == [rR] ]] && [ "$recording" = 0 ] && [ "$panel_up" = 0 ]; then
-    to_opening_view
-  fi
   random_point
   xdo mousemove --window "$window" "$px" "$py" key "$key"
   if [ "$panel_up" = 1 ]; then panel_up=0; return; fi
@@ -328,13 +325,6 @@ type_key() {
     f | F) full_screen=$((1 - full_screen)) ;;
     r | R) toggle_recording_state ;;
   esac
-}
-
-# Recordings start at the view the picture opened with, which Home brings
-# back; R elsewhere only says so.
-to_opening_view() {
-  random_point
-  xdo mousemove --window "$window" "$px" "$py" key Home
 }
 
 toggle_recording_state() {
@@ -425,7 +415,6 @@ choose_menu_path() {
     event_name="$event_name (no new recording while one is saved)"
     return
   fi
-  if [ "$path" = "5 4" ] && [ "$recording" = 0 ] && [ "$panel_up" = 0 ]; then to_opening_view; fi
   read -ra entries <<<"$path"
   # Drawn whatever the path, so that the random sequence stays the same.
   rand 4; pick=$REPLY
