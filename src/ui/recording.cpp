@@ -328,7 +328,9 @@ static bool stop_recording(int now_ms, char* line, std::size_t size) {
   s->pipeline = r->pipeline;
   s->path = r->path;
   s->path.shown_at = r->shrink_factor;
-  s->path.window_height = r->timeline.last.shading.window_height;
+  // A view's path replays over the whole level, as high as the picture.
+  s->path.window_height = s->sink->cropped ? s->sink->crop.picture_height
+                                           : r->timeline.last.shading.window_height;
   s->frames = r->timeline.emitted;
   Saver* saver = s.get();
   s->thread = std::thread(save, saver);

@@ -244,6 +244,11 @@ TEST_F(Zoom, RecordingsHoldTheViewTheyStartedWith) {
     advance_clock(250);
   }
   ASSERT_EQ(recordings_saving(), 0);
+  // At full size the path is the light's full-size pixels, and needs no scale.
+  std::string path;
+  for (const Shading& s : lit)
+    path += std::to_string(s.light_x) + "," + std::to_string(s.light_y) + "\n";
+  EXPECT_EQ(read_string("capture100.path"), path);
 
   DecodedAnimation decoded;
   ASSERT_TRUE(decode_webp_animation("capture100.webp", &decoded));
@@ -263,6 +268,30 @@ TEST_F(Zoom, RecordingsHoldTheViewTheyStartedWith) {
                     relief.row(box.y0 + y / 2) + 3 * (box.x0 + x / 2), 3);
     EXPECT_EQ(decoded.frames[f].rgb, want);
   }
+}
+
+// Zoomed to a shrink, the path says the scale, and a window as high as the
+// level, so that embossa-render replays the light over the whole picture.
+TEST_F(Zoom, AViewsPathReplaysOverTheWholeLevel) {
+  command_zoom(1, 0, 0);  // 1:3, larger than the 24 x 16 window
+  settle();
+  ASSERT_EQ(viewer.picture.shrink_factor, 3);
+  viewer.record_fps = 10;
+  command_toggle_recording();
+  viewer.light_x = 5;
+  viewer.light_y = 6;
+  record_frame(frame_inputs(viewer));
+  advance_clock(100);
+  command_toggle_recording();
+  for (int i = 0; i < 2000 && recordings_saving() > 0; ++i) {
+    usleep(5000);
+    advance_clock(250);
+  }
+  ASSERT_EQ(recordings_saving(), 0);
+  const int x = 3 * (viewer.view_x + 5), y = 3 * (viewer.view_y + 6);
+  EXPECT_EQ(read_string("capture100.path"),
+            "# shown at 1/3, window height " + std::to_string(picture_height(viewer)) + "\n" +
+                std::to_string(x) + "," + std::to_string(y) + "\n");
 }
 
 }  // namespace
