@@ -10,18 +10,25 @@
 #include "base/module.h"
 #include "desktop/desktop_module.h"
 
-// Loaded once; a module that can't be loaded is reported on the console
-// once, and every function then fails.
-static const DesktopFunctions* desktop_module() {
-  static bool tried = false;
-  static const DesktopFunctions* table = nullptr;
-  if (tried) return table;
+static bool tried = false;
+static const DesktopFunctions* table = nullptr;
+static Failure load_failure;  // why the module couldn't be loaded
+
+void load_desktop_module() {
+  if (tried) return;
   tried = true;
-  Failure why;
   table = static_cast<const DesktopFunctions*>(
-      load_module(EMBOSSA_DESKTOP_MODULE, kDesktopModuleEntry, &why));
-  if (!table) fail(&why, "the desktop mode goes on without its dialogs");
-  print_failure(stderr, "embossa", nullptr, why);
+      load_module(EMBOSSA_DESKTOP_MODULE, kDesktopModuleEntry, &load_failure));
+  if (!table) fail(&load_failure, "the desktop mode goes on without its dialogs");
+}
+
+// Loaded once; a module that can't be loaded is reported on the console
+// when it is first needed, once, and every function then fails.
+static const DesktopFunctions* desktop_module() {
+  load_desktop_module();
+  static bool reported = false;
+  if (!reported) print_failure(stderr, "embossa", nullptr, load_failure);
+  reported = true;
   return table;
 }
 

@@ -9,6 +9,11 @@
 
 #include <cstddef>
 
+// Loads the desktop module unless it is loaded, saying nothing yet: for a
+// thread that loads it ahead, while the viewer starts, before any other
+// function here is called.
+void load_desktop_module();
+
 // Asks for a picture in a file chooser (the desktop's own through its portal
 // where one runs, GTK's otherwise), filtered to JPEG, PNG and BMP pictures.
 // Returns 1 with the chosen path in path (size bytes, cut to fit), 0 when

@@ -39,18 +39,22 @@ static int known_screen(int* width, int* height) {
   return 0;
 }
 
-// Reads and prepares the picture, and reads the window's icon. Where a
-// display answers, this runs on a thread of its own while the toolkit
+// Reads and prepares the picture, reads the window's icon and, in desktop
+// mode, loads the desktop module, which the captures' folder needs (GTK's
+// libraries take 20 ms or more to load). Where a display answers, this runs on a thread of its own while the toolkit
 // starts (connecting to the display and loading the GL driver, the longest
 // part of opening), with the screen's size asked beforehand through a
 // connection of its own. Without one it all runs in order, as it always
 // has: a picture that can't be used is reported, and the toolkit's own
 // failure comes only for a picture that can.
-static bool build_viewer_picture(const char* path, PictureOptions options,
-                                 std::vector<unsigned long>* icon, Failure* why) {
+static bool build_viewer_picture(const char* path, const ViewerOptions& viewer_options,
+                                 PictureOptions options, std::vector<unsigned long>* icon,
+                                 Failure* why) {
   const auto build = [&] {
+    const bool built = build_picture(path, options, &viewer.picture, &viewer.relief, why);
     *icon = program_icon_property();
-    return build_picture(path, options, &viewer.picture, &viewer.relief, why);
+    if (viewer_options.desktop) load_desktop_module();
+    return built;
   };
   if (peek_screen(&known_width, &known_height) != 0) return build();
   if (options.ask_screen) options.ask_screen = known_screen;
@@ -105,7 +109,7 @@ int viewer_main(int argc, char** argv) {
   picture_options.keep_orientation = options.keep_orientation;
   std::vector<unsigned long> icon;
   Failure why;
-  const bool built = build_viewer_picture(path, picture_options, &icon, &why);
+  const bool built = build_viewer_picture(path, options, picture_options, &icon, &why);
   Failure refusal;
   if (report_picture("embossa", path, built, why, stdout, &viewer.picture,
                      &viewer.palette_cursor, &refusal) != 0) {
