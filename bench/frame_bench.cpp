@@ -209,7 +209,7 @@ int measure(const Options& o, const Size& size) {
   char title[64];
   std::snprintf(title, sizeof title, "frame bench %d x %d", size.width, size.height);
   request_display_path(o.path);
-  create_viewer_window(title);
+  create_viewer_window(title, {});
   if (wait_for_window(size) != 0) {
     std::fprintf(stderr, "embossa-frame-bench: the window never became %d x %d\n", size.width,
                  size.height);

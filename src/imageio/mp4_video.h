@@ -1,5 +1,6 @@
-// H.264 video in an MP4 file, through FFmpeg's libraries, one frame at a
-// time as it is rendered: open, add each frame, then finish (the file takes
+// H.264 video in an MP4 file, through FFmpeg's libraries in the MP4 module
+// (mp4_module.h), loaded when the first video opens, one frame at a time as
+// it is rendered: open, add each frame, then finish (the file takes
 // its name) or abort (nothing is left). The frames go to a file beside the
 // name's folder as they are encoded, so memory holds none of them; the file
 // gets its name only at the end, so a recording can take the next free
@@ -28,7 +29,7 @@ int crf_for_quality(int quality);
 // even sides, so an odd side is padded with a black row or column, never
 // cropped or scaled). Its bytes go into a new file in the folder of near (a
 // path), which finish renames. Returns true with *video set, or false with
-// the reason.
+// the reason: among them that the MP4 module can't be loaded.
 bool open_mp4_video(const char* near, int width, int height, const Mp4Settings& settings,
                     Mp4Video** video, Failure* why);
 

@@ -94,21 +94,32 @@ static bool take_relief(const Picture& source, Picture* relief, Failure* why) {
   return true;
 }
 
-int start_picture(const char* program, const char* path, const PictureOptions& options,
-                  std::FILE* status, PreparedPicture* picture, Picture* relief,
-                  int* palette_cursor, Failure* refusal) {
-  Failure why;
-  const bool prepared =
-      prepare_picture(path, options, picture, &why) && take_relief(picture->source, relief, &why);
+bool build_picture(const char* path, const PictureOptions& options, PreparedPicture* picture,
+                   Picture* relief, Failure* why) {
+  return prepare_picture(path, options, picture, why) &&
+         take_relief(picture->source, relief, why);
+}
+
+int report_picture(const char* program, const char* path, bool built, const Failure& why,
+                   std::FILE* status, PreparedPicture* picture, int* palette_cursor,
+                   Failure* refusal) {
   // A warning the JPEG library decoded around is printed as it always was.
   print_failure(stderr, program, path, why);
-  if (!prepared) {
+  if (!built) {
     if (refusal) *refusal = why;
     return -1;
   }
   say_shown_at(status, path, *picture);
   load_palette_reporting(program, -1, palette_cursor, &picture->palette);
   return 0;
+}
+
+int start_picture(const char* program, const char* path, const PictureOptions& options,
+                  std::FILE* status, PreparedPicture* picture, Picture* relief,
+                  int* palette_cursor, Failure* refusal) {
+  Failure why;
+  const bool built = build_picture(path, options, picture, relief, &why);
+  return report_picture(program, path, built, why, status, picture, palette_cursor, refusal);
 }
 
 // The signal may arrive in the middle of a frame that reads the buffers, so

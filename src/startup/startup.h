@@ -44,6 +44,18 @@ int start_picture(const char* program, const char* path, const PictureOptions& o
                   std::FILE* status, PreparedPicture* picture, Picture* relief,
                   int* palette_cursor, Failure* refusal = nullptr);
 
+// start_picture in two steps, so that the first can run on a thread of its
+// own beside the window's toolkit starting: build_picture reads and
+// prepares the picture and takes the relief, printing nothing, and returns
+// true, or false with the reasons (why may hold a warning on success too);
+// report_picture then says on the console what start_picture says, loads
+// the palette, and returns what start_picture returns.
+bool build_picture(const char* path, const PictureOptions& options, PreparedPicture* picture,
+                   Picture* relief, Failure* why);
+int report_picture(const char* program, const char* path, bool built, const Failure& why,
+                   std::FILE* status, PreparedPicture* picture, int* palette_cursor,
+                   Failure* refusal = nullptr);
+
 // "PATH: W x H shown at 1/F, w x h" with its newline, for a picture shrunk
 // to fit; empty for one shown at full size.
 void describe_shown_at(const char* path, const PreparedPicture& picture, char* out,

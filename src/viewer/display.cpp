@@ -26,6 +26,7 @@ struct DisplayState {
   int path = kDisplayPathDrawPixels;  // chosen by start_display
   PictureTextures textures;
   int picture_serial = 0;             // the picture the textures hold
+  int relief_waits = 0;               // 1: the relief's textures are still to be made
   int view_x = 0, view_y = 0, view_magnify = 1;  // the view the window shows
 };
 
@@ -46,18 +47,32 @@ void display_lost() { copy_path_lost(); }
 
 void display_uncovered() { copy_path_uncovered(); }
 
-static int choose_path() {
+static int choose_path(const Picture* relief) {
   if (display.requested == kDisplayPathDrawPixels ||
-      !make_textures(viewer.picture.source, viewer.relief, &display.textures))
+      !make_textures(viewer.picture.source, relief, &display.textures))
     return kDisplayPathDrawPixels;
   if (display.requested != kDisplayPathSwap && start_copy_path()) return kDisplayPathCopySubBuffer;
   return kDisplayPathSwap;
 }
 
-void start_display() {
-  display.path = choose_path();
+static void start_path(const Picture* relief) {
+  display.path = choose_path(relief);
+  display.relief_waits = display.path != kDisplayPathDrawPixels && !relief;
   display.picture_serial = viewer.picture_serial;
   forget_relief_updates();
+}
+
+// The opening frame shows the picture, never the relief (it is black until
+// the first drag): uploading the relief waits until that frame is on
+// screen.
+void start_display() { start_path(nullptr); }
+
+void complete_display() {
+  if (!display.relief_waits) return;
+  display.relief_waits = 0;
+  if (add_relief_textures(viewer.relief, &display.textures)) return;
+  display.path = kDisplayPathDrawPixels;
+  display_lost();
 }
 
 void advance_frame(ReliefChanges* changes) {
@@ -74,7 +89,7 @@ void advance_frame(ReliefChanges* changes) {
 static void follow_zoom() {
   if (display.picture_serial != viewer.picture_serial) {
     delete_textures(&display.textures);
-    start_display();
+    start_path(&viewer.relief);
     display_lost();
   }
   if (display.view_x != viewer.view_x || display.view_y != viewer.view_y ||
@@ -98,6 +113,7 @@ static ReliefChanges in_window(const ReliefChanges& changes) {
 void present_frame(const ReliefChanges& changes) {
   follow_zoom();
   const int shows_relief = viewer.dragging || viewer.persist_image;
+  if (shows_relief) complete_display();
   if (display.path == kDisplayPathDrawPixels) {
     present_pixels(shows_relief ? viewer.relief : viewer.picture.source);
     return;

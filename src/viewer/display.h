@@ -22,8 +22,10 @@ constexpr int kDisplayPathDrawPixels = 3;
 void request_display_path(int path);
 
 // Once the window and its GL context exist: chooses the path and fills the
-// textures with the pictures.
+// textures with the picture. The relief's follow in complete_display, once
+// the first frame is on screen, or with the first frame that shows it.
 void start_display();
+void complete_display();
 
 // A frame's first step: while the left button is held, the relief brought
 // up to date for the record's light and settings (changes lists where it

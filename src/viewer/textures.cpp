@@ -91,16 +91,29 @@ static bool make_tiles(const Picture& picture, int side, std::vector<Tile>* tile
   return false;
 }
 
-bool make_textures(const Picture& source, const Picture& relief, PictureTextures* textures) {
-  delete_textures(textures);
-  if (!textures_of_any_size()) return false;
+// The side of the tiles, or 0 when the driver has no textures to hold them.
+static int tile_side() {
+  if (!textures_of_any_size()) return 0;
   GLint largest = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-  const int side = largest < kTileMax ? largest : kTileMax;
+  return largest < kTileMax ? largest : kTileMax;
+}
+
+bool make_textures(const Picture& source, const Picture* relief, PictureTextures* textures) {
+  delete_textures(textures);
+  const int side = tile_side();
   if (side < 1) return false;
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  if (make_tiles(source, side, &textures->source) && make_tiles(relief, side, &textures->relief))
+  if (make_tiles(source, side, &textures->source) &&
+      (!relief || make_tiles(*relief, side, &textures->relief)))
     return true;
+  delete_textures(textures);
+  return false;
+}
+
+bool add_relief_textures(const Picture& relief, PictureTextures* textures) {
+  const int side = tile_side();
+  if (side >= 1 && make_tiles(relief, side, &textures->relief)) return true;
   delete_textures(textures);
   return false;
 }

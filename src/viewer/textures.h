@@ -23,9 +23,13 @@ struct PictureTextures {
   std::vector<Tile> relief;
 };
 
-// Fills textures with source and relief. Returns false when the driver has
-// no textures of any size or can't hold them all (none are kept then).
-bool make_textures(const Picture& source, const Picture& relief, PictureTextures* textures);
+// Fills textures with source and relief (null: the relief's are left for
+// add_relief_textures). Returns false when the driver has no textures of
+// any size or can't hold them all (none are kept then).
+bool make_textures(const Picture& source, const Picture* relief, PictureTextures* textures);
+// Adds the relief's textures to the source's. Returns false, keeping none,
+// when the driver can't hold them.
+bool add_relief_textures(const Picture& relief, PictureTextures* textures);
 void delete_textures(PictureTextures* textures);
 
 // Copies picture's pixels inside box (picture pixels) into the tiles.

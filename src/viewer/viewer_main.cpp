@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "desktop/desktop.h"
 #include "startup/startup.h"
@@ -16,6 +18,7 @@
 #include "ui/zoom.h"
 #include "viewer/viewer_options.h"
 #include "viewer/window.h"
+#include "viewer/window_icon.h"
 
 // The screen the window opens on; asked during start-up, once the picture's
 // size is known, so a picture larger than the screen can be shrunk to fit.
@@ -24,6 +27,42 @@ static int ask_screen(int* width, int* height) {
   *width = tk_screen_width();
   *height = tk_screen_height();
   return *width > 0 && *height > 0 ? 0 : -1;
+}
+
+// The screen's size, when start-up tells it before the toolkit starts.
+static int known_width = 0;
+static int known_height = 0;
+
+static int known_screen(int* width, int* height) {
+  *width = known_width;
+  *height = known_height;
+  return 0;
+}
+
+// Reads and prepares the picture, reads the window's icon and, in desktop
+// mode, loads the desktop module, which the captures' folder needs (GTK's
+// libraries take 20 ms or more to load). Where a display answers, this runs on a thread of its own while the toolkit
+// starts (connecting to the display and loading the GL driver, the longest
+// part of opening), with the screen's size asked beforehand through a
+// connection of its own. Without one it all runs in order, as it always
+// has: a picture that can't be used is reported, and the toolkit's own
+// failure comes only for a picture that can.
+static bool build_viewer_picture(const char* path, const ViewerOptions& viewer_options,
+                                 PictureOptions options, std::vector<unsigned long>* icon,
+                                 Failure* why) {
+  const auto build = [&] {
+    const bool built = build_picture(path, options, &viewer.picture, &viewer.relief, why);
+    *icon = program_icon_property();
+    if (viewer_options.desktop) load_desktop_module();
+    return built;
+  };
+  if (peek_screen(&known_width, &known_height) != 0) return build();
+  if (options.ask_screen) options.ask_screen = known_screen;
+  bool built = false;
+  std::thread builder([&] { built = build(); });
+  init_toolkit();
+  builder.join();
+  return built;
 }
 
 // Fills path from the picture argument; without one, from the file chooser
@@ -68,9 +107,12 @@ int viewer_main(int argc, char** argv) {
   if (!find_picture_path(options, path)) return -1;
   picture_options.ask_screen = options.full_size ? nullptr : ask_screen;
   picture_options.keep_orientation = options.keep_orientation;
+  std::vector<unsigned long> icon;
+  Failure why;
+  const bool built = build_viewer_picture(path, options, picture_options, &icon, &why);
   Failure refusal;
-  if (start_picture("embossa", path, picture_options, stdout, &viewer.picture, &viewer.relief,
-                    &viewer.palette_cursor, &refusal) != 0) {
+  if (report_picture("embossa", path, built, why, stdout, &viewer.picture,
+                     &viewer.palette_cursor, &refusal) != 0) {
     if (options.desktop) show_refusal(path, refusal);
     return -1;
   }
@@ -79,5 +121,5 @@ int viewer_main(int argc, char** argv) {
       choose_capture_folder(path, viewer.output_dir.data(), viewer.output_dir.size()) != 0)
     viewer.output_dir[0] = '\0';
   start_zoom(path, picture_options);
-  open_viewer_window(path);
+  open_viewer_window(path, icon);
 }

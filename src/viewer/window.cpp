@@ -31,17 +31,26 @@ void init_toolkit() {
   glutInit(&toolkit_argc, toolkit_argv);
 }
 
+int peek_screen(int* width, int* height) {
+  Display* x_display = XOpenDisplay(nullptr);
+  if (!x_display) return -1;
+  *width = DisplayWidth(x_display, DefaultScreen(x_display));
+  *height = DisplayHeight(x_display, DefaultScreen(x_display));
+  XCloseDisplay(x_display);
+  return 0;
+}
+
 // The window opens at the picture's size, so that its first frame is the
 // picture's. The menus, which take a tenth of a second to build under a
 // software GL, are built once that frame is on screen.
-void create_viewer_window(const char* path) {
+void create_viewer_window(const char* path, const std::vector<unsigned long>& icon) {
   init_toolkit();
   glutInitWindowSize(picture_width(viewer), picture_height(viewer));
   char title[kPathMax + 1 + 16];
   std::snprintf(title, sizeof title, "%s - Embossa", path);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
   glutCreateWindow(title);
-  identify_window(title);
+  identify_window(title, icon);
   glutDisplayFunc(on_display);
   glutReshapeFunc(on_reshape);
   glutMouseFunc(on_mouse);
@@ -53,8 +62,8 @@ void create_viewer_window(const char* path) {
   init_view();
 }
 
-[[noreturn]] void open_viewer_window(const char* path) {
-  create_viewer_window(path);
+[[noreturn]] void open_viewer_window(const char* path, const std::vector<unsigned long>& icon) {
+  create_viewer_window(path, icon);
   glutMainLoop();
   std::exit(0);
 }
@@ -89,15 +98,16 @@ void on_reshape(int width, int height) {
   display_lost();
 }
 
-// Once the first frame is on screen, the menus are built (no menu can be
-// open yet) and the full-size picture is prepared beside the window, for
-// the first zoom to 1:1.
+// Once the first frame is on screen, the relief's textures are made and the
+// menus built (no menu can be open yet), and the full-size picture is
+// prepared beside the window, for the first zoom to 1:1.
 void on_display() {
   draw_frame();
   if (!tk_menu_in_use()) build_stale_menus();
   static int first_frame_drawn = 0;
   if (first_frame_drawn) return;
   first_frame_drawn = 1;
+  complete_display();
   build_menus();
   prepare_full_size_soon();
 }

@@ -16,7 +16,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "viewer/window_icon.h"
 
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or values
 // past U+10FFFF), as _NET_WM_NAME must be.
@@ -61,8 +60,7 @@ static void set_utf8_names(Display* display, Window window, const char* title) {
 }
 
 // Format 32 properties are passed to Xlib as longs, whatever their size.
-static void set_icon(Display* display, Window window) {
-  const std::vector<unsigned long> icon = program_icon_property();
+static void set_icon(Display* display, Window window, const std::vector<unsigned long>& icon) {
   if (icon.empty()) return;
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
@@ -76,13 +74,13 @@ static bool window_manager_redirects(Display* display) {
          (root.all_event_masks & SubstructureRedirectMask);
 }
 
-void identify_window(const char* title) {
+void identify_window(const char* title, const std::vector<unsigned long>& icon) {
   Display* display = glXGetCurrentDisplay();
   const Window window = glXGetCurrentDrawable();
   if (!display || !window) return;
   set_class(display, window);
   set_utf8_names(display, window, title);
-  set_icon(display, window);
+  set_icon(display, window, icon);
   if (window_manager_redirects(display)) {
     XWithdrawWindow(display, window, DefaultScreen(display));
     XMapWindow(display, window);

@@ -47,7 +47,7 @@ class ViewerWindowTest : public ::testing::Test {
   bool start_path(int path) {
     if (!shared_window) {
       EXPECT_TRUE(prepare_in_source_dir());
-      create_viewer_window("display paths");
+      create_viewer_window("display paths", {});
       std::string why;
       shared_window = wait_for_window(kTitle, nullptr, &why);
       EXPECT_NE(shared_window, 0UL) << why;

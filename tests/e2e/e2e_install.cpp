@@ -19,6 +19,8 @@ std::vector<std::string> installed_files() {
       "share/man/man1/embossa.1.gz",
       "share/metainfo/io.github.embossa.Embossa.metainfo.xml",
   };
+  for (const char* module : {EMBOSSA_MP4_MODULE, EMBOSSA_DESKTOP_MODULE})
+    files.push_back(std::string(EMBOSSA_MODULE_DIR) + "/" + module);
   for (const char* name : {"blues", "darkblue", "fire", "grass", "menthol", "rose", "slate",
                            "sunshine", "thermic"})
     files.push_back(std::string("share/embossa/palette/") + name + ".pal");

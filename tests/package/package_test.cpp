@@ -123,13 +123,14 @@ TEST_F(Package, DescribesItselfWithComputedDependencies) {
   EXPECT_NE(info.find("Description: Lights a photograph as a relief with the mouse\n"),
             std::string::npos) << info;
 
-  // Worked out by dpkg-shlibdeps from the libraries the programs link: the
-  // C library, libjpeg, the GLUT and OpenGL runtimes and GTK, never a -dev
-  // package, each one present on this machine.
+  // Worked out by dpkg-shlibdeps from the libraries the programs and their
+  // modules link: the C library, libjpeg, the GLUT and OpenGL runtimes, and
+  // the modules' GTK and FFmpeg, never a -dev package, each one present on
+  // this machine.
   std::string depends;
   ASSERT_TRUE(output_of({"dpkg-deb", "--field", deb, "Depends"}, dir_, &depends));
   const std::vector<std::string> dependencies = split(depends, ',');
-  for (const char* needed : {"libc6 ", "libjpeg62-turbo ", "libglut", "libgtk-3-0 "})
+  for (const char* needed : {"libc6 ", "libjpeg62-turbo ", "libglut", "libgtk-3-0 ", "libavcodec"})
     EXPECT_NE(depends.find(needed), std::string::npos) << needed << " missing: " << depends;
   for (const std::string& dependency : dependencies) {
     SCOPED_TRACE(dependency);
@@ -272,7 +273,8 @@ TEST_F(Package, DesktopEntryAndMetainfoValidate) {
 
 // dpkg installs it into a root of its own (the machine's libraries, which
 // satisfy the dependencies as checked above, serve the programs there),
-// the programs run from it with their palettes, and dpkg removes it cleanly.
+// the programs run from it with their palettes and modules, and dpkg
+// removes it cleanly.
 TEST_F(Package, InstalledWithDpkgRunsFromAScratchRoot) {
   const std::string& deb = deb_;
   std::string out;
@@ -301,6 +303,11 @@ TEST_F(Package, InstalledWithDpkgRunsFromAScratchRoot) {
   EXPECT_TRUE(relief == expected) << "the relief differs from the build tree's";
   ASSERT_TRUE(output_of({root + "/usr/bin/embossa", "--version"}, path("work"), &out));
   EXPECT_EQ(out, std::string("embossa ") + EMBOSSA_VERSION + "\n");
+  // A video through the MP4 module in the package's private folder.
+  ASSERT_TRUE(output_of({root + "/usr/bin/embossa-render", "--quiet", "--circle", "20,20,8",
+                         "--frames", "3", path("sample.jpg"), "light.mp4"},
+                        path("work"), &out));
+  EXPECT_GT(read_string(path("work/light.mp4")).size(), 1000u);
 
   std::vector<std::string> remove = dpkg;
   remove.insert(remove.end(), {"--purge", "embossa"});
