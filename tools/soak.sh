@@ -254,11 +254,15 @@ fi
 xdo windowmove --sync "$window" 0 0
 
 start_us=${EPOCHREALTIME/./}
-# Whether a recording is running or still being saved: its bytes go to a
-# temporary file beside its final name until it is saved.
+# Whether a recording is running or still being saved. An MP4's bytes go to
+# a temporary file beside its final name from its start; a WebP is held in
+# memory and written only at the end. Either way, its names are claimed when
+# it stops, as empty files, and its .path, written last, stays empty until
+# it is saved.
 saving() {
   local file
   for file in "$scratch"/capture*.tmp; do [ -e "$file" ] && return 0; done
+  for file in "$scratch"/capture[0-9]*.path; do [ -e "$file" ] && [ ! -s "$file" ] && return 0; done
   return 1
 }
 
@@ -488,15 +492,16 @@ random_key() {
 }
 
 # Captures and recordings are saved in the background: the oldest go now
-# and then, those still being written (*.tmp) never.
+# and then, those still being written (*.tmp, and the empty names a
+# recording being saved has claimed) never.
 tidy_scratch() {
   local size
   timeout 30 find "$scratch" -maxdepth 1 -type f -name 'capture[0-9]*' ! -name '*.tmp' \
-    ! -newermt '30 seconds ago' -delete
+    ! -empty ! -newermt '30 seconds ago' -delete
   size=$(timeout 30 du -sm "$scratch" | cut -f1)
   if [ "${size:-0}" -gt "$SCRATCH_CAP_MB" ]; then
     timeout 30 find "$scratch" -maxdepth 1 -type f -name 'capture[0-9]*' ! -name '*.tmp' \
-      ! -newermt '5 seconds ago' -delete
+      ! -empty ! -newermt '5 seconds ago' -delete
   fi
 }
 
