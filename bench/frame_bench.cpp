@@ -195,6 +195,9 @@ void stop_recording(const std::string& folder) {
   std::string listing = "ls -l " + folder + " | awk 'NR > 1 { print \"  \" $5 \" bytes  \" $9 }'";
   std::printf("  recorded at %d frames a second; saved %.1f s after the drag:\n", viewer.record_fps,
               seconds);
+  // A recording that failed says why in the overlay, and nowhere else.
+  if (std::strncmp(viewer.message_text.data(), "Recording saved", 15) != 0)
+    std::printf("  %s\n", viewer.message_text.data());
   std::fflush(stdout);
   if (std::system(listing.c_str()) != 0) std::printf("  (the files can't be listed)\n");
   if (std::system(("rm -rf " + folder).c_str()) != 0)
