@@ -41,6 +41,15 @@ bool copy_program(const std::string& from, const std::string& to) {
   }
 }
 
+::testing::AssertionResult wait_for_saved_recording(const std::string& path_file) {
+  const Clock::time_point deadline = deadline_after(60);
+  while (Clock::now() < deadline) {
+    if (!read_string(path_file).empty()) return ::testing::AssertionSuccess();
+    pause_ms(50);
+  }
+  return ::testing::AssertionFailure() << path_file << " never came";
+}
+
 ::testing::AssertionResult wait_for_file_size(const std::string& path, long size) {
   const Clock::time_point deadline = deadline_after(kWaitSeconds);
   for (;;) {

@@ -27,6 +27,10 @@ bool copy_program(const std::string& from, const std::string& to);
 ::testing::AssertionResult wait_for_file(const std::string& path, const std::string& bytes);
 // Polls until the file at path is size bytes long.
 ::testing::AssertionResult wait_for_file_size(const std::string& path, long size);
+// Polls, for up to a minute, until a recording's .path file holds something:
+// the viewer encodes a recording in the background and writes its .path
+// after the video.
+::testing::AssertionResult wait_for_saved_recording(const std::string& path_file);
 
 // The harness's own temporary directory, removed when the test program ends.
 std::string harness_dir();

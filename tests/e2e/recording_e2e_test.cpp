@@ -82,16 +82,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// Until the saved file is in place, the .path written after it.
-::testing::AssertionResult wait_for_saving(const std::string& path_file) {
-  const Clock::time_point deadline = deadline_after(60);
-  while (Clock::now() < deadline) {
-    if (!read_string(path_file).empty()) return ::testing::AssertionSuccess();
-    pause_ms(50);
-  }
-  return ::testing::AssertionFailure() << path_file << " never came";
-}
-
 }  // namespace
 
 class RecordedDrag : public Recording {
@@ -122,7 +112,7 @@ class RecordedDrag : public Recording {
     }
     ASSERT_TRUE(release_left(viewer_));
     ASSERT_TRUE(press_key(viewer_, "r"));
-    ASSERT_TRUE(wait_for_saving(this->path("capture100.path")));
+    ASSERT_TRUE(wait_for_saved_recording(this->path("capture100.path")));
     *path = lines_of(read_string(this->path("capture100.path")));
     // Three places held about 0.3 s each, at 30 frames a second.
     EXPECT_GE(path->size(), 20u);

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr int kOutputFormatEntry = 8;  // in the main menu
+
 // A photo and how the 1600 x 1200 screen shows it when it opens: shrunk by
 // shrink, to shown_width x shown_height.
 struct Photo {
@@ -148,22 +150,6 @@ TEST_P(Zoom, FullSizeAroundThePointerLitAndCapturedAsRenderDoes) {
   EXPECT_TRUE(wait_for_picture(viewer_.window, fitted));
 }
 
-namespace {
-
-constexpr int kOutputFormatEntry = 8;  // in the main menu
-
-// Until a recording's .path, written after its video, is in place.
-bool wait_for_recording(const std::string& path_file) {
-  const Clock::time_point deadline = deadline_after(60);
-  while (Clock::now() < deadline) {
-    if (!read_string(path_file).empty()) return true;
-    pause_ms(50);
-  }
-  return false;
-}
-
-}  // namespace
-
 // A recording at 1:1 holds the window's view, not the whole photo: its
 // frames are the window's size, and with the light held still the last is
 // the view of the full-size relief lit there, exactly, in lossless WebP.
@@ -186,7 +172,7 @@ TEST_P(Zoom, RecordingAtActualSizeHoldsTheWindowsView) {
   pause_ms(500);
   ASSERT_TRUE(release_left(viewer_));
   ASSERT_TRUE(press_key(viewer_, "r"));
-  ASSERT_TRUE(wait_for_recording(path("capture100.path")));
+  ASSERT_TRUE(wait_for_saved_recording(path("capture100.path")));
   const std::string light =
       std::to_string(view_x + 300) + "," + std::to_string(view_y + h - 200) + "\n";
   const std::string lines = read_string(path("capture100.path"));

@@ -56,6 +56,15 @@ class Zoom : public WindowFixture {
     }
   }
 
+  // Runs the toolkit's timers until every recording is saved; the saving
+  // threads run in real time.
+  static void wait_for_saving() {
+    for (int i = 0; i < 2000 && recordings_saving() > 0; ++i) {
+      usleep(5000);
+      advance_clock(250);
+    }
+  }
+
   // The full-size point at the centre of window pixel (x, y).
   static double full_x(int x) {
     return (viewer.view_x + (x + 0.5) / viewer.view_magnify) * viewer.picture.shrink_factor;
@@ -239,10 +248,7 @@ TEST_F(Zoom, RecordingsHoldTheViewTheyStartedWith) {
   EXPECT_EQ(viewer.view_x, view_x);
   EXPECT_EQ(viewer.view_y, view_y);
   command_toggle_recording();
-  for (int i = 0; i < 2000 && recordings_saving() > 0; ++i) {
-    usleep(5000);
-    advance_clock(250);
-  }
+  wait_for_saving();
   ASSERT_EQ(recordings_saving(), 0);
   // At full size the path is the light's full-size pixels, and needs no scale.
   std::string path;
@@ -283,10 +289,7 @@ TEST_F(Zoom, AViewsPathReplaysOverTheWholeLevel) {
   record_frame(frame_inputs(viewer));
   advance_clock(100);
   command_toggle_recording();
-  for (int i = 0; i < 2000 && recordings_saving() > 0; ++i) {
-    usleep(5000);
-    advance_clock(250);
-  }
+  wait_for_saving();
   ASSERT_EQ(recordings_saving(), 0);
   const int x = 3 * (viewer.view_x + 5), y = 3 * (viewer.view_y + 6);
   EXPECT_EQ(read_string("capture100.path"),
