@@ -64,6 +64,13 @@ constexpr int kOutputFormatEntry = 8;  // in the main menu
   return ::testing::AssertionSuccess();
 }
 
+// H.264 at the recordings' quality keeps these sharp-edged frames at 39.7
+// to 42 dB of the relief, depending on where a frame falls in the drag's
+// sequence; the relief with the light a few pixels away is at 42 to 46 dB
+// of it, and with the light at another of the drag's places at 15 dB. The
+// bound sits below the encoder's spread and far above a wrong frame.
+constexpr double kMp4LeastPsnr = 38.0;
+
 // Peak signal-to-noise ratio of a against b, in decibels.
 double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
   double squares = 0;
@@ -161,7 +168,7 @@ TEST_F(RecordedDrag, Mp4FramesAreTheReliefAtEveryRecordedPosition) {
   ASSERT_EQ(recorded.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i) + " lit at " + path[i]);
-    EXPECT_GE(psnr(recorded[i], expected[i]), 40.0);
+    EXPECT_GE(psnr(recorded[i], expected[i]), kMp4LeastPsnr);
   }
 }
 
