@@ -205,12 +205,12 @@ static void start_polling() {
 // photo's, and are cut and magnified as the window shows them. The view
 // stays as it is while recording (ui/zoom).
 static bool sink_for_view(FrameSink* sink, int* width, int* height, Failure* why) {
-  const PixelBox box = visible_level_box(viewer);
   const int m = viewer.view_magnify;
-  const int columns = box.x1 - box.x0 + 1, rows = box.y1 - box.y0 + 1;
   *width = picture_width(viewer);
   *height = picture_height(viewer);
   if (viewer.picture.shrink_factor == viewer.opening_shrink && m == 1) return true;
+  const PixelBox box = visible_level_box(viewer);
+  const int columns = box.x1 - box.x0 + 1, rows = box.y1 - box.y0 + 1;
   *width = std::min(columns * m, viewer.window_width);
   *height = std::min(rows * m, viewer.window_height);
   sink->cropped = 1;
