@@ -3,6 +3,8 @@
 
 #include "render/kernels/render_kernels.h"
 
+#include <memory>
+
 // Set by the build where it compiles the vector kernels with their flags;
 // elsewhere their files hold no code and their rows say so.
 #if defined(EMBOSSA_X86_KERNELS)
@@ -17,3 +19,9 @@ const RenderKernel kRenderKernels[kRenderKernelCount] = {
     {"avx2", kRenderKernelAvx2, {"avx2"}, 32, EMBOSSA_X86_CODE(render_rows_avx2)},
     {"portable", kRenderKernelPortable, {}, 1, 1, render_rows_portable},
 };
+
+LookupTables& thread_lookup_tables() {
+  thread_local std::unique_ptr<LookupTables> tables;
+  if (!tables) tables = std::make_unique<LookupTables>();
+  return *tables;
+}

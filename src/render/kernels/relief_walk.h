@@ -46,6 +46,12 @@ struct Kit {
   Vec damping, index_max, low_bytes, row_column_weights;
   Vec lit_x0, lit_x_span, lit_y0, lit_y_span;
   int paired;  // the frame's palette is paired: the light table is read as keys
+  // The light table in the form the lookups read, filled for each light-map
+  // frame in the rows that the box's pixels can read: for a paired palette
+  // each entry / 2 as a byte, a quarter of the table's memory, else each
+  // entry in 16 bits, half of it. So a frame's lookups stay in the
+  // processor's cache. The thread's own; none in damping mode.
+  LookupTables* lookup;
 };
 
 inline Kit make_kit(const ReliefFrame& f) {
@@ -74,44 +80,36 @@ inline Kit make_kit(const ReliefFrame& f) {
   k.lit_y0 = set1_16(f.lit_y0);
   k.lit_y_span = set1_16(f.lit_y1 - f.lit_y0);
   k.paired = f.paired;
+  k.lookup = nullptr;
   return k;
 }
 
-// The light table in the form the lookups read, filled for each light-map
-// frame in the rows that the box's pixels can read: for a paired palette
-// each entry / 2 as a byte, a quarter of the table's memory, else each entry
-// in 16 bits, half of it. So a frame's lookups stay in the processor's
-// cache. A block longer than the table, for the 32-bit loads that read the
-// last entries.
-// Each thread that renders has its own.
-alignas(64) thread_local std::uint8_t key_table[kLightTableSide * kLightTableSide + kBlock];
-alignas(64) thread_local std::uint16_t entry_table[kLightTableSide * kLightTableSide + kBlock];
-
 // Entries outside 0..511, which the table builder never makes, are read
 // modulo 512, so that no lookup leaves the palette.
-inline void copy_table_row(const ReliefFrame& f, int y) {
+inline void copy_table_row(const ReliefFrame& f, LookupTables& lookup, int y) {
   const std::int32_t* from = f.light_table + y * kLightTableSide;
   const Vec index_max = set1_32(kLightIndexMax);
   constexpr int kWords = kBlock / 4;  // 32-bit lanes in a register
   const auto entries = [&](int x) { return and_bits(load(from + x), index_max); };
   if (f.paired) {
-    std::uint8_t* to = key_table + y * kLightTableSide;
+    std::uint8_t* to = lookup.keys + y * kLightTableSide;
     for (int x = 0; x < kLightTableSide; x += 4 * kWords)
       store(to + x, narrow32_to_bytes(srli16<1>(entries(x)), srli16<1>(entries(x + kWords)),
                                       srli16<1>(entries(x + 2 * kWords)),
                                       srli16<1>(entries(x + 3 * kWords))));
     return;
   }
-  std::uint16_t* to = entry_table + y * kLightTableSide;
+  std::uint16_t* to = lookup.entries + y * kLightTableSide;
   for (int x = 0; x < kLightTableSide; x += 2 * kWords)
     store(to + x, narrow32(entries(x), entries(x + kWords)));
 }
 
-inline void fill_light_table(const ReliefFrame& f) {
+inline void fill_light_table(const ReliefFrame& f, LookupTables& lookup) {
+  static_assert(kBlock <= kLookupPadding, "the loads of the last entries stay in the tables");
   int low, high;
   readable_rows(f, &low, &high);
-  for (int y = low; y <= high; ++y) copy_table_row(f, y);
-  if (high < kLightIndexMax) copy_table_row(f, kLightIndexMax);
+  for (int y = low; y <= high; ++y) copy_table_row(f, lookup, y);
+  if (high < kLightIndexMax) copy_table_row(f, lookup, kLightIndexMax);
 }
 
 // Where a block goes: its first pixel's height, source and output bytes.
@@ -227,8 +225,8 @@ inline LightIndices light_indices(const Kit& k, Vec sx, Vec sy, Vec lane_columns
 inline Vec table_entries(const Kit& k, Vec index, LaneMask lit) {
   if (!lit) return k.dark_entry;
   // Twice the key is an entry of the same colour.
-  if (k.paired) return slli16<1>(gather8(key_table, index));
-  return gather16(entry_table, index);
+  if (k.paired) return slli16<1>(gather8(k.lookup->keys, index));
+  return gather16(k.lookup->entries, index);
 }
 
 // The entries of half a block's pixels as 16-bit lanes: the unpacks pair
@@ -318,8 +316,11 @@ inline void damping_row(const Kit& k, const ReliefFrame& f, int row) {
 struct Kernel {
   template <bool kLight, int kGlass, bool kBlend>
   static void rows(const ReliefFrame& f) {
-    const Kit k = make_kit(f);
-    if (kLight) fill_light_table(f);
+    Kit k = make_kit(f);
+    if (kLight) {
+      k.lookup = &thread_lookup_tables();
+      fill_light_table(f, *k.lookup);
+    }
     for (int row = f.first_row; row <= f.last_row; ++row) {
       if (kLight)
         light_row<kGlass, kBlend>(k, f, row);

@@ -49,6 +49,21 @@ struct ReliefFrame {
   alignas(64) std::uint8_t pair_planes[3][kPaletteEntries / 2];
 };
 
+// The light table in the form the vector kernels' lookups read
+// (relief_walk.h), padded past its end for the widest kernel's loads of its
+// last entries.
+constexpr int kLookupPadding = 64;
+struct LookupTables {
+  alignas(64) std::uint8_t keys[kLightTableSide * kLightTableSide + kLookupPadding];
+  alignas(64) std::uint16_t entries[kLightTableSide * kLightTableSide + kLookupPadding];
+};
+
+// The calling thread's own lookup tables, made the first time it asks. As
+// thread-local arrays they would be zeroed for every thread the process
+// starts, the GL driver's among them, which costs a window a few
+// milliseconds a thread while it opens.
+LookupTables& thread_lookup_tables();
+
 // Exact integer division by 100 for 0..25500, the range of a blended channel
 // times 100: (x * 10486) >> 20. Checked for every value by the tests.
 constexpr int kDivideBy100Multiplier = 10486;
