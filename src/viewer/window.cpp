@@ -16,6 +16,7 @@
 #include "ui/viewer_state.h"
 #include "ui/zoom.h"
 #include "viewer/display.h"
+#include "viewer/first_picture.h"
 #include "viewer/overlay.h"
 #include "viewer/toolkit_glut.h"
 #include "viewer/window_identity.h"
@@ -41,8 +42,9 @@ int peek_screen(int* width, int* height) {
 }
 
 // The window opens at the picture's size, so that its first frame is the
-// picture's. The menus, which take a tenth of a second to build under a
-// software GL, are built once that frame is on screen.
+// picture's, which is put there at once, ahead of GL's. The menus, which
+// take a tenth of a second to build under a software GL, are built once
+// GL's first frame is on screen.
 void create_viewer_window(const char* path, const std::vector<unsigned long>& icon) {
   init_toolkit();
   glutInitWindowSize(picture_width(viewer), picture_height(viewer));
@@ -51,6 +53,7 @@ void create_viewer_window(const char* path, const std::vector<unsigned long>& ic
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
   glutCreateWindow(title);
   identify_window(title, icon);
+  put_first_picture(viewer.picture.source);
   glutDisplayFunc(on_display);
   glutReshapeFunc(on_reshape);
   glutMouseFunc(on_mouse);
@@ -85,6 +88,11 @@ void init_view() {
   glutReshapeWindow(picture_width(viewer), picture_height(viewer));
 }
 
+static int first_frame_drawn = 0;
+
+// Both buffers are made black. Before the first frame the window is the
+// picture's size, which that frame covers: a black frame then would only
+// hide the picture already put there and hold GL's frame back by a swap.
 void on_reshape(int width, int height) {
   if (height == 0) height = 1;
   viewer.window_width = width;
@@ -93,8 +101,10 @@ void on_reshape(int width, int height) {
   glViewport(0, 0, width, height);
   set_overlay_projection(width, height);
   glClear(GL_COLOR_BUFFER_BIT);
-  glutSwapBuffers();
-  glClear(GL_COLOR_BUFFER_BIT);
+  if (first_frame_drawn) {
+    glutSwapBuffers();
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   display_lost();
 }
 
@@ -104,7 +114,6 @@ void on_reshape(int width, int height) {
 void on_display() {
   draw_frame();
   if (!tk_menu_in_use()) build_stale_menus();
-  static int first_frame_drawn = 0;
   if (first_frame_drawn) return;
   first_frame_drawn = 1;
   complete_display();

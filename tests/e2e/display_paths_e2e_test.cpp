@@ -15,7 +15,9 @@
 #include "ui/toolkit.h"
 #include "ui/viewer_state.h"
 #include "ui/messages.h"
+#include "base/picture.h"
 #include "viewer/display.h"
+#include "viewer/first_picture.h"
 #include "viewer/panel_view.h"
 #include "viewer/pixel_boxes.h"
 #include "viewer/window.h"
@@ -456,3 +458,30 @@ INSTANTIATE_TEST_SUITE_P(Paths, DisplayPath,
                          path_name);
 
 }  // namespace
+
+// The opening picture put with Xlib ahead of GL's first frame is exactly
+// that frame's pixels: put over the lit relief, the window shows the source
+// as GL draws it. A picture of another size than the window is not put,
+// which leaves the window as it was.
+TEST_F(ViewerWindowTest, FirstPictureIsTheFirstFramesPixels) {
+  ASSERT_TRUE(start_path(kDisplayPathSwap) || start_path(kDisplayPathDrawPixels));
+  viewer.dragging = 1;
+  light_at(300, 200);
+  frame();
+  viewer.dragging = 0;
+  viewer.persist_image = 1;
+  frame();
+  ASSERT_TRUE(shows_expected());
+
+  Picture narrower;
+  Failure why;
+  ASSERT_TRUE(allocate_picture(kWidth - 1, kHeight, 3, &narrower, &why, true));
+  EXPECT_FALSE(put_first_picture(narrower));
+  wait_for_frame();
+  EXPECT_TRUE(shows_expected()) << "the relief should still show";
+
+  EXPECT_TRUE(put_first_picture(viewer.picture.source));
+  wait_for_frame();
+  viewer.persist_image = 0;
+  EXPECT_TRUE(shows_expected());
+}
