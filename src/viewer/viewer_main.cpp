@@ -4,6 +4,7 @@
 // told something before the window opens.
 #include "viewer/viewer_main.h"
 
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -50,9 +51,15 @@ static int known_screen(int* width, int* height) {
 static bool build_viewer_picture(const char* path, const ViewerOptions& viewer_options,
                                  PictureOptions options, std::vector<unsigned long>* icon,
                                  Failure* why) {
+  // Whichever of the two is free first reads the icon: the thread after a
+  // small picture, the toolkit's side while a large one is still decoded.
+  std::atomic<bool> icon_taken{false};
+  const auto read_icon = [&] {
+    if (!icon_taken.exchange(true)) *icon = program_icon_property();
+  };
   const auto build = [&] {
     const bool built = build_picture(path, options, &viewer.picture, &viewer.relief, why);
-    *icon = program_icon_property();
+    read_icon();
     if (viewer_options.desktop) load_desktop_module();
     return built;
   };
@@ -61,6 +68,7 @@ static bool build_viewer_picture(const char* path, const ViewerOptions& viewer_o
   bool built = false;
   std::thread builder([&] { built = build(); });
   init_toolkit();
+  read_icon();
   builder.join();
   return built;
 }
