@@ -90,9 +90,9 @@ void init_view() {
 
 static int first_frame_drawn = 0;
 
-// Both buffers are made black. Before the first frame the window is the
-// picture's size, which that frame covers: a black frame then would only
-// hide the picture already put there and hold GL's frame back by a swap.
+// Both buffers are made black. Not before the first frame, which draws the
+// whole window: a black frame then would only hide the picture already put
+// there and hold GL's frame back by a swap.
 void on_reshape(int width, int height) {
   if (height == 0) height = 1;
   viewer.window_width = width;
