@@ -25,6 +25,7 @@ struct DisplayState {
   int requested = kDisplayPathAuto;   // request_display_path
   int path = kDisplayPathDrawPixels;  // chosen by start_display
   PictureTextures textures;
+  int started = 0;                    // 1 once start_display has run
   int picture_serial = 0;             // the picture the textures hold
   int relief_waits = 0;               // 1: the relief's textures are still to be made
   int view_x = 0, view_y = 0, view_magnify = 1;  // the view the window shows
@@ -65,7 +66,12 @@ static void start_path(const Picture* relief) {
 // The opening frame shows the picture, never the relief (it is black until
 // the first drag): uploading the relief waits until that frame is on
 // screen.
-void start_display() { start_path(nullptr); }
+void start_display() {
+  start_path(nullptr);
+  display.started = 1;
+}
+
+int display_started() { return display.started; }
 
 void complete_display() {
   if (!display.relief_waits) return;

@@ -25,6 +25,7 @@ void request_display_path(int path);
 // textures with the picture. The relief's follow in complete_display, once
 // the first frame is on screen, or with the first frame that shows it.
 void start_display();
+int display_started();  // 1 once start_display has run
 void complete_display();
 
 // A frame's first step: while the left button is held, the relief brought

@@ -41,6 +41,24 @@ int peek_screen(int* width, int* height) {
   return 0;
 }
 
+static int first_frame_drawn = 0;
+static int opening_picture_put = 0;
+
+// Whether the window is to show the source picture as it opened, unzoomed,
+// unpanned and not lit: what put_first_picture shows.
+static bool shows_opening_source() {
+  return viewer.picture_serial == 0 && viewer.view_x == 0 && viewer.view_y == 0 &&
+         viewer.view_magnify == 1 && !viewer.dragging && !viewer.persist_image;
+}
+
+// The picture put with Xlib ahead of GL's first frame, once: as the window
+// is created or, where a window manager maps the window later, as the first
+// frame begins.
+static void put_opening_picture() {
+  if (opening_picture_put || first_frame_drawn || !shows_opening_source()) return;
+  opening_picture_put = put_first_picture(viewer.picture.source);
+}
+
 // The window opens at the picture's size, so that its first frame is the
 // picture's, which is put there at once, ahead of GL's. The menus, which
 // take a tenth of a second to build under a software GL, are built once
@@ -53,7 +71,7 @@ void create_viewer_window(const char* path, const std::vector<unsigned long>& ic
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
   glutCreateWindow(title);
   identify_window(title, icon);
-  put_first_picture(viewer.picture.source);
+  put_opening_picture();
   glutDisplayFunc(on_display);
   glutReshapeFunc(on_reshape);
   glutMouseFunc(on_mouse);
@@ -82,13 +100,12 @@ void wait_for_frame() {
   XSync(glXGetCurrentDisplay(), False);
 }
 
+// The display starts with the first frame (on_display), after the picture
+// is put: filling the textures takes longer than putting it.
 void init_view() {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  start_display();
   glutReshapeWindow(picture_width(viewer), picture_height(viewer));
 }
-
-static int first_frame_drawn = 0;
 
 // Both buffers are made black. Not before the first frame, which draws the
 // whole window: a black frame then would only hide the picture already put
@@ -112,6 +129,8 @@ void on_reshape(int width, int height) {
 // menus built (no menu can be open yet), and the full-size picture is
 // prepared beside the window, for the first zoom to 1:1.
 void on_display() {
+  put_opening_picture();
+  if (!display_started()) start_display();
   draw_frame();
   if (!tk_menu_in_use()) build_stale_menus();
   if (first_frame_drawn) return;
