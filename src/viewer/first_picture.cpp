@@ -1,8 +1,9 @@
 // The opening picture through Xlib, a band of rows at a time through a small
 // buffer that stays in the cache: a picture-sized buffer would cost more in
 // first touches of its pages than the conversion does. A window manager
-// that takes the map request leaves the window unmapped here; the picture
-// then waits for GL's first frame, as it would without this.
+// that takes the map request leaves the window unmapped while it is being
+// made, and nothing is put then; the window tries again as its first frame
+// begins.
 #include "viewer/first_picture.h"
 
 #include <algorithm>
