@@ -78,9 +78,17 @@ if ls "$logs"/* >/dev/null 2>&1; then fail "sanitizer reports were written"; fi
 # the recordings' threads crawl. So a leak report doesn't end the viewer
 # with an error: it is read here, and fails the run when one of its stacks
 # reaches the project's own code.
+#
+# ASan holds freed blocks back before it hands them out again (256 MB of them
+# by default), and they count in the viewer's resident memory: with a level
+# or a recording's frames freed shortly before a rest point, the soak's
+# growth verdict weighed the quarantine more than the viewer and failed now
+# and then on a run that holds nothing more. A quarantine of 64 MB stays
+# inside the verdict's margin and still catches a use of a block freed
+# frames before.
 echo "the viewer under the sanitizers, 30 seconds of random use"
-LSAN_OPTIONS=exitcode=0 bash tools/soak.sh 30 --build build-asan ||
-  fail "the soak of the viewer failed"
+ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=64 LSAN_OPTIONS=exitcode=0 \
+  bash tools/soak.sh 30 --build build-asan || fail "the soak of the viewer failed"
 for report in "$logs"/*; do
   [ -f "$report" ] || continue
   grep -q "ERROR: LeakSanitizer" "$report" || fail "sanitizer reports were written"
