@@ -40,14 +40,15 @@ static int known_screen(int* width, int* height) {
   return 0;
 }
 
-// Reads and prepares the picture, reads the window's icon and, in desktop
+// Reads and prepares the picture and the window's icon and, in desktop
 // mode, loads the desktop module, which the captures' folder needs (GTK's
-// libraries take 20 ms or more to load). Where a display answers, this runs on a thread of its own while the toolkit
-// starts (connecting to the display and loading the GL driver, the longest
-// part of opening), with the screen's size asked beforehand through a
-// connection of its own. Without one it all runs in order, as it always
-// has: a picture that can't be used is reported, and the toolkit's own
-// failure comes only for a picture that can.
+// libraries take 20 ms or more to load). Where a display answers, this runs
+// on a thread of its own while the toolkit starts (connecting to the display
+// and loading the GL driver, the longest part of opening), with the screen's
+// size asked beforehand through a connection of its own. Without one it all
+// runs in order, as it always has: a picture that can't be used is
+// reported, and the toolkit's own failure comes only for a picture that
+// can.
 static bool build_viewer_picture(const char* path, const ViewerOptions& viewer_options,
                                  PictureOptions options, std::vector<unsigned long>* icon,
                                  Failure* why) {

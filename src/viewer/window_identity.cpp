@@ -16,7 +16,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or values
 // past U+10FFFF), as _NET_WM_NAME must be.
 static bool is_utf8(const unsigned char* text) {
