@@ -45,6 +45,9 @@
 
 namespace {
 
+// The state the window shows; each size runs in a process of its own.
+ViewerState viewer;
+
 struct Size {
   int width, height;
 };
@@ -100,7 +103,7 @@ void place_light(const Options& o, int i) {
 // The window made smaller than the picture, showing its middle.
 int show_view(const Options& o) {
   if (o.window.width <= 0) return 0;
-  tk_reshape_window(o.window.width, o.window.height);
+  viewer.toolkit->reshape_window(o.window.width, o.window.height);
   if (wait_for_window(o.window) != 0) return -1;
   viewer.view_magnify = o.magnify;
   viewer.view_x = (picture_width(viewer) - o.window.width / o.magnify) / 2;
@@ -144,12 +147,13 @@ struct ShadingTime {
 
 // The relief brought up to date for the record, as a frame's advance does.
 void update_viewer_relief(ReliefChanges* changes) {
-  update_relief(relief_scene(viewer.picture), frame_inputs(viewer).shading,
-                visible_level_box(viewer), viewer.relief.pixels.get(), changes);
+  update_relief(&window_display().relief, relief_scene(viewer.picture),
+                frame_inputs(viewer).shading, visible_level_box(viewer), viewer.relief.pixels.get(),
+                changes);
 }
 
 ShadingTime shading_alone(const Options& o) {
-  forget_relief_updates();
+  forget_relief_updates(&window_display().relief);
   ReliefChanges changes;
   place_light(o, 0);
   update_viewer_relief(&changes);
@@ -176,7 +180,7 @@ std::string start_recording(const Options& o) {
   char folder[] = "/tmp/embossa-frame-bench-record-XXXXXX";
   if (!mkdtemp(folder) || chdir(folder) != 0) return "";
   viewer.record_format = o.record;
-  command_toggle_recording();
+  command_toggle_recording(viewer);
   return folder;
 }
 
@@ -185,9 +189,9 @@ std::string start_recording(const Options& o) {
 void stop_recording(const std::string& folder) {
   if (folder.empty()) return;
   viewer.dragging = 0;
-  command_toggle_recording();
+  command_toggle_recording(viewer);
   const Clock::time_point start = Clock::now();
-  while (recordings_saving() > 0) {
+  while (recordings_saving(viewer) > 0) {
     process_window_events();
     usleep(10000);
   }
@@ -211,8 +215,8 @@ int measure(const Options& o, const Size& size) {
   }
   char title[64];
   std::snprintf(title, sizeof title, "frame bench %d x %d", size.width, size.height);
-  request_display_path(o.path);
-  create_viewer_window(title, {});
+  window_display().requested = o.path;
+  create_viewer_window(viewer, title, {});
   if (wait_for_window(size) != 0) {
     std::fprintf(stderr, "embossa-frame-bench: the window never became %d x %d\n", size.width,
                  size.height);
@@ -233,12 +237,11 @@ int measure(const Options& o, const Size& size) {
   const ShadingTime shading = shading_alone(o);
   const double render_ms = renderer_alone(o);
   std::printf("%5d x %-5d  %-15s  %8.2f ms  %8.1f  %8.2f ms  %10.0f  %8.2f ms\n", size.width,
-              size.height, display_path_name(display_path_in_use()), frame_ms, 1000.0 / frame_ms,
+              size.height, display_path_name(window_display().path), frame_ms, 1000.0 / frame_ms,
               shading.ms, shading.changed_pixels, render_ms);
   std::fflush(stdout);
   stop_recording(recording);
   close_viewer_window();
-  viewer = ViewerState{};
   return 0;
 }
 

@@ -1,5 +1,5 @@
 // The commands that the keys and the pop-up menus share. Each changes the
-// viewer state and acknowledges itself in the overlay; a bounded setting
+// s state and acknowledges itself in the overlay; a bounded setting
 // still shows its unchanged value when the bound stops it.
 #include "ui/commands.h"
 
@@ -11,8 +11,7 @@
 #include "render/palette.h"
 #include "startup/startup.h"
 #include "ui/messages.h"
-#include "ui/toolkit.h"
-#include "ui/viewer_state.h"
+#include "ui/recording.h"
 
 static const char info_format[] =
     "          Dimension(in pixels):: Source: %d*%d, Window: %d*%d, Monitor: %d*%d";
@@ -39,14 +38,14 @@ static const char* const kFormatChosenTexts[kCaptureFormatCount] = {
 // Long enough for every formatted acknowledgement.
 constexpr std::size_t kLineMax = 128;
 
-static void show_on_off(const OnOffTexts& texts, int now_on) {
-  show_message(now_on ? texts.turned_on : texts.turned_off);
+static void show_on_off(ViewerState& s, const OnOffTexts& texts, int now_on) {
+  show_message(s, now_on ? texts.turned_on : texts.turned_off);
 }
 
-void format_info(char* out, std::size_t size) {
-  std::snprintf(out, size, info_format, picture_width(viewer), picture_height(viewer),
-                viewer.window_width, viewer.window_height, tk_screen_width(),
-                tk_screen_height());
+void format_info(const ViewerState& s, char* out, std::size_t size) {
+  std::snprintf(out, size, info_format, picture_width(s), picture_height(s),
+                s.window_width, s.window_height, s.toolkit->screen_width(),
+                s.toolkit->screen_height());
 }
 
 // Where the window shows the whole picture at the level it opened at, a
@@ -54,29 +53,30 @@ void format_info(char* out, std::size_t size) {
 // shows part of it, the frames shaded only that part, so the whole level is
 // rendered for the capture, lit from where the light is: at another level
 // every row shaded.
-static bool relief_to_capture(Picture* rendered, const Picture** relief, Failure* why) {
-  *relief = &viewer.relief;
-  const int opening = viewer.picture.shrink_factor == viewer.opening_shrink &&
-                      viewer.view_magnify == 1;
-  const PixelBox shown = visible_level_box(viewer);
-  const int whole = shown.x0 == 0 && shown.y0 == 0 && shown.x1 == picture_width(viewer) - 1 &&
-                    shown.y1 == picture_height(viewer) - 1;
+static bool relief_to_capture(const ViewerState& s, Picture* rendered, const Picture** relief,
+                              Failure* why) {
+  *relief = &s.relief;
+  const int opening = s.picture.shrink_factor == s.opening_shrink &&
+                      s.view_magnify == 1;
+  const PixelBox shown = visible_level_box(s);
+  const int whole = shown.x0 == 0 && shown.y0 == 0 && shown.x1 == picture_width(s) - 1 &&
+                    shown.y1 == picture_height(s) - 1;
   if (opening && whole) return true;
-  if (!allocate_picture(picture_width(viewer), picture_height(viewer), 3, rendered, why, true))
+  if (!allocate_picture(picture_width(s), picture_height(s), 3, rendered, why, true))
     return false;
-  Shading shading = frame_inputs(viewer).shading;
-  if (!opening) shading.window_height = picture_height(viewer);
-  render_relief(relief_scene(viewer.picture), shading, rendered->pixels.get());
+  Shading shading = frame_inputs(s).shading;
+  if (!opening) shading.window_height = picture_height(s);
+  render_relief(relief_scene(s.picture), shading, rendered->pixels.get());
   *relief = rendered;
   return true;
 }
 
 // A failed write is never announced as a capture: it says why, as a failed
 // recording does, and the console keeps the reason once the overlay has gone.
-void command_capture() {
+void command_capture(ViewerState& s) {
   CaptureSettings settings;
-  settings.format = viewer.capture_format;
-  settings.quality = viewer.jpeg_quality;
+  settings.format = s.capture_format;
+  settings.quality = s.jpeg_quality;
   int number = 0;
   char name[kCaptureNameMax] = "capture";
   Failure why;
@@ -84,8 +84,8 @@ void command_capture() {
   Picture rendered;
   const Picture* relief = nullptr;
   const bool written =
-      relief_to_capture(&rendered, &relief, &why) &&
-      capture_image(*relief, settings, viewer.output_dir.data(), &number, name, &why);
+      relief_to_capture(s, &rendered, &relief, &why) &&
+      capture_image(*relief, settings, s.output_dir.data(), &number, name, &why);
   if (written) {
     std::snprintf(line, sizeof line, "Image Captured as %s", name);
   } else {
@@ -94,103 +94,108 @@ void command_capture() {
     std::snprintf(line, sizeof line, "Capture failed: %s: %s", name, reason);
     print_failure(stderr, "embossa", name, why);
   }
-  show_file_outcome(line, !written);
+  show_file_outcome(s, line, !written);
 }
 
-void command_quit() { std::exit(0); }
+void command_quit(ViewerState& s) {
+  finish_recordings(s);
+  std::exit(0);
+}
 
 // The console report of a palette file that can't be read is the one the
 // viewer has always printed, also while the window is open.
-static int load_viewer_palette(int index) {
-  return load_palette_reporting("embossa", index, &viewer.palette_cursor,
-                                &viewer.picture.palette);
+static int load_viewer_palette(ViewerState& s, int index) {
+  return load_palette_reporting("embossa", index, &s.palette_cursor,
+                                &s.picture.palette);
 }
 
-void command_load_palette(int index) {
+void command_load_palette(ViewerState& s, int index) {
   char line[kLineMax];
-  std::snprintf(line, sizeof line, "Palette loaded %d", load_viewer_palette(index));
-  show_message(line);
+  std::snprintf(line, sizeof line, "Palette loaded %d", load_viewer_palette(s, index));
+  show_message(s, line);
 }
 
-void command_step_transparency(int steps) {
-  viewer.transparency = step_setting(kTransparencyRange, viewer.transparency, steps);
+void command_step_transparency(ViewerState& s, int steps) {
+  s.transparency = step_setting(kTransparencyRange, s.transparency, steps);
   char line[kLineMax];
-  std::snprintf(line, sizeof line, "Tranceparency: %3.2f", viewer.transparency * 0.01);
-  show_message(line);
+  std::snprintf(line, sizeof line, "Tranceparency: %3.2f", s.transparency * 0.01);
+  show_message(s, line);
 }
 
-void refuse_damping() { show_message("Damping Factor can be varied only when Light Map is off"); }
+void refuse_damping(ViewerState& s) {
+  show_message(s, "Damping Factor can be varied only when Light Map is off");
+}
 
-void command_step_damping(int steps) {
-  if (viewer.light_map_on) {
-    refuse_damping();
+void command_step_damping(ViewerState& s, int steps) {
+  if (s.light_map_on) {
+    refuse_damping(s);
     return;
   }
-  viewer.damping = step_setting(kDampingRange, viewer.damping, steps);
+  s.damping = step_setting(kDampingRange, s.damping, steps);
   char line[kLineMax];
   std::snprintf(line, sizeof line, "Damping Factor: %3.2f",
-                viewer.damping / static_cast<double>(kDampingRange.high));
-  show_message(line);
+                s.damping / static_cast<double>(kDampingRange.high));
+  show_message(s, line);
 }
 
-void command_step_quality(int steps) {
-  viewer.jpeg_quality = step_setting(kJpegQualityRange, viewer.jpeg_quality, steps);
+void command_step_quality(ViewerState& s, int steps) {
+  s.jpeg_quality = step_setting(kJpegQualityRange, s.jpeg_quality, steps);
   char line[kLineMax];
-  std::snprintf(line, sizeof line, "JPEG Quality: %d", viewer.jpeg_quality);
-  show_message(line);
+  std::snprintf(line, sizeof line, "JPEG Quality: %d", s.jpeg_quality);
+  show_message(s, line);
 }
 
-void command_set_capture_format(int format) {
+void command_set_capture_format(ViewerState& s, int format) {
   if (format < 0 || format >= kCaptureFormatCount) return;
-  viewer.capture_format = format;
-  show_message(kFormatChosenTexts[format]);
+  s.capture_format = format;
+  show_message(s, kFormatChosenTexts[format]);
 }
 
 // Leaving full screen gives the window the picture's size, whatever size it
 // had before.
-void command_toggle_full_screen() {
-  viewer.fullscreen = !viewer.fullscreen;
-  if (viewer.fullscreen)
-    tk_full_screen();
+void command_toggle_full_screen(ViewerState& s) {
+  s.fullscreen = !s.fullscreen;
+  if (s.fullscreen)
+    s.toolkit->full_screen();
   else
-    tk_reshape_window(picture_width(viewer), picture_height(viewer));
-  show_on_off(kFullScreenTexts, viewer.fullscreen);
+    s.toolkit->reshape_window(picture_width(s), picture_height(s));
+  show_on_off(s, kFullScreenTexts, s.fullscreen);
 }
 
-void command_toggle_glass() {
-  viewer.glass_factor = viewer.glass_factor == kGlassOn ? kGlassOff : kGlassOn;
-  show_on_off(kGlassTexts, viewer.glass_factor == kGlassOn);
+void command_toggle_glass(ViewerState& s) {
+  s.glass_factor = s.glass_factor == kGlassOn ? kGlassOff : kGlassOn;
+  show_on_off(s, kGlassTexts, s.glass_factor == kGlassOn);
 }
 
-void command_toggle_light_map() {
-  viewer.light_map_on = !viewer.light_map_on;
-  show_on_off(kLightMapTexts, viewer.light_map_on);
+void command_toggle_light_map(ViewerState& s) {
+  s.light_map_on = !s.light_map_on;
+  show_on_off(s, kLightMapTexts, s.light_map_on);
 }
 
-void command_toggle_persistence(const OnOffTexts& texts) {
-  viewer.persist_image = !viewer.persist_image;
-  show_on_off(texts, viewer.persist_image);
+void command_toggle_persistence(ViewerState& s, const OnOffTexts& texts) {
+  s.persist_image = !s.persist_image;
+  show_on_off(s, texts, s.persist_image);
 }
 
-void command_toggle_info() {
+void command_toggle_info(ViewerState& s) {
   char text[kTickerMax + 1];
-  format_info(text, sizeof text);
-  toggle_ticker(text, kTickerInfo);
+  format_info(s, text, sizeof text);
+  toggle_ticker(s, text, kTickerInfo);
 }
 
-void command_toggle_about() { toggle_ticker(about_banner, kTickerAbout); }
+void command_toggle_about(ViewerState& s) { toggle_ticker(s, about_banner, kTickerAbout); }
 
-void command_toggle_help() { toggle_ticker(help_text, kTickerHelp); }
+void command_toggle_help(ViewerState& s) { toggle_ticker(s, help_text, kTickerHelp); }
 
-void restore_defaults() {
+void restore_defaults(ViewerState& s) {
   const ViewerState start;
-  viewer.persist_image = start.persist_image;
-  viewer.transparency = start.transparency;
-  viewer.damping = start.damping;
-  viewer.light_map_on = start.light_map_on;
-  viewer.glass_factor = start.glass_factor;
-  viewer.capture_format = start.capture_format;
-  viewer.light_size = start.light_size;
-  load_viewer_palette(0);
-  show_message("Defaults Loaded.");
+  s.persist_image = start.persist_image;
+  s.transparency = start.transparency;
+  s.damping = start.damping;
+  s.light_map_on = start.light_map_on;
+  s.glass_factor = start.glass_factor;
+  s.capture_format = start.capture_format;
+  s.light_size = start.light_size;
+  load_viewer_palette(s, 0);
+  show_message(s, "Defaults Loaded.");
 }

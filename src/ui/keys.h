@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "ui/keys_panel.h"
+#include "ui/viewer_state.h"
 
-void on_key(unsigned char key, int x, int y);
+void on_key(ViewerState& s, unsigned char key, int x, int y);
 // key is one of ui's own codes (UiSpecialKey), which the window translates
 // the toolkit's into.
-void on_special_key(int key, int x, int y);
+void on_special_key(ViewerState& s, int key, int x, int y);
 
-// Appends a line for each row of the key table, then of the special keys'.
-void list_keys(std::vector<PanelLine>* lines);
+// The keys panel's lines: the keys, the special keys, then the mouse
+// actions, in their tables' order.
+std::vector<PanelLine> keys_panel_lines();

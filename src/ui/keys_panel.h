@@ -1,10 +1,12 @@
 // The keys panel: every key and mouse action with what it does, shown over
 // the picture by H, ? or the Help menu until any key or click takes it
-// down. Its lines come from the tables the keys and the pointer run on, so
-// whatever those hold is listed; the window draws them (viewer/panel_view).
+// down (dismiss_keys_panel, ui/menus, which gives the right button its menu
+// back). Its lines come from the tables the keys and the pointer run on
+// (keys_panel_lines, ui/keys), so whatever those hold is listed; the window
+// draws them (viewer/panel_view).
 #pragma once
 
-#include <vector>
+#include "ui/viewer_state.h"
 
 // One line of the panel.
 struct PanelLine {
@@ -17,12 +19,4 @@ extern const char keys_panel_title[];
 
 // While the panel is shown the right button takes it down instead of
 // opening the menu: the menu is detached until then.
-void command_show_keys_panel();
-
-// Takes the panel down when it is shown and returns true: the key or click
-// that did it does nothing else. False when no panel is shown.
-bool dismiss_keys_panel();
-
-// The keys, the special keys, then the mouse actions, in their tables'
-// order.
-std::vector<PanelLine> keys_panel_lines();
+void command_show_keys_panel(ViewerState& s);

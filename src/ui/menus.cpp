@@ -12,8 +12,6 @@
 #include "ui/keys_panel.h"
 #include "ui/messages.h"
 #include "ui/recording.h"
-#include "ui/toolkit.h"
-#include "ui/viewer_state.h"
 #include "ui/zoom.h"
 
 // A fixed entry: a plain entry passes value to the handler, a submenu entry
@@ -29,12 +27,12 @@ struct SwitchEntry {
   int value;
   const char* label_when;
   const char* label_otherwise;
-  bool (*holds)();
+  bool (*holds)(const ViewerState& s);
 };
 
 struct MenuChoice {
   int value;
-  void (*run)();
+  void (*run)(ViewerState& s);
 };
 
 static constexpr std::array<MenuEntry, 12> kMainEntries = {{
@@ -99,20 +97,25 @@ static constexpr std::array<FormatEntry, kRecordFormatCount> kRecordFormatEntrie
 }};
 
 static constexpr std::array<SwitchEntry, 5> kToggleEntries = {{
-    {1, "Window Mode\tF", "Fullscreen Mode\tF", [] { return viewer.fullscreen != 0; }},
+    {1, "Window Mode\tF", "Fullscreen Mode\tF",
+     [](const ViewerState& s) { return s.fullscreen != 0; }},
     {2, "Image Persistance Off\tP", "Image Persistance On\tP",
-     [] { return viewer.persist_image != 0; }},
-    {3, "Glass Mode On\tG", "Glass Mode Off\tG", [] { return viewer.glass_factor == kGlassOff; }},
-    {4, "Light Map Disable\tL", "Light Map Enable\tL", [] { return viewer.light_map_on != 0; }},
-    {5, "Stop Recording\tR", "Start Recording\tR", [] { return viewer.recording != 0; }},
+     [](const ViewerState& s) { return s.persist_image != 0; }},
+    {3, "Glass Mode On\tG", "Glass Mode Off\tG",
+     [](const ViewerState& s) { return s.glass_factor == kGlassOff; }},
+    {4, "Light Map Disable\tL", "Light Map Enable\tL",
+     [](const ViewerState& s) { return s.light_map_on != 0; }},
+    {5, "Stop Recording\tR", "Start Recording\tR",
+     [](const ViewerState& s) { return s.recording != 0; }},
 }};
 
 static constexpr std::array<SwitchEntry, 3> kHelpEntries = {{
     {1, "General Info Off\tI", "General Info On\tI",
-     [] { return viewer.ticker_mode == kTickerInfo; }},
+     [](const ViewerState& s) { return s.ticker_mode == kTickerInfo; }},
     {2, "About Embossa Off\t<space>", "About Embossa On\t<space>",
-     [] { return viewer.ticker_mode == kTickerAbout; }},
-    {3, "Help Off\tF1", "Help On\tF1", [] { return viewer.ticker_mode == kTickerHelp; }},
+     [](const ViewerState& s) { return s.ticker_mode == kTickerAbout; }},
+    {3, "Help Off\tF1", "Help On\tF1",
+     [](const ViewerState& s) { return s.ticker_mode == kTickerHelp; }},
 }};
 
 static constexpr std::array<MenuEntry, 1> kHelpPanelEntries = {{
@@ -120,81 +123,82 @@ static constexpr std::array<MenuEntry, 1> kHelpPanelEntries = {{
 }};
 
 template <std::size_t N>
-static void add_entries(const std::array<MenuEntry, N>& entries) {
+static void add_entries(const ViewerState& s, const std::array<MenuEntry, N>& entries) {
   for (const MenuEntry& entry : entries) {
     if (entry.submenu)
-      tk_add_submenu(entry.label, viewer.*entry.submenu);
+      s.toolkit->add_submenu(entry.label, s.*entry.submenu);
     else
-      tk_add_menu_entry(entry.label, entry.value);
+      s.toolkit->add_menu_entry(entry.label, entry.value);
   }
 }
 
-static void add_format_entries() {
-  if (viewer.capture_format == kCaptureJpeg) add_entries(kJpegFormatEntries);
+static void add_format_entries(const ViewerState& s) {
+  if (s.capture_format == kCaptureJpeg) add_entries(s, kJpegFormatEntries);
   for (const FormatEntry& entry : kFormatEntries)
-    if (entry.format != viewer.capture_format) tk_add_menu_entry(entry.label, entry.value);
+    if (entry.format != s.capture_format) s.toolkit->add_menu_entry(entry.label, entry.value);
   for (const FormatEntry& entry : kRecordFormatEntries)
-    if (entry.format != viewer.record_format) tk_add_menu_entry(entry.label, entry.value);
+    if (entry.format != s.record_format) s.toolkit->add_menu_entry(entry.label, entry.value);
 }
 
 template <std::size_t N>
-static void add_entries(const std::array<SwitchEntry, N>& entries) {
+static void add_entries(const ViewerState& s, const std::array<SwitchEntry, N>& entries) {
   for (const SwitchEntry& entry : entries)
-    tk_add_menu_entry(entry.holds() ? entry.label_when : entry.label_otherwise, entry.value);
+    s.toolkit->add_menu_entry(entry.holds(s) ? entry.label_when : entry.label_otherwise,
+                              entry.value);
 }
 
 // Destroys the menu held in handle, if any, and creates its successor, which
 // becomes the current menu for the entries that follow.
-static void renew_menu(int ViewerState::*handle, MenuCallback handler) {
-  if (viewer.*handle != 0) tk_destroy_menu(viewer.*handle);
-  viewer.*handle = tk_create_menu(handler);
+static void renew_menu(ViewerState& s, int ViewerState::*handle, int menu) {
+  if (s.*handle != 0) s.toolkit->destroy_menu(s.*handle);
+  s.*handle = s.toolkit->create_menu(menu);
 }
 
 // Submenus are built before the top level that refers to them; the old top
 // level goes first, before any of its submenus.
-void build_menus() {
+void build_menus(ViewerState& s) {
   // A key pressed while a menu is open still arrives; the rebuild waits
   // for the menu to close (build_stale_menus).
-  if (tk_menu_in_use()) {
-    viewer.menus_stale = 1;
+  if (s.toolkit->menu_in_use()) {
+    s.menus_stale = 1;
     return;
   }
-  viewer.menus_stale = 0;
-  if (viewer.main_menu != 0) tk_destroy_menu(viewer.main_menu);
-  viewer.main_menu = 0;
-  renew_menu(&ViewerState::transparency_menu, on_transparency_menu);
-  add_entries(kTransparencyEntries);
-  renew_menu(&ViewerState::damping_menu, on_damping_menu);
-  add_entries(kDampingEntries);
-  renew_menu(&ViewerState::toggles_menu, on_toggles_menu);
-  add_entries(kToggleEntries);
-  renew_menu(&ViewerState::quality_menu, on_quality_menu);
-  add_entries(kQualityEntries);
-  renew_menu(&ViewerState::format_menu, on_format_menu);
-  add_format_entries();
-  renew_menu(&ViewerState::view_menu, on_view_menu);
-  add_entries(kViewEntries);
-  renew_menu(&ViewerState::help_menu, on_help_menu);
-  add_entries(kHelpEntries);
-  add_entries(kHelpPanelEntries);
-  renew_menu(&ViewerState::main_menu, on_main_menu);
-  add_entries(kMainEntries);
+  s.menus_stale = 0;
+  if (s.main_menu != 0) s.toolkit->destroy_menu(s.main_menu);
+  s.main_menu = 0;
+  renew_menu(s, &ViewerState::transparency_menu, kMenuTransparency);
+  add_entries(s, kTransparencyEntries);
+  renew_menu(s, &ViewerState::damping_menu, kMenuDamping);
+  add_entries(s, kDampingEntries);
+  renew_menu(s, &ViewerState::toggles_menu, kMenuToggles);
+  add_entries(s, kToggleEntries);
+  renew_menu(s, &ViewerState::quality_menu, kMenuQuality);
+  add_entries(s, kQualityEntries);
+  renew_menu(s, &ViewerState::format_menu, kMenuFormat);
+  add_format_entries(s);
+  renew_menu(s, &ViewerState::view_menu, kMenuView);
+  add_entries(s, kViewEntries);
+  renew_menu(s, &ViewerState::help_menu, kMenuHelp);
+  add_entries(s, kHelpEntries);
+  add_entries(s, kHelpPanelEntries);
+  renew_menu(s, &ViewerState::main_menu, kMenuMain);
+  add_entries(s, kMainEntries);
   // While the keys panel is shown a right click takes it down instead.
-  if (viewer.keys_panel)
-    tk_detach_menu_from_right_button();
+  if (s.keys_panel)
+    s.toolkit->detach_menu_from_right_button();
   else
-    tk_attach_menu_to_right_button();
+    s.toolkit->attach_menu_to_right_button();
 }
 
-void build_stale_menus() {
-  if (viewer.menus_stale) build_menus();
+void build_stale_menus(ViewerState& s) {
+  if (s.menus_stale) build_menus(s);
 }
 
 template <std::size_t N>
-static void run_choice(const std::array<MenuChoice, N>& choices, int value) {
+static void run_choice(ViewerState& s, const std::array<MenuChoice, N>& choices, int value) {
   for (const MenuChoice& choice : choices) {
     if (choice.value != value) continue;
-    choice.run();
+    choice.run(s);
     return;
   }
 }
@@ -209,12 +213,12 @@ static const char hidden_message[] =
 static constexpr std::array<int, 4> kTriggerWeights = {1, 3, 9, 27};
 static constexpr int kTriggerSum = 'e' * 1 + 'm' * 3 + 'b' * 9 + 'o' * 27;
 
-static bool hidden_trigger_matches() {
-  const std::size_t ring = viewer.recent_keys.size();
+static bool hidden_trigger_matches(const ViewerState& s) {
+  const std::size_t ring = s.recent_keys.size();
   int sum = 0;
   // The slot the next key goes into holds the oldest of the four.
   for (std::size_t age = 0; age < ring; ++age) {
-    const std::uint8_t code = viewer.recent_keys[(viewer.key_counter + age) % ring];
+    const std::uint8_t code = s.recent_keys[(s.key_counter + age) % ring];
     sum += kTriggerWeights[age] * static_cast<std::int8_t>(code);
   }
   return sum == kTriggerSum;
@@ -228,54 +232,54 @@ static void decode_hidden_message(char* out) {
 
 // General Info toggles the information ticker whichever text it would scroll,
 // so it also stops a running information ticker when the trigger matches.
-static void toggle_general_info() {
+static void toggle_general_info(ViewerState& s) {
   char text[kTickerMax + 1];
-  if (hidden_trigger_matches())
+  if (hidden_trigger_matches(s))
     decode_hidden_message(text);
   else
-    format_info(text, sizeof text);
-  toggle_ticker(text, kTickerInfo);
+    format_info(s, text, sizeof text);
+  toggle_ticker(s, text, kTickerInfo);
 }
 
 static constexpr std::array<MenuChoice, 4> kMainChoices = {{
     {1, restore_defaults},
     {2, command_capture},
-    {3, [] { command_load_palette(-1); }},
+    {3, [](ViewerState& s) { command_load_palette(s, -1); }},
     {10, command_quit},
 }};
 
 static constexpr std::array<MenuChoice, 5> kToggleChoices = {{
     {1, command_toggle_full_screen},
-    {2, [] { command_toggle_persistence(persistence_menu_texts); }},
+    {2, [](ViewerState& s) { command_toggle_persistence(s, persistence_menu_texts); }},
     {3, command_toggle_glass},
     {4, command_toggle_light_map},
     {5, command_toggle_recording},
 }};
 
 static constexpr std::array<MenuChoice, 2> kTransparencyChoices = {{
-    {1, [] { command_step_transparency(1); }},
-    {2, [] { command_step_transparency(-1); }},
+    {1, [](ViewerState& s) { command_step_transparency(s, 1); }},
+    {2, [](ViewerState& s) { command_step_transparency(s, -1); }},
 }};
 
 static constexpr std::array<MenuChoice, 2> kDampingChoices = {{
-    {1, [] { command_step_damping(1); }},
-    {2, [] { command_step_damping(-1); }},
+    {1, [](ViewerState& s) { command_step_damping(s, 1); }},
+    {2, [](ViewerState& s) { command_step_damping(s, -1); }},
 }};
 
 static constexpr std::array<MenuChoice, 2> kQualityChoices = {{
-    {1, [] { command_step_quality(1); }},
-    {2, [] { command_step_quality(-1); }},
+    {1, [](ViewerState& s) { command_step_quality(s, 1); }},
+    {2, [](ViewerState& s) { command_step_quality(s, -1); }},
 }};
 
 // A zoom chosen from the menu keeps the window's centre where it is.
-static void zoom_around_centre(int steps) {
-  command_zoom(steps, viewer.window_width / 2, viewer.window_height / 2);
+static void zoom_around_centre(ViewerState& s, int steps) {
+  command_zoom(s, steps, s.window_width / 2, s.window_height / 2);
 }
 
 static constexpr std::array<MenuChoice, 4> kViewChoices = {{
-    {1, [] { zoom_around_centre(1); }},
-    {2, [] { zoom_around_centre(-1); }},
-    {3, [] { command_actual_size(viewer.window_width / 2, viewer.window_height / 2); }},
+    {1, [](ViewerState& s) { zoom_around_centre(s, 1); }},
+    {2, [](ViewerState& s) { zoom_around_centre(s, -1); }},
+    {3, [](ViewerState& s) { command_actual_size(s, s.window_width / 2, s.window_height / 2); }},
     {4, command_opening_view},
 }};
 
@@ -287,41 +291,61 @@ static constexpr std::array<MenuChoice, 4> kHelpChoices = {{
 }};
 
 // The title and the separator (value 0) only rebuild; Quit never returns.
-void on_main_menu(int value) {
-  run_choice(kMainChoices, value);
-  build_menus();
+static void on_main_menu(ViewerState& s, int value) {
+  run_choice(s, kMainChoices, value);
+  build_menus(s);
 }
 
-void on_toggles_menu(int value) {
-  run_choice(kToggleChoices, value);
-  build_menus();
+static void on_toggles_menu(ViewerState& s, int value) {
+  run_choice(s, kToggleChoices, value);
+  build_menus(s);
 }
 
 // Transparency, damping and quality labels never change: no rebuild.
-void on_transparency_menu(int value) { run_choice(kTransparencyChoices, value); }
-
-void on_damping_menu(int value) {
-  if (viewer.light_map_on) {
-    refuse_damping();
-    return;
-  }
-  run_choice(kDampingChoices, value);
+static void on_transparency_menu(ViewerState& s, int value) {
+  run_choice(s, kTransparencyChoices, value);
 }
 
-void on_quality_menu(int value) { run_choice(kQualityChoices, value); }
+static void on_damping_menu(ViewerState& s, int value) {
+  if (s.light_map_on) {
+    refuse_damping(s);
+    return;
+  }
+  run_choice(s, kDampingChoices, value);
+}
 
-void on_format_menu(int value) {
+static void on_quality_menu(ViewerState& s, int value) { run_choice(s, kQualityChoices, value); }
+
+static void on_format_menu(ViewerState& s, int value) {
   for (const FormatEntry& entry : kFormatEntries)
-    if (entry.value == value) command_set_capture_format(entry.format);
+    if (entry.value == value) command_set_capture_format(s, entry.format);
   for (const FormatEntry& entry : kRecordFormatEntries)
-    if (entry.value == value) command_set_record_format(entry.format);
-  build_menus();
+    if (entry.value == value) command_set_record_format(s, entry.format);
+  build_menus(s);
 }
 
 // The labels never change: no rebuild.
-void on_view_menu(int value) { run_choice(kViewChoices, value); }
+static void on_view_menu(ViewerState& s, int value) { run_choice(s, kViewChoices, value); }
 
-void on_help_menu(int value) {
-  run_choice(kHelpChoices, value);
-  build_menus();
+static void on_help_menu(ViewerState& s, int value) {
+  run_choice(s, kHelpChoices, value);
+  build_menus(s);
+}
+
+// Each menu's handler, by UiMenu.
+static void (*const kMenuHandlers[kUiMenuCount])(ViewerState& s, int value) = {
+    on_main_menu,   on_toggles_menu, on_transparency_menu, on_damping_menu,
+    on_format_menu, on_quality_menu, on_view_menu,         on_help_menu,
+};
+
+void on_menu(ViewerState& s, int menu, int value) {
+  if (menu >= 0 && menu < kUiMenuCount) kMenuHandlers[menu](s, value);
+}
+
+bool dismiss_keys_panel(ViewerState& s) {
+  if (!s.keys_panel) return false;
+  s.keys_panel = 0;
+  build_menus(s);
+  s.toolkit->post_redisplay();
+  return true;
 }

@@ -7,46 +7,42 @@
 #include <array>
 
 #include "ui/keys_panel.h"
-#include "ui/toolkit.h"
-#include "ui/viewer_state.h"
+#include "ui/menus.h"
 #include "ui/zoom.h"
 
-static void move_light(int x, int y) {
-  viewer.light_x = x;
-  viewer.light_y = viewer.window_height - y;
+static void move_light(ViewerState& s, int x, int y) {
+  s.light_x = x;
+  s.light_y = s.window_height - y;
 }
 
-// The middle button's drag pans: where the pointer was last.
-static int panning = 0;
-static int pan_x = 0, pan_y = 0;
-
-static void hold_middle(int down, int x, int y) {
-  panning = down;
-  pan_x = x;
-  pan_y = y;
+// The middle button's drag pans from where the pointer was last.
+static void hold_middle(ViewerState& s, int down, int x, int y) {
+  s.pointer.panning = down;
+  s.pointer.pan_x = x;
+  s.pointer.pan_y = y;
 }
 
 // A turn of the wheel zooms around the pointer, or with Shift changes the
 // light's size.
-static void turn_wheel(int steps, int x, int y) {
-  if (tk_shift_held())
-    command_step_light_size(steps);
+static void turn_wheel(ViewerState& s, int steps, int x, int y) {
+  if (s.toolkit->shift_held())
+    command_step_light_size(s, steps);
   else
-    command_zoom(steps, x, viewer.window_height - 1 - y);
+    command_zoom(s, steps, x, s.window_height - 1 - y);
 }
 
-static void wheel_up(int down, int x, int y) {
-  if (down) turn_wheel(1, x, y);
+static void wheel_up(ViewerState& s, int down, int x, int y) {
+  if (down) turn_wheel(s, 1, x, y);
 }
 
-static void wheel_down(int down, int x, int y) {
-  if (down) turn_wheel(-1, x, y);
+static void wheel_down(ViewerState& s, int down, int x, int y) {
+  if (down) turn_wheel(s, -1, x, y);
 }
 
-static void hold_left(int down, int x, int y) {
-  move_light(x, y);
-  viewer.dragging = down ? 1 : 0;
-  tk_post_redisplay();
+static void hold_left(ViewerState& s, int down, int x, int y) {
+  move_light(s, x, y);
+  s.dragging = down ? 1 : 0;
+  s.toolkit->post_redisplay();
 }
 
 struct MouseAction {
@@ -55,7 +51,7 @@ struct MouseAction {
   const char* does;
   // Runs on the button's press (down = 1) and release; null where the
   // toolkit acts itself (the menu attached to the right button).
-  void (*run)(int down, int x, int y);
+  void (*run)(ViewerState& s, int down, int x, int y);
 };
 
 static constexpr std::array<MouseAction, 5> kMouseActions = {{
@@ -69,24 +65,25 @@ static constexpr std::array<MouseAction, 5> kMouseActions = {{
 
 // A press while the keys panel is shown only takes it down; the release of
 // that click finds no drag to end.
-void on_button(int button, int down, int x, int y) {
-  if (down && dismiss_keys_panel()) return;
+void on_button(ViewerState& s, int button, int down, int x, int y) {
+  if (down && dismiss_keys_panel(s)) return;
   for (const MouseAction& action : kMouseActions) {
     if (action.button != button || !action.run) continue;
-    action.run(down, x, y);
+    action.run(s, down, x, y);
     return;
   }
 }
 
-void on_drag(int x, int y) {
-  if (panning && !viewer.dragging) {
-    command_pan_pixels(x - pan_x, pan_y - y);
-    pan_x = x;
-    pan_y = y;
+void on_drag(ViewerState& s, int x, int y) {
+  PointerState& p = s.pointer;
+  if (p.panning && !s.dragging) {
+    command_pan_pixels(s, x - p.pan_x, p.pan_y - y);
+    p.pan_x = x;
+    p.pan_y = y;
     return;
   }
-  move_light(x, y);
-  tk_post_redisplay();
+  move_light(s, x, y);
+  s.toolkit->post_redisplay();
 }
 
 void list_mouse_actions(std::vector<PanelLine>* lines) {

@@ -1,19 +1,44 @@
 // The windowing toolkit as ui sees it: a table of the calls the interaction
 // code makes (timers, redisplay requests, pop-up menus, window size), which
-// the viewer fills with GLUT's and installs at start-up, and the unit tests
-// fill with a recording stand-in. ui's own key and button codes, which the
-// viewer translates the toolkit's into, live here too, so that ui and its
+// the viewer fills with GLUT's, and the unit tests with a recording
+// stand-in. ui's own key, button, timer and menu codes, which the front end
+// translates the toolkit's into and back, live here too, so that ui and its
 // tests never include the toolkit.
 #pragma once
 
-using TimerCallback = void (*)(int value);
-using MenuCallback = void (*)(int value);
+// The timers ui starts; the toolkit hands each back to on_timer (ui/timers.h)
+// with the value it was started with.
+enum UiTimer {
+  kTimerMessage,    // an overlay message expires; value: 1 to redraw then
+  kTimerTicker,     // the ticker's next step
+  kTimerZoom,       // a level being prepared is looked at
+  kTimerRecording,  // the recording's mark and the saving progress
+  kUiTimerCount,
+};
 
+// The menus ui builds; the toolkit hands a choice back to on_menu
+// (ui/menus.h) with the menu and the entry's value.
+enum UiMenu {
+  kMenuMain,
+  kMenuToggles,
+  kMenuTransparency,
+  kMenuDamping,
+  kMenuFormat,
+  kMenuQuality,
+  kMenuView,
+  kMenuHelp,
+  kUiMenuCount,
+};
+
+// The calls the interaction code makes. The front end fills a table and
+// puts it in the state it hands ui (ViewerState::toolkit); the unit tests
+// put a recording stand-in there.
 struct Toolkit {
-  void (*start_timer)(unsigned int milliseconds, TimerCallback callback, int value);
+  // timer is a UiTimer; it fires once, after milliseconds.
+  void (*start_timer)(unsigned int milliseconds, int timer, int value);
   int (*elapsed_ms)();  // milliseconds since the toolkit started
   void (*post_redisplay)();
-  int (*create_menu)(MenuCallback callback);  // becomes the current menu
+  int (*create_menu)(int menu);  // menu is a UiMenu; the new one becomes the current menu
   void (*add_menu_entry)(const char* label, int value);
   void (*add_submenu)(const char* label, int submenu);
   void (*destroy_menu)(int menu);
@@ -28,26 +53,6 @@ struct Toolkit {
   // changes then, and keys still arrive.
   int (*menu_in_use)();
 };
-
-// Makes every tk_ call below go to toolkit, which must outlive its use.
-void install_toolkit(const Toolkit* toolkit);
-
-// The calls, through the installed table.
-void tk_start_timer(unsigned int milliseconds, TimerCallback callback, int value);
-int tk_elapsed_ms();
-void tk_post_redisplay();
-int tk_create_menu(MenuCallback callback);
-void tk_add_menu_entry(const char* label, int value);
-void tk_add_submenu(const char* label, int submenu);
-void tk_destroy_menu(int menu);
-void tk_attach_menu_to_right_button();
-void tk_detach_menu_from_right_button();
-void tk_full_screen();
-void tk_reshape_window(int width, int height);
-int tk_screen_width();
-int tk_screen_height();
-int tk_shift_held();
-int tk_menu_in_use();
 
 // Special keys as ui knows them. The toolkit's modifier keys never reach
 // ui; its other special keys arrive as kUiKeyOther, which has no command

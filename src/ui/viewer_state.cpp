@@ -1,12 +1,6 @@
-// The viewer's single state record; its start-up values are the member
-// initialisers in viewer_state.h.
+// What the view shows of the record's picture, and a frame's inputs; the
+// record's start-up values are the member initialisers in viewer_state.h.
 #include "ui/viewer_state.h"
-
-ViewerState viewer;
-
-bool operator==(const FrameInputs& a, const FrameInputs& b) {
-  return a.shading == b.shading && a.palette == b.palette;
-}
 
 // Division rounding down, for window pixels left of or below the picture.
 static int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }

@@ -1,23 +1,87 @@
-// The one record of the viewer: its picture and relief, window facts, light
-// and drag, settings, overlay and ticker, keys and menus. The viewer and ui
-// read and write it; the renderer, the picture files and start-up's picture
-// building never see it: they take the values they need (frame_inputs below
-// is the one place a frame's values are read from it).
+// The one record of the viewer: its picture and relief, window facts, zoom
+// levels and view, light and drag, pointer, settings, recordings, overlay
+// and ticker, keys and menus, and the toolkit it reaches. A front end
+// creates one and hands it to every ui call; a test makes a fresh program
+// by constructing one. The renderer, the picture files and start-up's
+// picture building never see it: they take the values they need
+// (frame_inputs below is the one place a frame's values are read from it).
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "base/picture.h"
 #include "base/settings.h"
 #include "render/palette.h"
 #include "render/renderer.h"
+#include "startup/prepare.h"
+#include "ui/frame_inputs.h"
+#include "ui/recording_jobs.h"
+#include "ui/toolkit.h"
 
 constexpr int kMessageMax = 512;        // overlay text buffer, zero included
 constexpr int kTickerMax = 256;         // ticker text characters, zero excluded
 
+// A zoom level: the picture shrunk by shrink, each pixel shown magnify times.
+struct ZoomLevel {
+  int shrink = 1;
+  int magnify = 1;
+};
+
+// A level being prepared on a thread of its own.
+struct LevelLoad {
+  int shrink = 1;
+  std::thread thread;
+  std::atomic<int> done{0};
+  bool ok = false;
+  PreparedPicture picture;
+  Failure why;
+};
+
+// A zoom that waits for its level: the level, and the picture's point that
+// stays under window pixel (x, y), in full-size pixels.
+struct PendingZoom {
+  int waiting = 0;
+  ZoomLevel level;
+  int x = 0, y = 0;
+  double full_x = 0, full_y = 0;
+};
+
+// What the zoom keeps beside the level shown (ui/zoom).
+struct ZoomMemory {
+  std::string source_path;       // where the levels come from; empty: no other level
+  PictureOptions source_options;  // how the picture was read
+  // Prepared levels not shown: the opening level and full size for Home and
+  // End, and any a recording being saved may read.
+  std::vector<std::unique_ptr<PreparedPicture>> kept;
+  std::unique_ptr<LevelLoad> loading;  // the level being prepared, if any
+  PendingZoom pending;
+  int polling = 0;  // 1 while the poll timer is armed
+
+  ZoomMemory() = default;
+  ZoomMemory(const ZoomMemory&) = delete;
+  ZoomMemory& operator=(const ZoomMemory&) = delete;
+  ~ZoomMemory();  // waits for a level being prepared
+};
+
+// The pointer's own memory between events (ui/pointer).
+struct PointerState {
+  int panning = 0;           // 1 while the middle button is held
+  int pan_x = 0, pan_y = 0;  // where the pointer was last, while panning
+  // What a pan of less than a magnified pixel leaves, kept for the next.
+  int rest_x = 0, rest_y = 0;
+};
+
 struct ViewerState {
+  // The toolkit's calls, filled by the front end before any ui call.
+  const Toolkit* toolkit = nullptr;
+
   // The picture and its tables, built by start-up before the window opens;
   // only the palette changes afterwards (palette commands).
   PreparedPicture picture;
@@ -33,7 +97,7 @@ struct ViewerState {
   // map), each of its pixels drawn as view_magnify x view_magnify window
   // pixels, the level's pixel (view_x, view_y) at the window's bottom-left.
   // The level the picture opened at is opening_shrink; picture_serial counts
-  // the pictures that took viewer.picture's place, so that the display
+  // the pictures that took the picture's place, so that the display
   // knows to make its textures again.
   int view_x = 0;
   int view_y = 0;
@@ -41,13 +105,19 @@ struct ViewerState {
   int opening_shrink = 1;
   int picture_serial = 0;
   int light_size = kLightSizeRange.start;  // kLightSizeRange
+  ZoomMemory zoom;
 
   // Light and drag, in window pixels from the bottom-left corner.
   int light_x = 0;   // from the left edge; the pointer callbacks
   int light_y = 0;   // up from the bottom edge; the pointer callbacks
   int dragging = 0;  // 1 while the left button is held
-  int recording = 0; // 1 while the frames of drags are recorded; ui/recording
+  PointerState pointer;
+
+  // Recording drags (ui/recording).
+  int recording = 0; // 1 while the frames of drags are recorded
   int recorded_ms = 0;  // time the running recording holds so far, for the overlay's mark
+  int recording_polling = 0;  // 1 while the recordings' poll timer is armed
+  RecordingJobs recordings;   // the running recording and those being saved
 
   // Settings changed by keys and menus.
   int persist_image = 0;   // 0/1: show the last relief after a drag
@@ -86,20 +156,11 @@ struct ViewerState {
   int menus_stale = 0;  // 1: a rebuild waits for the open menu to close
   int view_menu = 0;
   int help_menu = 0;
+
+  ViewerState() = default;
+  ViewerState(const ViewerState&) = delete;
+  ViewerState& operator=(const ViewerState&) = delete;
 };
-
-extern ViewerState viewer;
-
-// What the frame on screen is made from: the shading and the palette. Two
-// frames with equal inputs of the same picture are the same picture, so
-// every place that skips, redraws or records a frame compares these.
-struct FrameInputs {
-  Shading shading;
-  Palette palette{};
-};
-
-bool operator==(const FrameInputs& a, const FrameInputs& b);
-inline bool operator!=(const FrameInputs& a, const FrameInputs& b) { return !(a == b); }
 
 // The record's light, window height, settings and palette as a frame's inputs.
 FrameInputs frame_inputs(const ViewerState& state);

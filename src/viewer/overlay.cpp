@@ -34,41 +34,42 @@ void set_overlay_projection(int width, int height) {
   glLoadIdentity();
 }
 
-static bool message_live() { return viewer.message_count != 0; }
+static bool message_live(const ViewerState& s) { return s.message_count != 0; }
 
-PixelBox overlay_box() {
-  if (!message_live() || viewer.message_text[0] == '\0') return kNoPixels;
-  const int width = viewer.window_width > 0 ? viewer.window_width : 1;
-  const int shorter = width < viewer.window_height ? width : viewer.window_height;
+PixelBox overlay_box(const ViewerState& s) {
+  if (!message_live(s) || s.message_text[0] == '\0') return kNoPixels;
+  const int width = s.window_width > 0 ? s.window_width : 1;
+  const int shorter = width < s.window_height ? width : s.window_height;
   const int x = static_cast<int>(std::floor(kMessageX * shorter / kShortSideUnits));
   const int y = static_cast<int>(std::floor(kMessageY * shorter / kShortSideUnits));
   const int length = glutBitmapLength(
-      kOverlayFont, reinterpret_cast<const unsigned char*>(viewer.message_text.data()));
+      kOverlayFont, reinterpret_cast<const unsigned char*>(s.message_text.data()));
   return {x - kOverlayMargin, y - kOverlayMargin, x + length + kOverlayMargin,
           y + glutBitmapHeight(kOverlayFont) + kOverlayMargin};
 }
 
-static void draw_message() {
+static void draw_message(const ViewerState& s) {
   glPushMatrix();
   glRasterPos2i(kMessageX, kMessageY);
-  for (const char* c = viewer.message_text.data(); *c != '\0'; ++c)
+  for (const char* c = s.message_text.data(); *c != '\0'; ++c)
     glutBitmapCharacter(kOverlayFont, static_cast<unsigned char>(*c));
   glPopMatrix();
 }
 
 // Runs draw with drawing clipped to box, within the window.
-static void clipped_to(const PixelBox& box, void (*draw)()) {
-  const PixelBox window = {0, 0, viewer.window_width - 1, viewer.window_height - 1};
+static void clipped_to(const ViewerState& s, const PixelBox& box,
+                       void (*draw)(const ViewerState& s)) {
+  const PixelBox window = {0, 0, s.window_width - 1, s.window_height - 1};
   const PixelBox visible = box_overlap(box, window);
   if (box_empty(visible)) return;
   glEnable(GL_SCISSOR_TEST);
   glScissor(visible.x0, visible.y0, visible.x1 - visible.x0 + 1, visible.y1 - visible.y0 + 1);
-  draw();
+  draw(s);
   glDisable(GL_SCISSOR_TEST);
 }
 
-void draw_overlay(const PixelBox& box) {
-  if (message_live()) clipped_to(box, draw_message);
+void draw_overlay(const ViewerState& s, const PixelBox& box) {
+  if (message_live(s)) clipped_to(s, box, draw_message);
 }
 
 // The mark's place in window pixels: the dot's centre and the text's start.
@@ -78,27 +79,27 @@ constexpr int kMarkGap = 8;       // between the dot and the time
 static void* const kMarkFont = GLUT_BITMAP_HELVETICA_18;
 
 // "m:ss" of the time recorded.
-static void mark_text(char* text, std::size_t size) {
-  const int seconds = viewer.recorded_ms / 1000;
+static void mark_text(const ViewerState& s, char* text, std::size_t size) {
+  const int seconds = s.recorded_ms / 1000;
   std::snprintf(text, size, "%d:%02d", seconds / 60, seconds % 60);
 }
 
-PixelBox mark_box() {
-  if (!viewer.recording) return kNoPixels;
+PixelBox mark_box(const ViewerState& s) {
+  if (!s.recording) return kNoPixels;
   char text[16];
-  mark_text(text, sizeof text);
+  mark_text(s, text, sizeof text);
   const int length =
       glutBitmapLength(kMarkFont, reinterpret_cast<const unsigned char*>(text));
-  const int y = viewer.window_height - kMarkInset;
+  const int y = s.window_height - kMarkInset;
   return {kMarkInset - kMarkRadius - kOverlayMargin, y - kOverlayMargin,
           kMarkInset + kMarkRadius + kMarkGap + length + kOverlayMargin,
           y + kMarkRadius + kOverlayMargin};
 }
 
 // In window pixels, the overlay's projection put back afterwards.
-static void draw_mark_pixels() {
-  push_pixel_projection();
-  const double x = kMarkInset, y = viewer.window_height - kMarkInset;
+static void draw_mark_pixels(const ViewerState& s) {
+  push_pixel_projection(s);
+  const double x = kMarkInset, y = s.window_height - kMarkInset;
   glColor3ub(230, 30, 30);
   glBegin(GL_TRIANGLE_FAN);
   glVertex2d(x, y);
@@ -109,13 +110,13 @@ static void draw_mark_pixels() {
   glEnd();
   glColor3ub(255, 255, 255);
   char text[16];
-  mark_text(text, sizeof text);
-  glRasterPos2i(kMarkInset + kMarkRadius + kMarkGap, viewer.window_height - kMarkInset - 6);
+  mark_text(s, text, sizeof text);
+  glRasterPos2i(kMarkInset + kMarkRadius + kMarkGap, s.window_height - kMarkInset - 6);
   for (const char* c = text; *c != '\0'; ++c)
     glutBitmapCharacter(kMarkFont, static_cast<unsigned char>(*c));
   pop_pixel_projection();
 }
 
-void draw_mark(const PixelBox& box) {
-  if (viewer.recording) clipped_to(box, draw_mark_pixels);
+void draw_mark(const ViewerState& s, const PixelBox& box) {
+  if (s.recording) clipped_to(s, box, draw_mark_pixels);
 }

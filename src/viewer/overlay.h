@@ -4,6 +4,7 @@
 #pragma once
 
 #include "render/renderer.h"
+#include "ui/viewer_state.h"
 
 // The projection in which the overlay is placed: the shorter window side
 // spans this many units.
@@ -14,16 +15,16 @@ void set_overlay_projection(int width, int height);
 
 // The window pixels the live message covers, with a margin for glyphs that
 // reach past its advance and height; empty when no message is live.
-PixelBox overlay_box();
+PixelBox overlay_box(const ViewerState& s);
 
 // The live message, kept inside box so that erasing box later removes it
 // all. Nothing when no message is live.
-void draw_overlay(const PixelBox& box);
+void draw_overlay(const ViewerState& s, const PixelBox& box);
 
 // The mark that stays in the window's top-left corner while a recording
 // runs: a red dot and the time recorded ("0:07"). The window pixels it
 // covers, with a margin; empty when no recording runs.
-PixelBox mark_box();
+PixelBox mark_box(const ViewerState& s);
 
 // The mark, kept inside box. Nothing when no recording runs.
-void draw_mark(const PixelBox& box);
+void draw_mark(const ViewerState& s, const PixelBox& box);

@@ -9,8 +9,7 @@
 
 #include <GL/freeglut.h>
 
-#include "ui/keys_panel.h"
-#include "ui/viewer_state.h"
+#include "ui/keys.h"
 #include "viewer/textures.h"
 
 struct PanelFont {
@@ -216,11 +215,11 @@ static void draw_lines(const PanelTexts& texts, const PanelLayout& layout) {
   }
 }
 
-void draw_keys_panel() {
-  if (!viewer.keys_panel) return;
+void draw_keys_panel(const ViewerState& s) {
+  if (!s.keys_panel) return;
   const PanelTexts texts = panel_texts();
-  const PanelLayout layout = layout_for(texts, viewer.window_width, viewer.window_height);
-  push_pixel_projection();
+  const PanelLayout layout = layout_for(texts, s.window_width, s.window_height);
+  push_pixel_projection(s);
   draw_box(layout.box);
   draw_lines(texts, layout);
   pop_pixel_projection();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "render/renderer.h"
+#include "ui/viewer_state.h"
 
 // How the panel is laid out in a window: the largest of the bitmap fonts,
 // then the fewest columns, with which it fits. When nothing fits, the
@@ -20,4 +21,4 @@ PanelLayout keys_panel_layout(int window_width, int window_height);
 
 // The panel, for the record's window size, when it is shown; nothing
 // otherwise.
-void draw_keys_panel();
+void draw_keys_panel(const ViewerState& s);

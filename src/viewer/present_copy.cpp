@@ -3,27 +3,9 @@
 
 #include <GL/glx.h>
 
-#include "ui/viewer_state.h"
 #include "viewer/overlay.h"
 #include "viewer/panel_view.h"
 #include "viewer/pixel_boxes.h"
-
-using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
-
-struct CopyPath {
-  CopySubBuffer copy_sub_buffer = nullptr;
-  // The back buffer: whether it holds a whole frame, of which picture, and
-  // where its overlay was drawn (window pixels).
-  int back_whole = 0;
-  int back_shows_relief = 0;
-  PixelBox back_text = kNoPixels;
-  PixelBox back_mark = kNoPixels;  // where the recording's mark was drawn
-  int back_mark_ms = 0;            // the time it showed
-  int back_panel = 0;  // 1: the keys panel was drawn
-  int uncovered = 0;  // 1: the next frame copies the whole window
-};
-
-static CopyPath copy_path;
 
 static CopySubBuffer find_copy_sub_buffer() {
   Display* x_display = glXGetCurrentDisplay();
@@ -34,17 +16,17 @@ static CopySubBuffer find_copy_sub_buffer() {
       glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
 }
 
-bool start_copy_path() {
-  copy_path = CopyPath{};
-  copy_path.copy_sub_buffer = find_copy_sub_buffer();
-  return copy_path.copy_sub_buffer != nullptr;
+bool start_copy_path(CopyPath* copy_path) {
+  *copy_path = CopyPath{};
+  copy_path->copy_sub_buffer = find_copy_sub_buffer();
+  return copy_path->copy_sub_buffer != nullptr;
 }
 
-void copy_path_lost() { copy_path.back_whole = 0; }
+void copy_path_lost(CopyPath* copy_path) { copy_path->back_whole = 0; }
 
-void copy_path_uncovered() { copy_path.uncovered = 1; }
+void copy_path_uncovered(CopyPath* copy_path) { copy_path->uncovered = 1; }
 
-static void copy_to_window(const PixelBox& box) {
+static void copy_to_window(const CopyPath& copy_path, const PixelBox& box) {
   if (box_empty(box)) return;
   copy_path.copy_sub_buffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), box.x0, box.y0,
                             box.x1 - box.x0 + 1, box.y1 - box.y0 + 1);
@@ -54,22 +36,25 @@ static void copy_to_window(const PixelBox& box) {
 // hold the last frame of the same picture, or when the keys panel is shown
 // or was (it is drawn over everything, and is rarely up), else the changes
 // and the old and new places of the message and of the mark.
-static Redraw parts_to_redraw(const ReliefChanges& changes, int shows_relief,
+static Redraw parts_to_redraw(const ViewerState& s, const CopyPath& copy_path,
+                              const ReliefChanges& changes, int shows_relief,
                               const PixelBox& text, const PixelBox& mark) {
   Redraw redraw;
-  if (!copy_path.back_whole || copy_path.back_shows_relief != shows_relief ||
-      viewer.keys_panel || copy_path.back_panel) {
-    add_redraw(&redraw, window_box());
+  if (!copy_path.back_whole || copy_path.back_shows_relief != shows_relief || s.keys_panel ||
+      copy_path.back_panel) {
+    add_redraw(s, &redraw, window_box(s));
     return redraw;
   }
-  for (int i = 0; shows_relief && i < changes.count; ++i) add_redraw(&redraw, changes.boxes[i]);
-  add_redraw(&redraw, box_around(copy_path.back_text, text));
+  for (int i = 0; shows_relief && i < changes.count; ++i)
+    add_redraw(s, &redraw, changes.boxes[i]);
+  add_redraw(s, &redraw, box_around(copy_path.back_text, text));
   // The mark in its corner is redrawn when its time changes, once a
   // second: the box around it and the light's spot would span most of the
   // window, and copying that every frame would cost a drag a fifth of its
   // frames.
-  if (!box_same(mark, copy_path.back_mark) || viewer.recorded_ms / 1000 != copy_path.back_mark_ms / 1000)
-    add_redraw(&redraw, box_around(copy_path.back_mark, mark));
+  if (!box_same(mark, copy_path.back_mark) ||
+      s.recorded_ms / 1000 != copy_path.back_mark_ms / 1000)
+    add_redraw(s, &redraw, box_around(copy_path.back_mark, mark));
   return redraw;
 }
 
@@ -101,24 +86,24 @@ static Redraw boxes_to_copy(const Redraw& redraw) {
 // A drag frame copies only the parts it redrew; any other frame, and a drag
 // frame that found nothing changed (the window may have been uncovered),
 // copies the whole window from the back buffer, which holds all of it.
-void present_copy(const PictureTextures& textures, const ReliefChanges& changes,
-                  int shows_relief) {
-  const PixelBox text = overlay_box();
-  const PixelBox mark = mark_box();
-  const Redraw redraw = parts_to_redraw(changes, shows_relief, text, mark);
-  draw_redraw(shows_relief ? textures.relief : textures.source, redraw);
-  draw_overlay(text);
-  draw_mark(mark);
-  draw_keys_panel();
-  const int whole = !viewer.dragging || copy_path.uncovered || redraw.count == 0;
+void present_copy(CopyPath* copy_path, const ViewerState& s, const PictureTextures& textures,
+                  const ReliefChanges& changes, int shows_relief) {
+  const PixelBox text = overlay_box(s);
+  const PixelBox mark = mark_box(s);
+  const Redraw redraw = parts_to_redraw(s, *copy_path, changes, shows_relief, text, mark);
+  draw_redraw(s, shows_relief ? textures.relief : textures.source, redraw);
+  draw_overlay(s, text);
+  draw_mark(s, mark);
+  draw_keys_panel(s);
+  const int whole = !s.dragging || copy_path->uncovered || redraw.count == 0;
   const Redraw copies = boxes_to_copy(redraw);
-  if (whole) copy_to_window(window_box());
-  for (int i = 0; !whole && i < copies.count; ++i) copy_to_window(copies.boxes[i]);
-  copy_path.back_whole = 1;
-  copy_path.back_shows_relief = shows_relief;
-  copy_path.back_text = text;
-  copy_path.back_mark = mark;
-  copy_path.back_mark_ms = viewer.recorded_ms;
-  copy_path.back_panel = viewer.keys_panel;
-  copy_path.uncovered = 0;
+  if (whole) copy_to_window(*copy_path, window_box(s));
+  for (int i = 0; !whole && i < copies.count; ++i) copy_to_window(*copy_path, copies.boxes[i]);
+  copy_path->back_whole = 1;
+  copy_path->back_shows_relief = shows_relief;
+  copy_path->back_text = text;
+  copy_path->back_mark = mark;
+  copy_path->back_mark_ms = s.recorded_ms;
+  copy_path->back_panel = s.keys_panel;
+  copy_path->uncovered = 0;
 }

@@ -3,7 +3,6 @@
 
 #include <GL/freeglut.h>
 
-#include "ui/viewer_state.h"
 #include "viewer/overlay.h"
 #include "viewer/panel_view.h"
 #include "viewer/pixel_boxes.h"
@@ -13,14 +12,14 @@
 // panel may have reached past the picture in an earlier frame, and nothing
 // else would erase it there. The view's part of the picture is drawn,
 // magnified; the unpack row length makes GL step over whole picture rows.
-void present_pixels(const Picture& shown) {
-  const PixelBox part = visible_level_box(viewer);
-  const PixelBox at = level_box_in_window(viewer, part);
-  if (viewer.window_width > at.x1 + 1 || viewer.window_height > at.y1 + 1)
+void present_pixels(const ViewerState& s, const Picture& shown) {
+  const PixelBox part = visible_level_box(s);
+  const PixelBox at = level_box_in_window(s, part);
+  if (s.window_width > at.x1 + 1 || s.window_height > at.y1 + 1)
     glClear(GL_COLOR_BUFFER_BIT);
   if (box_empty(part)) return;
   glRasterPos2i(0, 0);
-  glPixelZoom(static_cast<float>(viewer.view_magnify), static_cast<float>(viewer.view_magnify));
+  glPixelZoom(static_cast<float>(s.view_magnify), static_cast<float>(s.view_magnify));
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, shown.width);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, part.x0);
@@ -31,8 +30,8 @@ void present_pixels(const Picture& shown) {
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelZoom(1.0f, 1.0f);
-  draw_overlay(window_box());
-  draw_mark(window_box());
-  draw_keys_panel();
+  draw_overlay(s, window_box(s));
+  draw_mark(s, window_box(s));
+  draw_keys_panel(s);
   glutSwapBuffers();
 }

@@ -3,5 +3,6 @@
 #pragma once
 
 #include "base/picture.h"
+#include "ui/viewer_state.h"
 
-void present_pixels(const Picture& shown);
+void present_pixels(const ViewerState& s, const Picture& shown);

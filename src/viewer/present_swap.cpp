@@ -6,12 +6,12 @@
 #include "viewer/overlay.h"
 #include "viewer/panel_view.h"
 
-void present_swap(const PictureTextures& textures, int shows_relief) {
+void present_swap(const ViewerState& s, const PictureTextures& textures, int shows_relief) {
   Redraw redraw;
-  add_redraw(&redraw, window_box());
-  draw_redraw(shows_relief ? textures.relief : textures.source, redraw);
-  draw_overlay(overlay_box());
-  draw_mark(mark_box());
-  draw_keys_panel();
+  add_redraw(s, &redraw, window_box(s));
+  draw_redraw(s, shows_relief ? textures.relief : textures.source, redraw);
+  draw_overlay(s, overlay_box(s));
+  draw_mark(s, mark_box(s));
+  draw_keys_panel(s);
   glutSwapBuffers();
 }

@@ -4,4 +4,4 @@
 
 #include "viewer/textures.h"
 
-void present_swap(const PictureTextures& textures, int shows_relief);
+void present_swap(const ViewerState& s, const PictureTextures& textures, int shows_relief);

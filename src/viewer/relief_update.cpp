@@ -13,17 +13,6 @@
 
 #include "viewer/pixel_boxes.h"
 
-// Everything besides the light that the relief's bytes depend on. The
-// tables and pictures are filled once at start-up, so their addresses and
-// sizes stand for their contents; the palette changes, so it is kept.
-struct ReliefInputs {
-  ReliefScene scene;
-  PixelBox visible = {1, 1, 0, 0};
-  std::uint8_t* relief = nullptr;
-  Shading shading;  // with the light at 0, 0: the light is compared apart
-  Palette palette{};
-};
-
 static bool operator==(const ReliefInputs& a, const ReliefInputs& b) {
   return a.scene.source == b.scene.source && a.scene.heights == b.scene.heights &&
          a.scene.light_table == b.scene.light_table && a.scene.width == b.scene.width &&
@@ -32,20 +21,6 @@ static bool operator==(const ReliefInputs& a, const ReliefInputs& b) {
          a.visible.y1 == b.visible.y1 && a.relief == b.relief && a.shading == b.shading &&
          a.palette == b.palette;
 }
-
-struct ReliefRecord {
-  int whole = 0;         // 1: the relief holds the relief of inputs at the light below
-  ReliefInputs inputs{};
-  int light_x = 0, light_y = 0;
-  PixelBox reach = kNoPixels;  // relief_light_reach at that light, in light-map mode
-};
-
-static ReliefRecord last;
-
-// What a box held before it was shaded again, a band of rows at a time, in
-// fixed storage so that a frame allocates nothing.
-constexpr int kBandBytes = 1 << 20;
-static std::uint8_t band_before[kBandBytes];
 
 static ReliefInputs inputs_of(const ReliefScene& scene, const Shading& shading,
                               const PixelBox& visible, std::uint8_t* relief) {
@@ -62,6 +37,7 @@ static ReliefInputs inputs_of(const ReliefScene& scene, const Shading& shading,
 
 // One frame's work: the scene, shading and relief it brings up to date.
 struct Update {
+  std::uint8_t* band_before;  // kBandBytes
   const ReliefScene& scene;
   const Shading& shading;
   std::uint8_t* relief;
@@ -113,7 +89,7 @@ static void shade_band(const Update& u, const PixelBox& band) {
     return u.relief + static_cast<std::size_t>(y) * u.stride + 3 * band.x0;
   };
   for (int y = band.y0; y <= band.y1; ++y)
-    std::memcpy(band_before + static_cast<std::size_t>(y - band.y0) * row_bytes, relief_row(y),
+    std::memcpy(u.band_before + static_cast<std::size_t>(y - band.y0) * row_bytes, relief_row(y),
                 static_cast<std::size_t>(row_bytes));
   render_relief_box(u.scene, u.shading, band, u.relief);
   PixelBox changed = kNoPixels;
@@ -123,7 +99,7 @@ static void shade_band(const Update& u, const PixelBox& band) {
       changed = kNoPixels;
     }
     int first = 0, last_byte = 0;
-    if (differing_span(band_before + static_cast<std::size_t>(y - band.y0) * row_bytes,
+    if (differing_span(u.band_before + static_cast<std::size_t>(y - band.y0) * row_bytes,
                        relief_row(y), row_bytes, &first, &last_byte))
       changed = box_around(changed, {band.x0 + first / 3, y, band.x0 + last_byte / 3, y});
   }
@@ -167,10 +143,15 @@ static void render_visible(const Update& u, const PixelBox& visible) {
   add_change(u.changes, visible);
 }
 
-void update_relief(const ReliefScene& scene, const Shading& shading, const PixelBox& visible,
-                   std::uint8_t* relief, ReliefChanges* changes) {
+void update_relief(ReliefUpdates* updates, const ReliefScene& scene, const Shading& shading,
+                   const PixelBox& visible, std::uint8_t* relief, ReliefChanges* changes) {
   changes->count = 0;
-  const Update u = {scene, shading, relief, rgb_row_stride(scene.width), changes};
+  // Taken on the first update, uninitialised: a viewer that is never
+  // dragged never touches its pages.
+  if (!updates->band_before) updates->band_before.reset(new std::uint8_t[kBandBytes]);
+  ReliefRecord& last = updates->last;
+  const Update u = {updates->band_before.get(), scene, shading, relief,
+                    rgb_row_stride(scene.width), changes};
   const PixelBox shown = box_overlap(visible, whole_scene(scene));
   const ReliefInputs inputs = inputs_of(scene, shading, shown, relief);
   const int whole = !last.whole || !(inputs == last.inputs);
@@ -191,4 +172,4 @@ void update_relief(const ReliefScene& scene, const Shading& shading, const Pixel
   last.reach = reach;
 }
 
-void forget_relief_updates() { last.whole = 0; }
+void forget_relief_updates(ReliefUpdates* updates) { updates->last.whole = 0; }

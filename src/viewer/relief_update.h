@@ -3,7 +3,11 @@
 // the last frame and telling the display which bytes did change. No GL here.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "render/renderer.h"
+#include "viewer/pixel_boxes.h"
 
 // Changes are found in bands of this many rows: one box per band that holds
 // a changed pixel, from its first to its last changed column, so that the
@@ -20,6 +24,32 @@ struct ReliefChanges {
   PixelBox boxes[kMaxReliefChanges];
 };
 
+// Everything besides the light that the relief's bytes depend on. The
+// tables and pictures are filled once at start-up, so their addresses and
+// sizes stand for their contents; the palette changes, so it is kept.
+struct ReliefInputs {
+  ReliefScene scene;
+  PixelBox visible = {1, 1, 0, 0};
+  std::uint8_t* relief = nullptr;
+  Shading shading;  // with the light at 0, 0: the light is compared apart
+  Palette palette{};
+};
+
+struct ReliefRecord {
+  int whole = 0;         // 1: the relief holds the relief of inputs at the light below
+  ReliefInputs inputs{};
+  int light_x = 0, light_y = 0;
+  PixelBox reach = kNoPixels;  // relief_light_reach at that light, in light-map mode
+};
+
+// What a display remembers of its relief between updates, and where a box
+// is kept while it is shaded again, so that a frame allocates nothing.
+constexpr int kBandBytes = 1 << 20;
+struct ReliefUpdates {
+  ReliefRecord last;
+  std::unique_ptr<std::uint8_t[]> band_before;  // kBandBytes, taken by the first update
+};
+
 // Brings the pixels of relief inside visible (the part of the picture the
 // window shows) to exactly the bytes render_relief would write there for
 // scene and shading, and lists where they changed; the pixels outside
@@ -29,8 +59,8 @@ struct ReliefChanges {
 // it. After that, in light-map mode only the light's reach of the last and
 // of this frame is shaded, and in damping mode, or with the light where it
 // was, nothing is.
-void update_relief(const ReliefScene& scene, const Shading& shading, const PixelBox& visible,
-                   std::uint8_t* relief, ReliefChanges* changes);
+void update_relief(ReliefUpdates* updates, const ReliefScene& scene, const Shading& shading,
+                   const PixelBox& visible, std::uint8_t* relief, ReliefChanges* changes);
 
 // The whole picture of a scene, as a visible box.
 PixelBox whole_scene(const ReliefScene& scene);
@@ -38,4 +68,4 @@ PixelBox whole_scene(const ReliefScene& scene);
 // Makes the next update render the whole relief. Anything that writes
 // the relief other than update_relief must call it, and the display's
 // textures must be filled again (start_display).
-void forget_relief_updates();
+void forget_relief_updates(ReliefUpdates* updates);

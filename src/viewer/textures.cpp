@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/viewer_state.h"
 #include "viewer/pixel_boxes.h"
 
 // Tiles are kept well below the largest textures drivers allow, so that no
@@ -17,7 +16,7 @@ static PixelBox picture_box(const Picture& picture) {
   return {0, 0, picture.width - 1, picture.height - 1};
 }
 
-PixelBox window_box() { return {0, 0, viewer.window_width - 1, viewer.window_height - 1}; }
+PixelBox window_box(const ViewerState& s) { return {0, 0, s.window_width - 1, s.window_height - 1}; }
 
 static PixelBox tile_box(const Tile& tile) {
   return {tile.x0, tile.y0, tile.x0 + tile.width - 1, tile.y0 + tile.height - 1};
@@ -123,13 +122,13 @@ void delete_textures(PictureTextures* textures) {
   delete_tiles(&textures->relief);
 }
 
-void push_pixel_projection() {
+void push_pixel_projection(const ViewerState& s) {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
   // A minimised window is 0 pixels wide; nothing is drawn into it then.
-  glOrtho(0.0, viewer.window_width > 0 ? viewer.window_width : 1, 0.0,
-          viewer.window_height > 0 ? viewer.window_height : 1, -1.0, 1.0);
+  glOrtho(0.0, s.window_width > 0 ? s.window_width : 1, 0.0,
+          s.window_height > 0 ? s.window_height : 1, -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
 }
 
@@ -139,18 +138,18 @@ void pop_pixel_projection() {
   glMatrixMode(GL_MODELVIEW);
 }
 
-void add_redraw(Redraw* redraw, const PixelBox& box) {
-  const PixelBox visible = box_overlap(box, window_box());
+void add_redraw(const ViewerState& s, Redraw* redraw, const PixelBox& box) {
+  const PixelBox visible = box_overlap(box, window_box(s));
   if (!box_empty(visible) && redraw->count < kMaxRedrawBoxes) redraw->boxes[redraw->count++] = visible;
 }
 
 // The level pixels part of tile, drawn where the view shows them.
-static void quad(const Tile& tile, const PixelBox& part) {
+static void quad(const ViewerState& s, const Tile& tile, const PixelBox& part) {
   const float u0 = static_cast<float>(part.x0 - tile.x0) / tile.width;
   const float u1 = static_cast<float>(part.x1 + 1 - tile.x0) / tile.width;
   const float v0 = static_cast<float>(part.y0 - tile.y0) / tile.height;
   const float v1 = static_cast<float>(part.y1 + 1 - tile.y0) / tile.height;
-  const PixelBox at = level_box_in_window(viewer, part);
+  const PixelBox at = level_box_in_window(s, part);
   glTexCoord2f(u0, v0);
   glVertex2i(at.x0, at.y0);
   glTexCoord2f(u1, v0);
@@ -163,17 +162,18 @@ static void quad(const Tile& tile, const PixelBox& part) {
 
 // The level pixels that window box b shows, in whole pixels: a magnified
 // pixel cut by b is drawn whole, which writes the same colour past b.
-static PixelBox level_pixels_of(const PixelBox& b) {
-  return {level_x(viewer, b.x0), level_y(viewer, b.y0), level_x(viewer, b.x1),
-          level_y(viewer, b.y1)};
+static PixelBox level_pixels_of(const ViewerState& s, const PixelBox& b) {
+  return {level_x(s, b.x0), level_y(s, b.y0), level_x(s, b.x1),
+          level_y(s, b.y1)};
 }
 
 // The boxes, black where they leave the picture and the picture elsewhere:
 // per tile one batch of quads, each texture coordinate on a texel's edge so
 // that every pixel centre samples its own texel.
-static void draw_boxes(const std::vector<Tile>& tiles, const Redraw& redraw) {
+static void draw_boxes(const ViewerState& s, const std::vector<Tile>& tiles,
+                       const Redraw& redraw) {
   const PixelBox picture = level_box_in_window(
-      viewer, {0, 0, picture_width(viewer) - 1, picture_height(viewer) - 1});
+      s, {0, 0, picture_width(s) - 1, picture_height(s) - 1});
   glEnable(GL_SCISSOR_TEST);
   for (int i = 0; i < redraw.count; ++i) {
     const PixelBox& b = redraw.boxes[i];
@@ -184,7 +184,7 @@ static void draw_boxes(const std::vector<Tile>& tiles, const Redraw& redraw) {
   glDisable(GL_SCISSOR_TEST);
   for (const Tile& tile : tiles) {
     int begun = 0;
-    const PixelBox shown = level_box_in_window(viewer, tile_box(tile));
+    const PixelBox shown = level_box_in_window(s, tile_box(tile));
     for (int i = 0; i < redraw.count; ++i) {
       const PixelBox part = box_overlap(redraw.boxes[i], shown);
       if (box_empty(part)) continue;
@@ -193,16 +193,16 @@ static void draw_boxes(const std::vector<Tile>& tiles, const Redraw& redraw) {
         glBegin(GL_QUADS);
         begun = 1;
       }
-      quad(tile, level_pixels_of(part));
+      quad(s, tile, level_pixels_of(s, part));
     }
     if (begun) glEnd();
   }
 }
 
-void draw_redraw(const std::vector<Tile>& tiles, const Redraw& redraw) {
-  push_pixel_projection();
+void draw_redraw(const ViewerState& s, const std::vector<Tile>& tiles, const Redraw& redraw) {
+  push_pixel_projection(s);
   glEnable(GL_TEXTURE_2D);
-  draw_boxes(tiles, redraw);
+  draw_boxes(s, tiles, redraw);
   glDisable(GL_TEXTURE_2D);
   pop_pixel_projection();
 }

@@ -10,6 +10,7 @@
 
 #include "base/picture.h"
 #include "render/renderer.h"
+#include "ui/viewer_state.h"
 
 // One texture holding the picture pixels x0..x0 + width - 1,
 // y0..y0 + height - 1.
@@ -44,16 +45,17 @@ struct Redraw {
 };
 
 // Adds the part of box that lies in the window.
-void add_redraw(Redraw* redraw, const PixelBox& box);
+void add_redraw(const ViewerState& s, Redraw* redraw, const PixelBox& box);
 
 // Draws the boxes: black where they leave the picture, the tiles' pixels
-// elsewhere; in window pixels, the overlay's projection put back after.
-void draw_redraw(const std::vector<Tile>& tiles, const Redraw& redraw);
+// elsewhere, as the view shows them; in window pixels, the overlay's
+// projection put back after.
+void draw_redraw(const ViewerState& s, const std::vector<Tile>& tiles, const Redraw& redraw);
 
-PixelBox window_box();  // every pixel of the window
+PixelBox window_box(const ViewerState& s);  // every pixel of the window
 
 // Drawing in window pixels, and back to the overlay's projection.
-void push_pixel_projection();
+void push_pixel_projection(const ViewerState& s);
 void pop_pixel_projection();
 
 // Whether a space-separated extension list names this extension exactly.

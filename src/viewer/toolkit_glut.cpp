@@ -4,9 +4,6 @@
 
 #include <GL/freeglut.h>
 
-static void start_timer(unsigned int milliseconds, TimerCallback callback, int value) {
-  glutTimerFunc(milliseconds, callback, value);
-}
 static int elapsed_ms() { return glutGet(GLUT_ELAPSED_TIME); }
 static void attach_menu_to_right_button() { glutAttachMenu(GLUT_RIGHT_BUTTON); }
 static void detach_menu_from_right_button() { glutDetachMenu(GLUT_RIGHT_BUTTON); }
@@ -15,28 +12,30 @@ static int screen_width() { return glutGet(GLUT_SCREEN_WIDTH); }
 static int screen_height() { return glutGet(GLUT_SCREEN_HEIGHT); }
 static int shift_held() { return (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0; }
 
-// Whether a pop-up menu is open, as the menu status callback last said.
-static int menu_open = 0;
-static int menu_in_use() { return menu_open; }
-
-// A menu that closes lets a rebuild that waited for it go ahead, in the
-// next frame.
-static void on_menu_status(int status, int, int) {
-  menu_open = status == GLUT_MENU_IN_USE;
-  if (!menu_open) glutPostRedisplay();
+Toolkit glut_toolkit_calls() {
+  Toolkit calls{};
+  calls.elapsed_ms = elapsed_ms;
+  calls.post_redisplay = glutPostRedisplay;
+  calls.add_menu_entry = glutAddMenuEntry;
+  calls.add_submenu = glutAddSubMenu;
+  calls.destroy_menu = glutDestroyMenu;
+  calls.attach_menu_to_right_button = attach_menu_to_right_button;
+  calls.detach_menu_from_right_button = detach_menu_from_right_button;
+  calls.full_screen = full_screen;
+  calls.reshape_window = glutReshapeWindow;
+  calls.screen_width = screen_width;
+  calls.screen_height = screen_height;
+  calls.shift_held = shift_held;
+  return calls;
 }
 
-void watch_menus() { glutMenuStatusFunc(on_menu_status); }
+// The timer in the low byte, its value above it.
+int pack_timer(int timer, int value) { return timer | value << 8; }
 
-static const Toolkit kGlutToolkit = {
-    start_timer,       elapsed_ms,        glutPostRedisplay,
-    glutCreateMenu,    glutAddMenuEntry,  glutAddSubMenu,
-    glutDestroyMenu,   attach_menu_to_right_button, detach_menu_from_right_button,
-    full_screen,       glutReshapeWindow, screen_width,
-    screen_height,     shift_held,        menu_in_use,
-};
-
-void install_glut_toolkit() { install_toolkit(&kGlutToolkit); }
+void unpack_timer(int packed, int* timer, int* value) {
+  *timer = packed & 0xff;
+  *value = packed >> 8;
+}
 
 struct CodePair {
   int glut;

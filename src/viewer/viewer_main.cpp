@@ -12,23 +12,32 @@
 #include <thread>
 #include <vector>
 
+
 #include "desktop/desktop.h"
 #include "startup/startup.h"
-#include "ui/toolkit.h"
 #include "ui/viewer_state.h"
 #include "ui/zoom.h"
 #include "viewer/viewer_options.h"
 #include "viewer/window.h"
 #include "viewer/window_icon.h"
 
+// The program's state, which the window shows; the interrupt handler reads
+// whether recordings are busy from it.
+static ViewerState viewer;
+
 // The screen the window opens on; asked during start-up, once the picture's
 // size is known, so a picture larger than the screen can be shrunk to fit.
 static int ask_screen(int* width, int* height) {
   init_toolkit();
-  *width = tk_screen_width();
-  *height = tk_screen_height();
+  toolkit_screen_size(width, height);
   return *width > 0 && *height > 0 ? 0 : -1;
 }
+
+// An interrupt ends the program at once, status 0. While a recording runs or
+// is being saved, the recordings are told instead: their poll (a timer, or
+// the wait as the program ends) drops them, their files removed, and then
+// ends the program.
+static void on_interrupt_signal(int) { note_interrupt(&viewer.recordings); }
 
 // The screen's size, when start-up tells it before the toolkit starts.
 static int known_width = 0;
@@ -107,7 +116,7 @@ int viewer_main(int argc, char** argv) {
   PictureOptions picture_options;
   if (!start_budget("embossa", options.max_megapixels, &picture_options.max_megapixels))
     return 2;
-  if (std::signal(SIGINT, on_interrupt) == SIG_ERR)
+  if (std::signal(SIGINT, on_interrupt_signal) == SIG_ERR)
     std::printf("Could not set up signal handler\n");
   viewer.record_fps = options.record_fps;
   static char path[kPathMax + 1];
@@ -129,6 +138,6 @@ int viewer_main(int argc, char** argv) {
   if (options.desktop &&
       choose_capture_folder(path, viewer.output_dir.data(), viewer.output_dir.size()) != 0)
     viewer.output_dir[0] = '\0';
-  start_zoom(path, picture_options);
-  open_viewer_window(path, icon);
+  start_zoom(viewer, path, picture_options);
+  open_viewer_window(viewer, path, icon);
 }

@@ -29,8 +29,10 @@ constexpr int kHeight = 480;
 const char kTitle[] = "display paths - Embossa";
 
 // The toolkit can be set up once per process, so the tests of one process
-// share the window, each starting the display afresh on it.
+// share the window, and the state it shows, each starting the display
+// afresh on it.
 unsigned long shared_window = 0;
+ViewerState viewer;
 
 // The shared window, and frames on it compared with the picture in memory.
 class ViewerWindowTest : public ::testing::Test {
@@ -49,7 +51,7 @@ class ViewerWindowTest : public ::testing::Test {
   bool start_path(int path) {
     if (!shared_window) {
       EXPECT_TRUE(prepare_in_source_dir());
-      create_viewer_window("display paths", {});
+      create_viewer_window(viewer, "display paths", {});
       std::string why;
       shared_window = wait_for_window(kTitle, nullptr, &why);
       EXPECT_NE(shared_window, 0UL) << why;
@@ -58,9 +60,9 @@ class ViewerWindowTest : public ::testing::Test {
     viewer.dragging = 0;
     viewer.persist_image = 0;
     viewer.message_count = 0;
-    request_display_path(path);
-    start_display();
-    if (display_path_in_use() != path) return false;
+    window_display().requested = path;
+    start_display(&window_display(), viewer);
+    if (window_display().path != path) return false;
     EXPECT_TRUE(reshape(kWidth, kHeight));
     return true;
   }
@@ -77,7 +79,7 @@ class ViewerWindowTest : public ::testing::Test {
   // Lets the toolkit's loop run until the window is width x height, both as
   // the X server and as the viewer see it.
   static ::testing::AssertionResult reshape(int width, int height) {
-    tk_reshape_window(width, height);
+    viewer.toolkit->reshape_window(width, height);
     const Clock::time_point deadline = deadline_after(kWaitSeconds);
     int x = 0, y = 0, w = 0, h = 0;
     for (;;) {

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "ui/viewer_state.h"
+#include "ui/menus.h"
+#include "ui/timers.h"
 
 ToolkitRecord recorded;
 
@@ -11,11 +12,11 @@ static void note_menu_change() {
   if (recorded.firing_timer || recorded.menu_open) ++recorded.menu_faults;
 }
 
-static void record_start_timer(unsigned int milliseconds, TimerCallback callback, int value) {
+static void record_start_timer(unsigned int milliseconds, int kind, int value) {
   PendingTimer timer;
   timer.due_ms = recorded.now_ms + milliseconds;
   timer.order = recorded.timers_armed++;
-  timer.callback = callback;
+  timer.timer = kind;
   timer.value = value;
   recorded.timers.push_back(timer);
 }
@@ -24,10 +25,10 @@ static int record_elapsed_ms() { return static_cast<int>(recorded.now_ms); }
 
 static void record_post_redisplay() { ++recorded.redisplays; }
 
-static int record_create_menu(MenuCallback callback) {
+static int record_create_menu(int kind) {
   note_menu_change();
   const int id = recorded.next_menu_id++;
-  recorded.menus[id].handler = callback;
+  recorded.menus[id].kind = kind;
   recorded.current_menu = id;
   ++recorded.menus_created;
   return id;
@@ -106,10 +107,10 @@ static const Toolkit kRecorderToolkit = {
     [] { return recorded.menu_open; },
 };
 
-void reset_recorder() {
+void reset_recorder(ViewerState& state) {
   recorded = ToolkitRecord{};
-  viewer = ViewerState{};
-  install_toolkit(&kRecorderToolkit);
+  recorded.state = &state;
+  state.toolkit = &kRecorderToolkit;
 }
 
 static bool fires_before(const PendingTimer& a, const PendingTimer& b) {
@@ -126,16 +127,16 @@ void advance_clock(unsigned long ms) {
     recorded.timers.erase(next);
     recorded.now_ms = timer.due_ms;
     recorded.firing_timer = 1;
-    timer.callback(timer.value);
+    on_timer(*recorded.state, timer.timer, timer.value);
     recorded.firing_timer = 0;
   }
   recorded.now_ms = until;
 }
 
-int pending_timers(TimerCallback callback) {
+int pending_timers(int kind) {
   return static_cast<int>(std::count_if(
       recorded.timers.begin(), recorded.timers.end(),
-      [callback](const PendingTimer& timer) { return timer.callback == callback; }));
+      [kind](const PendingTimer& timer) { return timer.timer == kind; }));
 }
 
 std::vector<std::string> menu_labels(int menu) {
@@ -169,8 +170,8 @@ int choose_menu_entry(const std::vector<std::string>& path) {
   const RecordedEntry* entry = find_entry(menu, path.back());
   if (!entry || entry->submenu != 0) return 0;
   // The handler may rebuild the tree and so destroy this very entry.
-  const MenuCallback handler = recorded.menus[menu].handler;
+  const int kind = recorded.menus[menu].kind;
   const int value = entry->value;
-  handler(value);
+  on_menu(*recorded.state, kind, value);
   return 1;
 }

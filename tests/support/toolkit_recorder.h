@@ -1,7 +1,8 @@
 // A recording stand-in for ui's toolkit table (ui/toolkit.h): a fake clock
 // that fires one-shot timers in order, counted redisplay requests, the menu
-// tree as it was built, and the window calls. Unit tests drive the interaction
-// code through it without a display.
+// tree as it was built, and the window calls. Like a real toolkit it hands
+// timers and menu choices back to one state, the one reset_recorder was
+// given. Unit tests drive the interaction code through it without a display.
 #pragma once
 
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ui/toolkit.h"
+#include "ui/viewer_state.h"
 
 struct RecordedEntry {
   std::string label;
@@ -18,18 +20,19 @@ struct RecordedEntry {
 };
 
 struct RecordedMenu {
-  MenuCallback handler = nullptr;
+  int kind = 0;  // the UiMenu it was created as, which a choice goes back to
   std::vector<RecordedEntry> entries;  // in the order they were added
 };
 
 struct PendingTimer {
   unsigned long due_ms = 0;  // fake-clock time at which it fires
   unsigned long order = 0;   // arming order: equal due times fire in this order
-  TimerCallback callback = nullptr;
+  int timer = 0;  // UiTimer
   int value = 0;
 };
 
 struct ToolkitRecord {
+  ViewerState* state = nullptr;            // where timers and menu choices go
   unsigned long now_ms = 0;                // the fake clock
   unsigned long timers_armed = 0;          // all tk_start_timer calls so far
   std::vector<PendingTimer> timers;        // armed and not yet fired
@@ -56,16 +59,16 @@ struct ToolkitRecord {
 
 extern ToolkitRecord recorded;
 
-// Clears the record, sets viewer back to a default-constructed state and
-// installs the stand-in as ui's toolkit.
-void reset_recorder();
+// Clears the record and puts the stand-in in state's toolkit; timers and
+// menu choices go to state from then on.
+void reset_recorder(ViewerState& state);
 
 // Moves the fake clock on by ms, firing every timer that falls due on the way
 // in time order, including timers armed by callbacks within the window.
 void advance_clock(unsigned long ms);
 
-// Timers armed with this callback that have not fired yet.
-int pending_timers(TimerCallback callback);
+// Timers of this kind (UiTimer) armed that have not fired yet.
+int pending_timers(int timer);
 
 // Labels of a live menu's entries, in order; empty for an unknown menu.
 std::vector<std::string> menu_labels(int menu);
@@ -75,5 +78,5 @@ int submenu_of(int menu, const std::string& label);
 
 // Chooses an entry the way a user does: from the menu on the right button,
 // through the submenus named by path, the last label being the entry whose
-// value goes to its menu's handler. Returns 1 when chosen, 0 when not found.
+// value goes back to ui with its menu's kind. Returns 1 when chosen, 0 when not found.
 int choose_menu_entry(const std::vector<std::string>& path);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "ui/viewer_state.h"
@@ -19,7 +20,7 @@
 class WindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_recorder();
+    reset_recorder(viewer);
     ASSERT_EQ(enter_temp_workdir(dir_), 0);
     ASSERT_TRUE(allocate_picture(4, 3, 3, &viewer.picture.source, nullptr));
     clear_picture(&viewer.picture.source);
@@ -27,26 +28,37 @@ class WindowFixture : public ::testing::Test {
     clear_picture(&viewer.relief);
     viewer.window_width = 640;
     viewer.window_height = 480;
-    build_menus();
+    build_menus(viewer);
   }
+  // The state's threads (a level being prepared, recordings being saved)
+  // end before the working directory they write in is left.
   void TearDown() override {
-    viewer = ViewerState{};
+    state_.reset();
     leave_temp_workdir(dir_);
     EXPECT_EQ(recorded.menu_faults, 0);
   }
+
+  std::string overlay_text() const { return viewer.message_text.data(); }
+
+  // Delivers each character of keys to the keyboard callback, as typed.
+  void press_keys(const std::string& keys) {
+    for (char key : keys) on_key(viewer, static_cast<unsigned char>(key), 0, 0);
+  }
+
+  // Moves every setting that restore_defaults resets, and the two it keeps,
+  // away from its start-up value.
+  void change_every_setting();
+  // What restore_defaults leaves after change_every_setting: everything back
+  // at its start but the JPEG quality and full screen.
+  void expect_defaults_restored() const;
+
+  // The program's state, fresh for each test.
+  std::unique_ptr<ViewerState> state_ = std::make_unique<ViewerState>();
+  ViewerState& viewer = *state_;
   TempWorkdir dir_;
 };
 
-inline std::string overlay_text() { return viewer.message_text.data(); }
-
-// Delivers each character of keys to the keyboard callback, as typed.
-inline void press_keys(const std::string& keys) {
-  for (char key : keys) on_key(static_cast<unsigned char>(key), 0, 0);
-}
-
-// Moves every setting that restore_defaults resets, and the two it keeps,
-// away from its start-up value.
-inline void change_every_setting() {
+inline void WindowFixture::change_every_setting() {
   viewer.persist_image = 1;
   viewer.transparency = 35;
   viewer.damping = 64;
@@ -58,9 +70,7 @@ inline void change_every_setting() {
   viewer.light_size = 3;
 }
 
-// What restore_defaults leaves after change_every_setting: everything back
-// at its start but the JPEG quality and full screen.
-inline void expect_defaults_restored() {
+inline void WindowFixture::expect_defaults_restored() const {
   EXPECT_EQ(viewer.persist_image, 0);
   EXPECT_EQ(viewer.transparency, 0);
   EXPECT_EQ(viewer.damping, 256);

@@ -41,22 +41,6 @@ Picture ramp(int width, int height) {
   return picture;
 }
 
-class Capture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_recorder();
-    ASSERT_EQ(enter_temp_workdir(dir_), 0);
-    viewer.relief = ramp(5, 4);
-  }
-  void TearDown() override {
-    viewer.relief = Picture{};
-    leave_temp_workdir(dir_);
-  }
-  TempWorkdir dir_;
-};
-
-std::string overlay_text() { return viewer.message_text.data(); }
-
 std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 struct Captured {
@@ -66,22 +50,42 @@ struct Captured {
   std::string reason;  // the last reason, as the overlay shows it
 };
 
-// Captures the viewer's relief in the format, into folder (null: the
-// working directory).
-Captured capture(int format = kCaptureJpeg, const char* folder = nullptr) {
+// Captures relief in the format, into folder (null: the working directory).
+Captured capture_relief(const Picture& relief, int format, const char* folder) {
   CaptureSettings settings;
   settings.format = format;
   Captured captured;
   char name[kCaptureNameMax] = "";
   Failure why;
   captured.written =
-      capture_image(viewer.relief, settings, folder, &captured.number, name, &why);
+      capture_image(relief, settings, folder, &captured.number, name, &why);
   captured.name = name;
   char reason[kReasonMax * 2];
   describe_failure(why, reason, sizeof reason);
   captured.reason = reason;
   return captured;
 }
+
+class Capture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_recorder(viewer);
+    ASSERT_EQ(enter_temp_workdir(dir_), 0);
+    viewer.relief = ramp(5, 4);
+  }
+  void TearDown() override { leave_temp_workdir(dir_); }
+
+  std::string overlay_text() const { return viewer.message_text.data(); }
+
+  // Captures the viewer's relief in the format, into folder (null: the
+  // working directory).
+  Captured capture(int format = kCaptureJpeg, const char* folder = nullptr) const {
+    return capture_relief(viewer.relief, format, folder);
+  }
+
+  ViewerState viewer;
+  TempWorkdir dir_;
+};
 
 }  // namespace
 
@@ -189,13 +193,13 @@ TEST_F(Capture, FailedWriteIsAnnouncedAsFailedAndLeavesNoFile) {
   EXPECT_EQ(captured.reason, "a JPEG file can't hold a 65501 x 1 picture");
   EXPECT_FALSE(file_exists("capture100.jpeg"));
 
-  on_key('\r', 0, 0);  // the viewer goes on and says what happened
+  on_key(viewer, '\r', 0, 0);  // the viewer goes on and says what happened
   EXPECT_EQ(overlay_text(),
             "Capture failed: capture100.jpeg: a JPEG file can't hold a 65501 x 1 picture");
   EXPECT_FALSE(file_exists("capture100.jpeg"));
 
   viewer.relief = ramp(5, 4);
-  on_key('\r', 0, 0);
+  on_key(viewer, '\r', 0, 0);
   EXPECT_EQ(overlay_text(), "Image Captured as capture100.jpeg");
 }
 
@@ -203,11 +207,11 @@ TEST_F(Capture, FailedWriteIsAnnouncedAsFailedAndLeavesNoFile) {
 // makes the writes fail. Run in a child so the limit binds nothing else; the
 // child exits with 0 when the overlay gave the system's reason for the
 // failed write, in the same words for every format, and no file was left.
-static int capture_on_a_full_disk(const std::string& name) {
+static int capture_on_a_full_disk(ViewerState& viewer, const std::string& name) {
   limit_file_size(4096);
-  on_key('\r', 0, 0);
+  on_key(viewer, '\r', 0, 0);
   const std::string said = "Capture failed: " + name + ": can't write the file: File too large";
-  return overlay_text() == said && !file_exists(name) ? 0 : 1;
+  return std::string(viewer.message_text.data()) == said && !file_exists(name) ? 0 : 1;
 }
 
 TEST_F(Capture, EveryFormatOnAFullDiskSaysWhyAndLeavesNoFile) {
@@ -225,7 +229,7 @@ TEST_F(Capture, EveryFormatOnAFullDiskSaysWhyAndLeavesNoFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     viewer.capture_format = c.format;
-    EXPECT_EXIT(std::_Exit(capture_on_a_full_disk(c.name)), ::testing::ExitedWithCode(0), "")
+    EXPECT_EXIT(std::_Exit(capture_on_a_full_disk(viewer, c.name)), ::testing::ExitedWithCode(0), "")
         << "announced as captured, or without the reason, or a partial file left";
     EXPECT_FALSE(file_exists(c.name));
   }
@@ -238,7 +242,7 @@ TEST_F(Capture, StopsSearchingWhenNoNameCanBeCreated) {
   EXPECT_FALSE(captured.written);
   EXPECT_EQ(captured.name, "capture100.jpeg");
   EXPECT_EQ(captured.reason, "can't create the file: No such file or directory");
-  on_key('\r', 0, 0);
+  on_key(viewer, '\r', 0, 0);
   EXPECT_EQ(overlay_text(), kCaptureFailedNoFolder);
 }
 
@@ -246,17 +250,17 @@ TEST_F(Capture, StopsSearchingWhenNoNameCanBeCreated) {
 // a child running as root gives up root for the user nobody first. The
 // child exits with 0 when the overlay gave the system's reason and no file
 // was made; its console line is matched by the caller.
-static int capture_in_a_read_only_folder() {
+static int capture_in_a_read_only_folder(ViewerState& viewer) {
   if (chmod(".", 0555) != 0) return 2;
   if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
-  on_key('\r', 0, 0);
+  on_key(viewer, '\r', 0, 0);
   const std::string said =
       "Capture failed: capture100.jpeg: can't create the file: Permission denied";
-  return overlay_text() == said && !file_exists("capture100.jpeg") ? 0 : 1;
+  return std::string(viewer.message_text.data()) == said && !file_exists("capture100.jpeg") ? 0 : 1;
 }
 
 TEST_F(Capture, AReadOnlyFolderSaysWhyInTheOverlayAndOnTheConsole) {
-  EXPECT_EXIT(std::_Exit(capture_in_a_read_only_folder()), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(std::_Exit(capture_in_a_read_only_folder(viewer)), ::testing::ExitedWithCode(0),
               "embossa: capture100\\.jpeg: can't create the file: Permission denied\n")
       << "status 1: the overlay did not say why; 2 and 3: the folder could not be made "
          "read-only";
@@ -286,7 +290,7 @@ TEST_F(Capture, GoesIntoTheFolderGivenUnderItsWholePath) {
   EXPECT_EQ(refused.reason, "can't create the file: File name too long");
 
   snprintf(viewer.output_dir.data(), viewer.output_dir.size(), "%s", folder.c_str());
-  on_key('\r', 0, 0);
+  on_key(viewer, '\r', 0, 0);
   viewer.output_dir[0] = '\0';
   EXPECT_EQ(overlay_text(), "Image Captured as " + folder + "/capture100.jpeg");
 }

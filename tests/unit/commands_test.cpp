@@ -14,7 +14,7 @@ TEST_F(Commands, RestoringDefaultsKeepsQualityAndFullScreen) {
   viewer.palette_cursor = 5;
   viewer.picture.palette.fill(200);
   ::testing::internal::CaptureStderr();
-  restore_defaults();
+  restore_defaults(viewer);
   // No palette/ here: palette 0 can't be read, and the grey ramp stands in.
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), kPaletteMissingReport);
   expect_defaults_restored();

@@ -36,37 +36,37 @@ struct Observed {
   }
 };
 
-Observed observe() {
+Observed observe(const ViewerState& viewer) {
   return {viewer.glass_factor, viewer.light_map_on, viewer.transparency, viewer.ticker_mode,
           viewer.message_count, viewer.dragging,    viewer.light_x,      viewer.light_y,
           viewer.key_counter,   viewer.fullscreen,  viewer.persist_image};
 }
 
-void open_with_key(unsigned char key) { on_key(key, 0, 0); }
+void open_with_key(ViewerState& viewer, unsigned char key) { on_key(viewer, key, 0, 0); }
 
 }  // namespace
 
 TEST_F(KeysPanel, HQuestionMarkAndTheHelpMenuShowIt) {
   struct Case {
     const char* what;
-    void (*open)();
+    void (*open)(ViewerState& viewer);
   };
   const Case cases[] = {
-      {"h", [] { open_with_key('h'); }},
-      {"H", [] { open_with_key('H'); }},
-      {"?", [] { open_with_key('?'); }},
-      {"the Help menu", [] { ASSERT_EQ(choose_menu_entry({"Help...", "Keys and Mouse\tH"}), 1); }},
+      {"h", [](ViewerState& viewer) { open_with_key(viewer, 'h'); }},
+      {"H", [](ViewerState& viewer) { open_with_key(viewer, 'H'); }},
+      {"?", [](ViewerState& viewer) { open_with_key(viewer, '?'); }},
+      {"the Help menu", [](ViewerState&) { ASSERT_EQ(choose_menu_entry({"Help...", "Keys and Mouse\tH"}), 1); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int redisplays = recorded.redisplays;
-    c.open();
+    c.open(viewer);
     EXPECT_EQ(viewer.keys_panel, 1);
     EXPECT_GT(recorded.redisplays, redisplays);
     // The right button takes the panel down instead of opening the menu.
     EXPECT_EQ(recorded.attached_menu, 0);
     EXPECT_EQ(viewer.message_count, 0);
-    ASSERT_TRUE(dismiss_keys_panel());
+    ASSERT_TRUE(dismiss_keys_panel(viewer));
     EXPECT_NE(recorded.attached_menu, 0);
     EXPECT_EQ(recorded.attached_menu, viewer.main_menu);
   }
@@ -75,59 +75,59 @@ TEST_F(KeysPanel, HQuestionMarkAndTheHelpMenuShowIt) {
 TEST_F(KeysPanel, AnyKeyOrClickOnlyTakesItDown) {
   struct Case {
     const char* what;
-    void (*press)();
+    void (*press)(ViewerState& viewer);
   };
   const Case cases[] = {
-      {"g, a key with a command", [] { on_key('g', 0, 0); }},
-      {"h again", [] { on_key('h', 0, 0); }},
-      {"Escape", [] { on_key(27, 0, 0); }},
-      {"Enter", [] { on_key(13, 0, 0); }},
-      {"q, a key without a command", [] { on_key('q', 0, 0); }},
-      {"F1", [] { on_special_key(kUiKeyF1, 0, 0); }},
-      {"another special key", [] { on_special_key(kUiKeyOther, 0, 0); }},
-      {"the left button", [] { on_button(kUiButtonLeft, 1, 100, 100); }},
-      {"the middle button", [] { on_button(kUiButtonMiddle, 1, 100, 100); }},
-      {"the right button", [] { on_button(kUiButtonRight, 1, 100, 100); }},
+      {"g, a key with a command", [](ViewerState& viewer) { on_key(viewer, 'g', 0, 0); }},
+      {"h again", [](ViewerState& viewer) { on_key(viewer, 'h', 0, 0); }},
+      {"Escape", [](ViewerState& viewer) { on_key(viewer, 27, 0, 0); }},
+      {"Enter", [](ViewerState& viewer) { on_key(viewer, 13, 0, 0); }},
+      {"q, a key without a command", [](ViewerState& viewer) { on_key(viewer, 'q', 0, 0); }},
+      {"F1", [](ViewerState& viewer) { on_special_key(viewer, kUiKeyF1, 0, 0); }},
+      {"another special key", [](ViewerState& viewer) { on_special_key(viewer, kUiKeyOther, 0, 0); }},
+      {"the left button", [](ViewerState& viewer) { on_button(viewer, kUiButtonLeft, 1, 100, 100); }},
+      {"the middle button", [](ViewerState& viewer) { on_button(viewer, kUiButtonMiddle, 1, 100, 100); }},
+      {"the right button", [](ViewerState& viewer) { on_button(viewer, kUiButtonRight, 1, 100, 100); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    on_key('?', 0, 0);
+    on_key(viewer, '?', 0, 0);
     ASSERT_EQ(viewer.keys_panel, 1);
-    const Observed before = observe();
+    const Observed before = observe(viewer);
     const int redisplays = recorded.redisplays;
-    c.press();
+    c.press(viewer);
     EXPECT_EQ(viewer.keys_panel, 0);
-    EXPECT_TRUE(observe() == before) << "the key or click did more than take the panel down";
+    EXPECT_TRUE(observe(viewer) == before) << "the key or click did more than take the panel down";
     EXPECT_GT(recorded.redisplays, redisplays) << "the picture under the panel is not redrawn";
     EXPECT_EQ(recorded.attached_menu, viewer.main_menu);
     EXPECT_FALSE(file_exists("capture100.jpeg"));
   }
   // The release of the click that took the panel down ends no drag.
-  on_button(kUiButtonLeft, 0, 100, 100);
+  on_button(viewer, kUiButtonLeft, 0, 100, 100);
   EXPECT_EQ(viewer.dragging, 0);
   // With the panel down, keys and clicks work again.
-  on_key('g', 0, 0);
+  on_key(viewer, 'g', 0, 0);
   EXPECT_EQ(viewer.glass_factor, kGlassOn);
-  on_button(kUiButtonLeft, 1, 100, 100);
+  on_button(viewer, kUiButtonLeft, 1, 100, 100);
   EXPECT_EQ(viewer.dragging, 1);
 }
 
 TEST_F(KeysPanel, ReleasesAndModifierKeysLeaveItUp) {
-  on_key('h', 0, 0);
-  on_button(kUiButtonLeft, 0, 10, 10);   // the release of a press made before
-  on_button(kUiButtonRight, 0, 10, 10);  // after a menu choice, a release alone
-  on_special_key(kUiKeyNone, 0, 0);      // the window hands modifiers in as none
-  on_drag(20, 20);
+  on_key(viewer, 'h', 0, 0);
+  on_button(viewer, kUiButtonLeft, 0, 10, 10);   // the release of a press made before
+  on_button(viewer, kUiButtonRight, 0, 10, 10);  // after a menu choice, a release alone
+  on_special_key(viewer, kUiKeyNone, 0, 0);      // the window hands modifiers in as none
+  on_drag(viewer, 20, 20);
   EXPECT_EQ(viewer.keys_panel, 1);
   EXPECT_EQ(recorded.attached_menu, 0);
 }
 
 TEST_F(KeysPanel, AMenuRebuildWhileItIsUpKeepsTheRightButtonFree) {
-  on_key('h', 0, 0);
-  build_menus();
+  on_key(viewer, 'h', 0, 0);
+  build_menus(viewer);
   EXPECT_EQ(recorded.attached_menu, 0);
-  on_key('x', 0, 0);
-  build_menus();
+  on_key(viewer, 'x', 0, 0);
+  build_menus(viewer);
   EXPECT_NE(recorded.attached_menu, 0);
 }
 

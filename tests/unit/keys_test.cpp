@@ -23,10 +23,10 @@
 
 namespace {
 
-class Keys : public WindowFixture {};
-
-
-std::vector<std::string> help_labels() { return menu_labels(viewer.help_menu); }
+class Keys : public WindowFixture {
+ protected:
+  std::vector<std::string> help_labels() const { return menu_labels(viewer.help_menu); }
+};
 
 }  // namespace
 
@@ -148,7 +148,7 @@ TEST_F(Keys, KeyRingWrapsAfter256KeysWithoutASeam) {
 
 TEST_F(Keys, F1TogglesHelpWithoutRingOrRebuild) {
   const int created = recorded.menus_created;
-  on_special_key(kUiKeyF1, 0, 0);
+  on_special_key(viewer, kUiKeyF1, 0, 0);
   EXPECT_EQ(viewer.ticker_mode, kTickerHelp);
   EXPECT_EQ(std::string(viewer.ticker_text.data()),
             "          Online Help not available. Sorry. Please read the documentation "
@@ -156,7 +156,7 @@ TEST_F(Keys, F1TogglesHelpWithoutRingOrRebuild) {
   EXPECT_EQ(viewer.key_counter, 0);
   EXPECT_EQ(recorded.menus_created, created);
   EXPECT_EQ(help_labels()[2], "Help On\tF1");  // stale until the next rebuild
-  on_special_key(kUiKeyF1, 0, 0);
+  on_special_key(viewer, kUiKeyF1, 0, 0);
   EXPECT_EQ(viewer.ticker_mode, kTickerOff);
 }
 
@@ -165,7 +165,7 @@ TEST_F(Keys, OtherSpecialKeysDoNothing) {
   // does not know, and any code ui does not know is ignored alike.
   for (int key : {static_cast<int>(kUiKeyNone), kUiKeyDown + 1, -1, 112}) {
     SCOPED_TRACE(key);
-    on_special_key(key, 0, 0);
+    on_special_key(viewer, key, 0, 0);
     EXPECT_EQ(viewer.ticker_mode, kTickerOff);
     EXPECT_EQ(viewer.message_count, 0);
     EXPECT_EQ(viewer.key_counter, 0);

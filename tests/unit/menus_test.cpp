@@ -89,7 +89,7 @@ TEST_F(MenuTree, ToggleLabelsFollowTheState) {
     viewer.glass_factor = c.glass_factor;
     viewer.light_map_on = c.light_map_on;
     viewer.recording = c.recording;
-    build_menus();
+    build_menus(viewer);
     EXPECT_EQ(labels_under("Toggle Parameters"), c.labels);
   }
 }
@@ -104,7 +104,7 @@ TEST_F(MenuTree, HelpLabelsFollowTheTickerMode) {
   for (int mode = 0; mode < 4; ++mode) {
     SCOPED_TRACE(mode);
     viewer.ticker_mode = mode;
-    build_menus();
+    build_menus(viewer);
     EXPECT_EQ(labels_under("Help..."), cases[mode]);
   }
 }
@@ -120,10 +120,10 @@ TEST_F(MenuTree, KeysTypedOverAnOpenMenuRebuildItOnceItCloses) {
   EXPECT_EQ(viewer.keys_panel, 1);
   EXPECT_EQ(recorded.menus_created, created);
   EXPECT_EQ(viewer.menus_stale, 1);
-  build_stale_menus();  // still open: it waits
+  build_stale_menus(viewer);  // still open: it waits
   EXPECT_EQ(recorded.menus_created, created);
   recorded.menu_open = 0;
-  build_stale_menus();
+  build_stale_menus(viewer);
   EXPECT_EQ(viewer.menus_stale, 0);
   EXPECT_EQ(recorded.menus_created, created + 8);
   EXPECT_EQ(menu_labels(viewer.toggles_menu).at(2), "Glass Mode Off\tG");
@@ -133,7 +133,7 @@ TEST_F(MenuTree, KeysTypedOverAnOpenMenuRebuildItOnceItCloses) {
 TEST_F(MenuTree, RebuildReplacesTheWholeTreeTopLevelFirst) {
   const int old_main = viewer.main_menu;
   const std::size_t destroyed_before = recorded.destroyed_menus.size();
-  build_menus();
+  build_menus(viewer);
   ASSERT_EQ(recorded.destroyed_menus.size(), destroyed_before + 8);
   EXPECT_EQ(recorded.destroyed_menus[destroyed_before], old_main);
   EXPECT_EQ(recorded.menus.size(), 8u);
@@ -259,7 +259,7 @@ TEST_F(MenuTree, DampingEntriesRefuseWhileTheLightMapIsOn) {
     EXPECT_EQ(overlay_text(), "Damping Factor can be varied only when Light Map is off");
     EXPECT_EQ(viewer.damping, 256);
   }
-  on_damping_menu(7);  // the refusal answers any value
+  on_menu(viewer, kMenuDamping, 7);  // the refusal answers any value
   EXPECT_EQ(viewer.message_count, 3);
   viewer.light_map_on = 0;
   choose({"Bump Damping Factor", "Increase\t]"});
@@ -283,7 +283,7 @@ TEST_F(MenuTree, TransparencyEntriesStepByFive) {
 
 TEST_F(MenuTree, BackToDefaultsKeepsFullScreenAndShowsResetLabels) {
   change_every_setting();
-  build_menus();
+  build_menus(viewer);
   choose({"Back to defaults\tD"});
   EXPECT_EQ(overlay_text(), kDefaultsLoaded);
   expect_defaults_restored();
@@ -353,7 +353,7 @@ TEST_F(MenuTree, TriggerLooksAtTheFourMostRecentKeysOnly) {
 }
 
 TEST_F(MenuTree, HelpEntryStaysStaleAfterF1AndStopsTheTicker) {
-  on_special_key(kUiKeyF1, 0, 0);
+  on_special_key(viewer, kUiKeyF1, 0, 0);
   EXPECT_EQ(viewer.ticker_mode, kTickerHelp);
   EXPECT_EQ(labels_under("Help...")[2], "Help On\tF1");
   choose({"Help...", "Help On\tF1"});

@@ -49,7 +49,7 @@ class Recording : public WindowFixture {
   }
   void TearDown() override {
     // A test that failed half-way must not leave its recording to the next.
-    if (viewer.recording) command_toggle_recording();
+    if (viewer.recording) command_toggle_recording(viewer);
     wait_for_saving();
     WindowFixture::TearDown();
   }
@@ -57,44 +57,47 @@ class Recording : public WindowFixture {
  public:
   // Lets the toolkit's timers run until every recording is saved, the
   // saving threads working in real time meanwhile.
-  static void wait_for_saving() {
-    for (int i = 0; i < 2000 && recordings_saving() > 0; ++i) {
+  // A recording on a disk that fills, in a child process: see below.
+  int record_on_a_full_disk(int format);
+
+  void wait_for_saving() {
+    for (int i = 0; i < 2000 && recordings_saving(viewer) > 0; ++i) {
       advance_clock(250);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     advance_clock(250);
   }
+
+  std::string recording_label() const { return menu_labels(viewer.toggles_menu).back(); }
+
+  // What the window does for one frame of a drag: the light at (x, y), then
+  // the frame's inputs handed to the recording.
+  void draw_frame(int x, int y) {
+    viewer.light_x = x;
+    viewer.light_y = y;
+    record_frame(viewer, frame_inputs(viewer));
+  }
+
+  // The relief embossa-render writes for the picture with shading: rendered
+  // once into a black picture.
+  std::vector<std::uint8_t> rendered(const Shading& shading) {
+    Picture relief;
+    EXPECT_TRUE(allocate_picture(kWidth, kHeight, 3, &relief, nullptr));
+    clear_picture(&relief);
+    render_relief(relief_scene(viewer.picture), shading, relief.pixels.get());
+    const std::uint8_t* bytes = relief.pixels.get();
+    return std::vector<std::uint8_t>(bytes, bytes + relief.size_bytes());
+  }
+
+  // The shading of the record with the light at (x, y) and the glass factor.
+  Shading lit_at(int x, int y, int glass = kGlassOff) {
+    Shading shading = frame_inputs(viewer).shading;
+    shading.light_x = x;
+    shading.light_y = y;
+    shading.glass = glass;
+    return shading;
+  }
 };
-
-std::string recording_label() { return menu_labels(viewer.toggles_menu).back(); }
-
-// What the window does for one frame of a drag: the light at (x, y), then
-// the frame's inputs handed to the recording.
-void draw_frame(int x, int y) {
-  viewer.light_x = x;
-  viewer.light_y = y;
-  record_frame(frame_inputs(viewer));
-}
-
-// The relief embossa-render writes for the picture with shading: rendered
-// once into a black picture.
-std::vector<std::uint8_t> rendered(const Shading& shading) {
-  Picture relief;
-  EXPECT_TRUE(allocate_picture(kWidth, kHeight, 3, &relief, nullptr));
-  clear_picture(&relief);
-  render_relief(relief_scene(viewer.picture), shading, relief.pixels.get());
-  const std::uint8_t* bytes = relief.pixels.get();
-  return std::vector<std::uint8_t>(bytes, bytes + relief.size_bytes());
-}
-
-// The shading of the record with the light at (x, y) and the glass factor.
-Shading lit_at(int x, int y, int glass = kGlassOff) {
-  Shading shading = frame_inputs(viewer).shading;
-  shading.light_x = x;
-  shading.light_y = y;
-  shading.glass = glass;
-  return shading;
-}
 
 // The picture a decoded WebP shows at ms: libwebp's encoder merges equal
 // frames that follow each other into one that lasts longer.
@@ -121,12 +124,12 @@ std::vector<std::string> recording_files() {
 TEST_F(Recording, KeyAndMenuStartAndStopWithLabelsThatFollow) {
   struct Case {
     const char* how;
-    void (*toggle)();
+    void (*toggle)(ViewerState& viewer);
   };
   const Case cases[] = {
-      {"key r", [] { on_key('r', 0, 0); }},
-      {"key R", [] { on_key('R', 0, 0); }},
-      {"menu", [] {
+      {"key r", [](ViewerState& viewer) { on_key(viewer, 'r', 0, 0); }},
+      {"key R", [](ViewerState& viewer) { on_key(viewer, 'R', 0, 0); }},
+      {"menu", [](ViewerState& viewer) {
          choose_menu_entry({"Toggle Parameters", viewer.recording ? "Stop Recording\tR"
                                                                   : "Start Recording\tR"});
        }},
@@ -135,12 +138,12 @@ TEST_F(Recording, KeyAndMenuStartAndStopWithLabelsThatFollow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     EXPECT_EQ(recording_label(), "Start Recording\tR");
-    c.toggle();
+    c.toggle(viewer);
     EXPECT_EQ(viewer.recording, 1);
     EXPECT_EQ(overlay_text(), "Recording started");
     EXPECT_EQ(recording_label(), "Stop Recording\tR");
     draw_frame(1, 2);
-    c.toggle();
+    c.toggle(viewer);
     EXPECT_EQ(viewer.recording, 0);
     const std::string name = "capture" + std::to_string(number) + ".webp";
     EXPECT_EQ(overlay_text(), "Saving " + name + " ...");
@@ -153,8 +156,8 @@ TEST_F(Recording, KeyAndMenuStartAndStopWithLabelsThatFollow) {
   }
   // Frames drawn while no recording runs are not kept anywhere.
   draw_frame(3, 3);
-  on_key('r', 0, 0);
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   EXPECT_EQ(overlay_text(), "Recording stopped: no frames, nothing written");
 }
 
@@ -163,7 +166,7 @@ TEST_F(Recording, KeyAndMenuStartAndStopWithLabelsThatFollow) {
 // until the next is drawn, a pause counts a second at most, and every frame
 // is the relief embossa-render writes at its position and settings.
 TEST_F(Recording, FramesFollowASteadyTimelineAndEqualTheRenderer) {
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   struct Step {
     unsigned long after_ms;  // since the step before
     int x, y;
@@ -183,7 +186,7 @@ TEST_F(Recording, FramesFollowASteadyTimelineAndEqualTheRenderer) {
   }
   EXPECT_EQ(viewer.recorded_ms, 1350);
   advance_clock(120);  // the last state lasts until the stop: 1470 ms
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   wait_for_saving();
   EXPECT_EQ(overlay_text(), "Recording saved as capture100.webp (15 frames)");
 
@@ -212,26 +215,26 @@ TEST_F(Recording, FramesFollowASteadyTimelineAndEqualTheRenderer) {
 // The frame rate is the viewer's: --record-fps.
 TEST_F(Recording, TheRateIsTheViewersOwn) {
   viewer.record_fps = 4;
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   draw_frame(1, 1);
   advance_clock(1000);
   draw_frame(2, 2);
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   wait_for_saving();
   EXPECT_EQ(read_string("capture100.path"), "1,1\n1,1\n1,1\n1,1\n2,2\n");
 }
 
 // A frame takes the inputs handed in, not what the record says by then.
 TEST_F(Recording, KeepsTheInputsHandedInNotTheRecords) {
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   FrameInputs inputs = frame_inputs(viewer);
   inputs.shading.light_x = 7;
   inputs.shading.light_y = 9;
-  record_frame(inputs);
+  record_frame(viewer, inputs);
   viewer.light_x = 50;
   viewer.glass_factor = kGlassOn;
   advance_clock(100);
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   wait_for_saving();
   EXPECT_EQ(read_string("capture100.path"), "7,9\n");
   DecodedAnimation decoded;
@@ -258,9 +261,9 @@ TEST_F(Recording, TakesTheFirstNumberFreeForBothFiles) {
     SCOPED_TRACE(c.existing.empty() ? "empty folder" : c.existing.back());
     ASSERT_EQ(std::system("rm -f capture*"), 0);
     for (const std::string& name : c.existing) write_file(name, {'k', 'e', 'e', 'p'});
-    on_key('r', 0, 0);
+    on_key(viewer, 'r', 0, 0);
     draw_frame(2, 1);
-    on_key('r', 0, 0);
+    on_key(viewer, 'r', 0, 0);
     wait_for_saving();
     const std::string base = "capture" + std::to_string(c.number);
     EXPECT_EQ(overlay_text(), "Recording saved as " + base + ".webp (1 frame)");
@@ -275,7 +278,7 @@ TEST_F(Recording, TheFormatMenuChoosesMp4OrWebp) {
   EXPECT_EQ(ViewerState{}.record_format, kRecordMp4);
   viewer.record_format = kRecordMp4;
   viewer.record_fps = 30;
-  build_menus();
+  build_menus(viewer);
   const Labels labels = menu_labels(viewer.format_menu);
   EXPECT_NE(std::find(labels.begin(), labels.end(), "Record as WebP"), labels.end());
   ASSERT_TRUE(choose_menu_entry({"Output Format", "Record as WebP"}));
@@ -284,11 +287,11 @@ TEST_F(Recording, TheFormatMenuChoosesMp4OrWebp) {
   ASSERT_TRUE(choose_menu_entry({"Output Format", "Record as MP4"}));
   EXPECT_EQ(viewer.record_format, kRecordMp4);
   EXPECT_EQ(overlay_text(), "Recordings are MP4");
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   draw_frame(3, 4);
   advance_clock(250);
   draw_frame(5, 6);
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   wait_for_saving();
   EXPECT_EQ(overlay_text(), "Recording saved as capture100.mp4 (9 frames)");
   EXPECT_GT(read_string("capture100.mp4").size(), 100u);
@@ -297,18 +300,18 @@ TEST_F(Recording, TheFormatMenuChoosesMp4OrWebp) {
 // While one recording is saved, the viewer goes on: another starts, and a
 // capture is taken.
 TEST_F(Recording, TheViewerGoesOnWhileSaving) {
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   for (int i = 0; i < 30; ++i) {
     draw_frame(i, i);
     advance_clock(100);
   }
-  on_key('r', 0, 0);
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   EXPECT_EQ(viewer.recording, 1);
   draw_frame(5, 5);
-  on_key('\r', 0, 0);
+  on_key(viewer, '\r', 0, 0);
   EXPECT_EQ(overlay_text(), "Image Captured as capture100.jpeg");
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   wait_for_saving();
   EXPECT_EQ(read_string("capture101.path"), "5,5\n");
   EXPECT_TRUE(file_exists("capture100.webp"));
@@ -316,15 +319,15 @@ TEST_F(Recording, TheViewerGoesOnWhileSaving) {
 }
 
 TEST_F(Recording, WorkingDirectoryGoneIsShownAndTheViewerGoesOn) {
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   draw_frame(1, 1);
   ASSERT_EQ(rmdir(dir_.path.c_str()), 0);
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   EXPECT_EQ(overlay_text(), "Recording failed: capture100.webp: No such file or directory");
   EXPECT_EQ(viewer.recording, 0);
   EXPECT_EQ(recording_label(), "Start Recording\tR");
   viewer.record_format = kRecordMp4;
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   EXPECT_EQ(overlay_text(),
             "Recording failed: can't create the file: No such file or directory");
 }
@@ -333,27 +336,29 @@ TEST_F(Recording, WorkingDirectoryGoneIsShownAndTheViewerGoesOn) {
 // writes fail. Run in a child so the limit binds nothing else; the child
 // exits with 0 when the overlay gave the reason, no file was left and the
 // viewer could record again.
-static int record_on_a_full_disk(int format) {
+namespace {
+int Recording::record_on_a_full_disk(int format) {
   limit_file_size(2048);
   viewer.record_format = format;
   if (prepare_sample_picture(320, 240, &viewer.picture, &viewer.relief) != 0) return 2;
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   for (int i = 0; i < 10; ++i) {
     draw_frame(30 * i, 20 * i);
     advance_clock(100);
   }
-  on_key('r', 0, 0);
-  Recording::wait_for_saving();
+  on_key(viewer, 'r', 0, 0);
+  wait_for_saving();
   const std::string name = format == kRecordMp4 ? "capture100.mp4" : "capture100.webp";
   const bool said = overlay_text() == "Recording failed: " + name +
                                           ": can't write the file: File too large";
   const bool left = file_exists(name) || file_exists("capture100.path");
   // The viewer records again; a recording without frames leaves nothing.
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   const bool again = viewer.recording == 1;
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   return said && !left && again ? 0 : 1;
 }
+}  // namespace
 
 TEST_F(Recording, FullDiskIsShownAndLeavesNoFile) {
   for (int format : {kRecordWebp, kRecordMp4}) {
@@ -366,7 +371,7 @@ TEST_F(Recording, FullDiskIsShownAndLeavesNoFile) {
 
 TEST_F(Recording, PictureWebpCantHoldIsRefusedAtTheStart) {
   ASSERT_TRUE(allocate_picture(kWebpMaxDimension + 1, 1, 3, &viewer.picture.source, nullptr));
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   EXPECT_EQ(overlay_text(), "Recording failed: a WebP file holds at most 16383 x 16383 pixels");
   EXPECT_EQ(viewer.recording, 0);
   EXPECT_EQ(recording_label(), "Start Recording\tR");
@@ -378,11 +383,11 @@ TEST_F(Recording, PictureWebpCantHoldIsRefusedAtTheStart) {
 TEST_F(Recording, ShrunkPictureRecordsFullSizePositionsAndItsScale) {
   viewer.picture.shrink_factor = 4;  // opened at 1/4
   viewer.opening_shrink = 4;
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   draw_frame(10, 5);
   advance_clock(100);
   draw_frame(0, 7);
-  on_key('r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
   wait_for_saving();
   EXPECT_EQ(read_string("capture100.path"),
             "# shown at 1/4, window height 480\n40,20\n0,28\n");
@@ -394,15 +399,15 @@ TEST_F(Recording, QuittingSavesWhatIsRecordedOrBeingSaved) {
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    on_key('r', 0, 0);
+    on_key(viewer, 'r', 0, 0);
     draw_frame(3, 2);
     advance_clock(100);
     draw_frame(1, 1);
-    on_key('r', 0, 0);  // saving, then a second recording runs at Escape
-    on_key('r', 0, 0);
+    on_key(viewer, 'r', 0, 0);  // saving, then a second recording runs at Escape
+    on_key(viewer, 'r', 0, 0);
     draw_frame(4, 4);
     std::fflush(stdout);
-    on_key(27, 0, 0);
+    on_key(viewer, 27, 0, 0);
     _exit(3);  // Escape returned
   }
   int status = 0;
@@ -422,6 +427,10 @@ TEST_F(Recording, QuittingSavesWhatIsRecordedOrBeingSaved) {
   EXPECT_EQ(second.frames.size(), 1u);
 }
 
+// The state an interrupt is told to, as the program's handler tells it.
+static ViewerState* interrupted_viewer = nullptr;
+static void on_interrupt_signal(int) { note_interrupt(&interrupted_viewer->recordings); }
+
 // An interrupt while the exit waits for a recording to be saved ends the
 // process at once, as an interrupt always does, and leaves nothing half
 // done: neither the video's temporary file nor the claimed names.
@@ -431,13 +440,15 @@ TEST_F(Recording, AnInterruptWhileSavingAtTheExitLeavesNothing) {
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    on_key('r', 0, 0);
+    interrupted_viewer = &viewer;
+    std::signal(SIGINT, on_interrupt_signal);
+    on_key(viewer, 'r', 0, 0);
     for (int i = 0; i < 600; ++i) {
       draw_frame(i, 360);
       advance_clock(34);
     }
-    on_key('r', 0, 0);  // saving: several seconds of encoding
-    on_key(27, 0, 0);
+    on_key(viewer, 'r', 0, 0);  // saving: several seconds of encoding
+    on_key(viewer, 27, 0, 0);
     _exit(3);  // Escape returned
   }
   // The names are claimed when the recording stops; the exit comes right

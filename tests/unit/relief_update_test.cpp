@@ -56,15 +56,15 @@ Shading window_shading(const RenderScene& s) {
 
 class ReliefUpdate : public ::testing::Test {
  protected:
-  void SetUp() override { forget_relief_updates(); }
-  void TearDown() override { forget_relief_updates(); }
+  // What the display remembers between frames, fresh for each test.
+  ReliefUpdates updates_;
 
   // One frame: the update against a whole render from the same bytes, and
   // its changes against the bytes that changed.
   void check_frame(RenderScene& s, const Shading& shading, Expect expect) {
     const std::vector<std::uint8_t> before = s.relief;
     ReliefChanges changes;
-    update_relief(s.view(), shading, whole_scene(s.view()), s.relief.data(), &changes);
+    update_relief(&updates_, s.view(), shading, whole_scene(s.view()), s.relief.data(), &changes);
     std::vector<std::uint8_t> whole = before;
     render_relief(s.view(), shading, whole.data());
     ASSERT_TRUE(whole == s.relief) << "the update differs from a whole render";
@@ -148,7 +148,7 @@ TEST_F(ReliefUpdate, EachFrameEqualsAWholeRender) {
       {"damping step", [&] { shading.damping = 288; }, kWhole},
       {"light map again", [&] { shading.light_map = 1; }, kWhole},
       {"light map, moved", [&] { light_at(210, 205); }, kPartial},
-      {"forgotten", [] { forget_relief_updates(); }, kWhole},
+      {"forgotten", [&] { forget_relief_updates(&updates_); }, kWhole},
       {"moved after that", [&] { light_at(215, 210); }, kPartial},
   };
   for (const Step& step : steps) {
@@ -172,7 +172,7 @@ TEST_F(ReliefUpdate, UnusualLightTablesStayExact) {
     SCOPED_TRACE(&table - tables);
     for (int y = 0; y < 512; ++y)
       for (int x = 0; x < 512; ++x) s.table[static_cast<size_t>(y) * 512 + x] = table(y, x);
-    forget_relief_updates();
+    forget_relief_updates(&updates_);
     const int lights[][2] = {{350, 250}, {360, 240}, {-2000, 200}, {100, 450}};
     for (const auto& light : lights) {
       SCOPED_TRACE("light at " + std::to_string(light[0]) + ", " + std::to_string(light[1]));
@@ -191,7 +191,7 @@ TEST_F(ReliefUpdate, TinyPicturesStayExact) {
     SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
     RenderScene s = make_scene(size[0], size[1]);
     fill_light_table(s.table.data());
-    forget_relief_updates();
+    forget_relief_updates(&updates_);
     Shading shading = window_shading(s);
     shading.light_x = 0;
     shading.light_y = 1;

@@ -40,16 +40,11 @@ class Zoom : public WindowFixture {
                                  nullptr, true));
     viewer.window_width = picture_width(viewer);
     viewer.window_height = picture_height(viewer);
-    start_zoom("photo.png", options_);
+    start_zoom(viewer, "photo.png", options_);
   }
-  void TearDown() override {
-    stop_zoom();
-    WindowFixture::TearDown();
-  }
-
   // Runs the toolkit's timers until no level is being prepared; the
   // preparing thread runs in real time.
-  static void settle() {
+  void settle() {
     for (int i = 0; i < 400 && overlay_text().rfind("Loading", 0) == 0; ++i) {
       usleep(5000);
       advance_clock(50);
@@ -58,18 +53,18 @@ class Zoom : public WindowFixture {
 
   // Runs the toolkit's timers until every recording is saved; the saving
   // threads run in real time.
-  static void wait_for_saving() {
-    for (int i = 0; i < 2000 && recordings_saving() > 0; ++i) {
+  void wait_for_saving() {
+    for (int i = 0; i < 2000 && recordings_saving(viewer) > 0; ++i) {
       usleep(5000);
       advance_clock(250);
     }
   }
 
   // The full-size point at the centre of window pixel (x, y).
-  static double full_x(int x) {
+  double full_x(int x) const {
     return (viewer.view_x + (x + 0.5) / viewer.view_magnify) * viewer.picture.shrink_factor;
   }
-  static double full_y(int y) {
+  double full_y(int y) const {
     return (viewer.view_y + (y + 0.5) / viewer.view_magnify) * viewer.picture.shrink_factor;
   }
 
@@ -86,7 +81,7 @@ TEST_F(Zoom, StepsThroughEveryLevelAndStopsAtTheEnds) {
                       {"Zoom 8:1", 1, 8}};
   for (const Level& level : in) {
     SCOPED_TRACE(level.message);
-    command_zoom(1, 5, 5);
+    command_zoom(viewer, 1, 5, 5);
     settle();
     EXPECT_EQ(overlay_text(), level.message);
     EXPECT_EQ(viewer.picture.shrink_factor, level.shrink);
@@ -96,7 +91,7 @@ TEST_F(Zoom, StepsThroughEveryLevelAndStopsAtTheEnds) {
     EXPECT_EQ(viewer.relief.height, picture_height(viewer));
   }
   for (int i = 0; i < 8; ++i) {
-    command_zoom(-1, 5, 5);
+    command_zoom(viewer, -1, 5, 5);
     settle();
   }
   EXPECT_EQ(overlay_text(), "Zoom 1:4");
@@ -110,13 +105,13 @@ TEST_F(Zoom, StepsThroughEveryLevelAndStopsAtTheEnds) {
 TEST_F(Zoom, ALevelTakesThePaletteAndIsCountedForTheDisplay) {
   viewer.picture.palette[7] = 99;
   const int serial = viewer.picture_serial;
-  command_actual_size(3, 3);
+  command_actual_size(viewer, 3, 3);
   EXPECT_EQ(overlay_text(), "Loading full size...");
   settle();
   EXPECT_EQ(overlay_text(), "Zoom 1:1");
   EXPECT_EQ(viewer.picture_serial, serial + 1);
   EXPECT_EQ(viewer.picture.palette[7], 99);
-  command_opening_view();
+  command_opening_view(viewer);
   EXPECT_EQ(overlay_text(), "Zoom 1:4");  // kept: no loading
   EXPECT_EQ(viewer.picture_serial, serial + 2);
 }
@@ -127,7 +122,7 @@ TEST_F(Zoom, ThePointUnderThePointerStays) {
   const int x = 10, y = 7;
   double want_x = full_x(x), want_y = full_y(y);
   for (int step = 0; step < 6; ++step) {
-    command_zoom(1, x, y);
+    command_zoom(viewer, 1, x, y);
     settle();
     SCOPED_TRACE(overlay_text());
     const double tolerance = std::max(viewer.picture.shrink_factor, 1) + kOpening / 2.0;
@@ -140,7 +135,7 @@ TEST_F(Zoom, ThePointUnderThePointerStays) {
 
 // Pans stop at the picture's edges, at every side.
 TEST_F(Zoom, TheViewNeverLeavesThePicture) {
-  command_actual_size(0, 0);
+  command_actual_size(viewer, 0, 0);
   settle();
   // The corner pixel at 1/4 stands for 4 x 4 pixels; their middle stays put.
   EXPECT_EQ(viewer.view_x, kOpening / 2);
@@ -150,29 +145,29 @@ TEST_F(Zoom, TheViewNeverLeavesThePicture) {
   } pans[] = {{100, 0}, {0, 100}, {-100, 0}, {0, -100}};
   for (const auto& pan : pans) {
     for (int i = 0; i < pan.right + pan.up + 100; ++i)
-      command_pan_eighths(pan.right ? (pan.right > 0 ? 1 : -1) : 0,
+      command_pan_eighths(viewer, pan.right ? (pan.right > 0 ? 1 : -1) : 0,
                           pan.up ? (pan.up > 0 ? 1 : -1) : 0);
     EXPECT_GE(viewer.view_x, 0);
     EXPECT_GE(viewer.view_y, 0);
     EXPECT_LE(viewer.view_x + viewer.window_width, picture_width(viewer));
     EXPECT_LE(viewer.view_y + viewer.window_height, picture_height(viewer));
   }
-  command_pan_eighths(100, 100);
+  command_pan_eighths(viewer, 100, 100);
   EXPECT_EQ(viewer.view_x, kFullWidth - viewer.window_width);
   EXPECT_EQ(viewer.view_y, kFullHeight - viewer.window_height);
   // A drag of the middle button moves the picture with the pointer.
-  command_pan_pixels(5, 3);
+  command_pan_pixels(viewer, 5, 3);
   EXPECT_EQ(viewer.view_x, kFullWidth - viewer.window_width - 5);
   EXPECT_EQ(viewer.view_y, kFullHeight - viewer.window_height - 3);
   // A larger window (full screen) pulls the view back inside.
   viewer.window_width = 40;
   viewer.window_height = 30;
-  keep_view_inside();
+  keep_view_inside(viewer);
   EXPECT_EQ(viewer.view_x, kFullWidth - 40);
   EXPECT_EQ(viewer.view_y, kFullHeight - 30);
   // The opening level fits the window: nothing to pan.
-  command_opening_view();
-  command_pan_eighths(1, 1);
+  command_opening_view(viewer);
+  command_pan_eighths(viewer, 1, 1);
   EXPECT_EQ(viewer.view_x, 0);
   EXPECT_EQ(viewer.view_y, 0);
 }
@@ -191,7 +186,7 @@ TEST_F(Zoom, LightSizeStepsByTwoAndStopsAtItsBounds) {
     EXPECT_EQ(frame_inputs(viewer).shading.light_size, c.size);
   }
   recorded.shift_held = 1;
-  on_button(kUiButtonWheelDown, 1, 0, 0);
+  on_button(viewer, kUiButtonWheelDown, 1, 0, 0);
   EXPECT_EQ(viewer.light_size, 3);
   EXPECT_EQ(viewer.picture.shrink_factor, kOpening);  // Shift: no zoom
 }
@@ -199,10 +194,10 @@ TEST_F(Zoom, LightSizeStepsByTwoAndStopsAtItsBounds) {
 // The light follows the pointer in the level's pixels; rows above the
 // window stay unshaded as in a window of the rows it shows.
 TEST_F(Zoom, FramesAreShadedInTheLevelsPixels) {
-  command_actual_size(0, 0);
+  command_actual_size(viewer, 0, 0);
   settle();
-  command_zoom(1, 0, 0);  // 2:1
-  command_pan_eighths(1, 1);
+  command_zoom(viewer, 1, 0, 0);  // 2:1
+  command_pan_eighths(viewer, 1, 1);
   viewer.light_x = 7;
   viewer.light_y = 9;
   const Shading shading = frame_inputs(viewer).shading;
@@ -217,19 +212,19 @@ TEST_F(Zoom, FramesAreShadedInTheLevelsPixels) {
 // full-size relief's part the window shows, magnified and cut as the window
 // cuts it; the zoom and the view stay while it runs.
 TEST_F(Zoom, RecordingsHoldTheViewTheyStartedWith) {
-  command_actual_size(0, 0);
+  command_actual_size(viewer, 0, 0);
   settle();
-  command_zoom(1, 0, 0);  // 2:1, the window 24 x 16 showing 12 x 8 pixels
+  command_zoom(viewer, 1, 0, 0);  // 2:1, the window 24 x 16 showing 12 x 8 pixels
   viewer.window_height = 15;  // the top row of pixels shown half
-  command_pan_eighths(1, 1);
-  command_pan_eighths(1, 1);
+  command_pan_eighths(viewer, 1, 1);
+  command_pan_eighths(viewer, 1, 1);
   const PixelBox box = visible_level_box(viewer);
   const int view_x = viewer.view_x, view_y = viewer.view_y;
   ASSERT_GT(view_x, 0);
   viewer.picture.palette = grey_ramp_palette();
   viewer.record_format = kRecordWebp;
   viewer.record_fps = 10;
-  command_toggle_recording();
+  command_toggle_recording(viewer);
   ASSERT_EQ(viewer.recording, 1);
 
   const int lights[][2] = {{5, 5}, {20, 3}};
@@ -238,18 +233,18 @@ TEST_F(Zoom, RecordingsHoldTheViewTheyStartedWith) {
     viewer.light_x = light[0];
     viewer.light_y = light[1];
     lit.push_back(frame_inputs(viewer).shading);
-    record_frame(frame_inputs(viewer));
+    record_frame(viewer, frame_inputs(viewer));
     advance_clock(100);
   }
-  command_zoom(1, 0, 0);
+  command_zoom(viewer, 1, 0, 0);
   EXPECT_EQ(overlay_text(), "The zoom stays as it is while recording");
-  command_pan_eighths(-1, 0);
+  command_pan_eighths(viewer, -1, 0);
   EXPECT_EQ(overlay_text(), "The view stays as it is while recording");
   EXPECT_EQ(viewer.view_x, view_x);
   EXPECT_EQ(viewer.view_y, view_y);
-  command_toggle_recording();
+  command_toggle_recording(viewer);
   wait_for_saving();
-  ASSERT_EQ(recordings_saving(), 0);
+  ASSERT_EQ(recordings_saving(viewer), 0);
   // At full size the path is the light's full-size pixels, and needs no scale.
   std::string path;
   for (const Shading& s : lit)
@@ -279,18 +274,18 @@ TEST_F(Zoom, RecordingsHoldTheViewTheyStartedWith) {
 // Zoomed to a shrink, the path says the scale, and a window as high as the
 // level, so that embossa-render replays the light over the whole picture.
 TEST_F(Zoom, AViewsPathReplaysOverTheWholeLevel) {
-  command_zoom(1, 0, 0);  // 1:3, larger than the 24 x 16 window
+  command_zoom(viewer, 1, 0, 0);  // 1:3, larger than the 24 x 16 window
   settle();
   ASSERT_EQ(viewer.picture.shrink_factor, 3);
   viewer.record_fps = 10;
-  command_toggle_recording();
+  command_toggle_recording(viewer);
   viewer.light_x = 5;
   viewer.light_y = 6;
-  record_frame(frame_inputs(viewer));
+  record_frame(viewer, frame_inputs(viewer));
   advance_clock(100);
-  command_toggle_recording();
+  command_toggle_recording(viewer);
   wait_for_saving();
-  ASSERT_EQ(recordings_saving(), 0);
+  ASSERT_EQ(recordings_saving(viewer), 0);
   const int x = 3 * (viewer.view_x + 5), y = 3 * (viewer.view_y + 6);
   EXPECT_EQ(read_string("capture100.path"),
             "# shown at 1/3, window height " + std::to_string(picture_height(viewer)) + "\n" +
