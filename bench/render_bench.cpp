@@ -17,6 +17,7 @@
 #include "base/picture.h"
 #include "render/height_map.h"
 #include "render/renderer.h"
+#include "render/renderer_reference.h"
 #include "sample_scene.h"
 
 namespace {

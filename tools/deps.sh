@@ -24,10 +24,10 @@ BUILD_PACKAGES=(cmake make g++ pkg-config freeglut3-dev libjpeg62-turbo-dev libe
 # file tells CPack which files are programs.
 PACKAGE_PACKAGES=(dpkg-dev file)
 # binutils: readelf, which shows that the programs link neither GTK nor
-# FFmpeg, only their modules.
+# FFmpeg, only their modules. python3 runs tools/check-includes.py.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool libx11-dev imagemagick
                clang libclang-rt-14-dev "${PACKAGE_PACKAGES[@]}" lintian desktop-file-utils appstream
-               man-db webp ffmpeg binutils)
+               man-db webp ffmpeg binutils python3)
 
 # Configures (quick when nothing changed) and builds incrementally; further
 # arguments go to the build, such as --target NAME.

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/settings.h"
 #include "render/kernels/render_kernels.h"
+#include "render/renderer_reference.h"
 
 // What the processor reports, asked by name: __builtin_cpu_supports needs
 // its argument as a literal.
@@ -139,19 +141,6 @@ bool select_kernel_from_environment(Failure* why) {
   char runs[64];
   kernels_run_here(runs, sizeof runs);
   return fail(why, "%s=%s: no such kernel; this processor runs %s", kKernelVariable, name, runs);
-}
-
-int last_shaded_row(int picture_height, int window_height) {
-  const int by_picture = picture_height - 2;
-  const long long by_window = static_cast<long long>(window_height) + 1;
-  return by_window < by_picture ? static_cast<int>(by_window) : by_picture;
-}
-
-bool operator==(const Shading& a, const Shading& b) {
-  return a.light_x == b.light_x && a.light_y == b.light_y &&
-         a.window_height == b.window_height && a.light_map == b.light_map &&
-         a.glass == b.glass && a.damping == b.damping && a.transparency == b.transparency &&
-         a.light_size == b.light_size;
 }
 
 ReliefScene relief_scene(const PreparedPicture& picture) {

@@ -1,8 +1,11 @@
 // The plain per-pixel relief loop: the reference that every faster renderer
 // must match byte for byte.
-#include "render/renderer.h"
+#include "render/renderer_reference.h"
 
 #include <cstddef>
+
+#include "base/relief_geometry.h"
+#include "base/rgb_image.h"
 
 // Light-table and damping indices outside 0..511 read the table's rim, which
 // is dark, so an index that falls off either end becomes 511 (not 0). They

@@ -20,6 +20,7 @@
 #include "render/height_map.h"
 #include "render/kernels/render_kernels.h"
 #include "render/renderer.h"
+#include "render/renderer_reference.h"
 #include "support/kernel_fixture.h"
 #include "support/render_scene.h"
 
