@@ -563,7 +563,7 @@ static int write_result(const RenderOptions& o, const Picture& picture) {
 // The screen of --fit, as the viewer would ask its own. Set before any
 // picture is prepared, and only read after.
 static int fit_width, fit_height;
-static int fit_screen(int* width, int* height) {
+static int fit_screen(void*, int* width, int* height) {
   *width = fit_width;
   *height = fit_height;
   return 0;

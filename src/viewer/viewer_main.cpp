@@ -23,7 +23,7 @@
 
 // The screen the window opens on; asked during start-up, once the picture's
 // size is known, so a picture larger than the screen can be shrunk to fit.
-static int ask_screen(int* width, int* height) {
+static int ask_screen(void*, int* width, int* height) {
   init_toolkit();
   *width = tk_screen_width();
   *height = tk_screen_height();
@@ -34,7 +34,7 @@ static int ask_screen(int* width, int* height) {
 static int known_width = 0;
 static int known_height = 0;
 
-static int known_screen(int* width, int* height) {
+static int known_screen(void*, int* width, int* height) {
   *width = known_width;
   *height = known_height;
   return 0;
