@@ -93,7 +93,7 @@ static int screen_known(PictureFit* fit) {
   if (!fit->screen_asked) {
     fit->screen_asked = 1;
     int width = 0, height = 0;
-    if (fit->ask_screen(&width, &height) == 0 && width > 0 && height > 0) {
+    if (fit->ask_screen(fit->screen_context, &width, &height) == 0 && width > 0 && height > 0) {
       fit->screen_width = width;
       fit->screen_height = height;
     }

@@ -16,7 +16,8 @@
 constexpr int kTitleBarRoom = 48;
 
 // Asks for the size of the screen in pixels: 0, or -1 when it is unknown.
-using ScreenQuery = int (*)(int* width, int* height);
+// context is what the caller gave beside the query, for the query alone.
+using ScreenQuery = int (*)(void* context, int* width, int* height);
 
 // A side of `size` pixels shrunk by factor: ceil(size / factor), the size
 // that libjpeg's DCT scaling gives for 1/2, 1/4 and 1/8.
@@ -43,6 +44,7 @@ bool shrink_picture(Picture* picture, int factor, Failure* why);
 // Fitting during start-up, in two steps around the picture readers.
 struct PictureFit {
   ScreenQuery ask_screen = nullptr;  // null: the picture is shown at full size
+  void* screen_context = nullptr;    // handed to ask_screen
   int factor = 0;                    // more than 1: shown at 1/factor, whatever the screen
   int screen_asked = 0;              // 1 once ask_screen has been called
   int screen_width = 0;              // 0 when not asked yet or unknown

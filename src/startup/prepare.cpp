@@ -58,6 +58,7 @@ bool prepare_picture(const char* path, const PictureOptions& options, PreparedPi
                      Failure* why) {
   PictureFit fit;
   fit.ask_screen = options.ask_screen;
+  fit.screen_context = options.screen_context;
   fit.factor = options.shrink;
   JpegDecoding how;
   how.upright = options.keep_orientation ? 0 : 1;

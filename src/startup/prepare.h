@@ -11,6 +11,7 @@
 
 struct PictureOptions {
   ScreenQuery ask_screen = nullptr;  // null: the picture at full size
+  void* screen_context = nullptr;    // handed to ask_screen
   int shrink = 0;                    // more than 1: shown at 1/shrink, as the viewer showed it
   int keep_orientation = 0;          // 1: a JPEG's stored pixels, not turned upright
   int max_megapixels = kMaxMegapixelsRange.start;  // the picture budget, for every reader

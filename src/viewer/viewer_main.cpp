@@ -27,7 +27,7 @@ static ViewerState viewer;
 
 // The screen the window opens on; asked during start-up, once the picture's
 // size is known, so a picture larger than the screen can be shrunk to fit.
-static int ask_screen(int* width, int* height) {
+static int ask_screen(void*, int* width, int* height) {
   init_toolkit();
   toolkit_screen_size(width, height);
   return *width > 0 && *height > 0 ? 0 : -1;
@@ -43,7 +43,7 @@ static void on_interrupt_signal(int) { note_interrupt(&viewer.recordings); }
 static int known_width = 0;
 static int known_height = 0;
 
-static int known_screen(int* width, int* height) {
+static int known_screen(void*, int* width, int* height) {
   *width = known_width;
   *height = known_height;
   return 0;

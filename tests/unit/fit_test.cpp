@@ -148,7 +148,7 @@ class FitAtStartUp : public ScratchFolder {
     return result;
   }
 
-  static int fake_screen(int* width, int* height) {
+  static int fake_screen(void*, int* width, int* height) {
     ++screen_asked;
     *width = screen_width;
     *height = screen_height;
@@ -315,6 +315,51 @@ TEST_F(FitAtStartUp, JpegDecoderShrinksAsLibjpegSizesIt) {
       EXPECT_EQ(decoded.width, shrunk_side(size[0], shrink));
       EXPECT_EQ(decoded.height, shrunk_side(size[1], shrink));
     }
+}
+
+// A screen that its query reads from the context it is handed, counting
+// the times it was asked.
+struct ContextScreen {
+  int width, height;
+  int asked;
+};
+
+int ask_context_screen(void* context, int* width, int* height) {
+  ContextScreen* screen = static_cast<ContextScreen*>(context);
+  ++screen->asked;
+  *width = screen->width;
+  *height = screen->height;
+  return 0;
+}
+
+// Each preparation asks its own screen, and only that one, so that callers
+// such as a batch's workers need no screen at file scope.
+TEST_F(FitAtStartUp, TheScreenIsAskedThroughItsContext) {
+  const std::string bmp = path("photo.bmp");
+  ASSERT_TRUE(write_bmp(bmp.c_str(), picture_of(pattern_image(64, 48), 64, 48), nullptr));
+  const int high = 48 + kTitleBarRoom;
+  struct Case {
+    ContextScreen screen;
+    int factor;
+  };
+  Case cases[] = {
+      {{64, high, 0}, 1},
+      {{32, high, 0}, 2},
+      {{16, high, 0}, 4},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "a screen " << c.screen.width << " wide");
+    PictureOptions options;
+    options.ask_screen = ask_context_screen;
+    options.screen_context = &c.screen;
+    PreparedPicture picture;
+    Failure why;
+    ASSERT_TRUE(prepare_picture(bmp.c_str(), options, &picture, &why));
+    EXPECT_EQ(picture.shrink_factor, c.factor);
+    EXPECT_EQ(picture.source.width, 64 / c.factor);
+    EXPECT_EQ(picture.source.height, 48 / c.factor);
+  }
+  for (const Case& c : cases) EXPECT_EQ(c.screen.asked, 1) << c.screen.width;
 }
 
 }  // namespace
