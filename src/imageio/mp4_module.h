@@ -6,7 +6,7 @@
 
 #include "base/failure.h"
 #include "base/picture.h"
-#include "imageio/mp4_video.h"
+#include "imageio/mp4_settings.h"
 
 // Each does what the function of mp4_video.h of the same name does.
 struct Mp4Functions {

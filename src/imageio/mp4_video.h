@@ -9,17 +9,7 @@
 
 #include "base/failure.h"
 #include "base/picture.h"
-
-// The encoder, its working frame and the file being written; opaque.
-struct Mp4Video;
-
-struct Mp4Settings {
-  double fps = 30;  // frames a second, kept in the file as the stream's rate
-  int crf = 18;     // x264's constant rate factor, 0 (best) to 51
-  // x264's preset: how much work it spends on compression. A recording
-  // beside a live drag takes a quicker one than a batch.
-  const char* preset = "medium";
-};
+#include "imageio/mp4_settings.h"
 
 // The CRF a --quality of 0..100 stands for: 100 - quality halved, rounded
 // down, so that quality 64 is the default CRF of 18 and 100 the best.

@@ -40,12 +40,15 @@ static int ask_screen(void*, int* width, int* height) {
 static void on_interrupt_signal(int) { note_interrupt(&viewer.recordings); }
 
 // The screen's size, when start-up tells it before the toolkit starts.
-static int known_width = 0;
-static int known_height = 0;
+struct KnownScreen {
+  int width = 0;
+  int height = 0;
+};
 
-static int known_screen(void*, int* width, int* height) {
-  *width = known_width;
-  *height = known_height;
+static int known_screen(void* context, int* width, int* height) {
+  const KnownScreen* known = static_cast<const KnownScreen*>(context);
+  *width = known->width;
+  *height = known->height;
   return 0;
 }
 
@@ -73,8 +76,12 @@ static bool build_viewer_picture(const char* path, const ViewerOptions& viewer_o
     if (viewer_options.desktop) load_desktop_module();
     return built;
   };
-  if (peek_screen(&known_width, &known_height) != 0) return build();
-  if (options.ask_screen) options.ask_screen = known_screen;
+  KnownScreen known;
+  if (peek_screen(&known.width, &known.height) != 0) return build();
+  if (options.ask_screen) {
+    options.ask_screen = known_screen;
+    options.screen_context = &known;
+  }
   bool built = false;
   std::thread builder([&] { built = build(); });
   init_toolkit();
