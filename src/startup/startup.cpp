@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "base/settings.h"
 #include "base/whole_number.h"
@@ -120,12 +119,4 @@ int start_picture(const char* program, const char* path, const PictureOptions& o
   Failure why;
   const bool built = build_picture(path, options, picture, relief, &why);
   return report_picture(program, path, built, why, status, picture, palette_cursor, refusal);
-}
-
-// The signal may arrive in the middle of a frame that reads the buffers, so
-// the handler frees nothing: it ends the process at once, which returns every
-// buffer to the system, and _exit is safe inside a signal handler.
-void on_interrupt(int signal_number) {
-  (void)signal_number;
-  _exit(0);
 }

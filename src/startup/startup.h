@@ -65,4 +65,3 @@ void describe_shown_at(const char* path, const PreparedPicture& picture, char* o
 // console report when its file can't be read. Returns the index loaded or -1.
 int load_palette_reporting(const char* program, int index, int* cursor, Palette* palette);
 
-void on_interrupt(int signal_number);  // ends the process at once, status 0

@@ -19,6 +19,7 @@
 #include "ui/keys.h"
 #include "ui/menus.h"
 #include "ui/messages.h"
+#include "ui/pointer.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -255,4 +256,31 @@ TEST_F(Keys, EnterSaysWhyACaptureFailed) {
 
 TEST_F(Keys, EscapeEndsWithStatusZero) {
   EXPECT_EXIT(press_keys("\x1b"), ::testing::ExitedWithCode(0), "");
+}
+
+// Two states driven side by side keep apart: nothing of the interaction is
+// kept outside the state it is given (the middle button's pan included).
+TEST(ViewerStates, TwoStatesKeepApart) {
+  ViewerState a, b;
+  reset_recorder(a);
+  b.toolkit = a.toolkit;
+  for (ViewerState* s : {&a, &b}) {
+    ASSERT_TRUE(allocate_picture(4, 3, 3, &s->picture.source, nullptr));
+    s->window_width = 640;
+    s->window_height = 480;
+  }
+  on_key(a, 'g', 0, 0);
+  on_key(b, '+', 0, 0);
+  on_button(a, kUiButtonMiddle, 1, 10, 10);
+  on_drag(b, 30, 40);
+  EXPECT_EQ(a.glass_factor, kGlassOn);
+  EXPECT_EQ(b.glass_factor, kGlassOff);
+  EXPECT_EQ(a.transparency, 0);
+  EXPECT_EQ(b.transparency, 5);
+  EXPECT_EQ(a.pointer.panning, 1);
+  EXPECT_EQ(b.pointer.panning, 0);
+  EXPECT_EQ(b.light_x, 30);  // b's drag moved its light, not a view
+  EXPECT_EQ(b.light_y, 480 - 40);
+  EXPECT_EQ(a.recent_keys[0], 'g');
+  EXPECT_EQ(b.recent_keys[0], '+');
 }

@@ -463,3 +463,52 @@ TEST_F(Recording, AnInterruptWhileSavingAtTheExitLeavesNothing) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(recording_files(), Labels{}) << "files left behind";
 }
+
+// An interrupt while the viewer goes on and a recording is being saved,
+// with another one running: the recordings' poll ends the process, and
+// neither leaves a file behind, not the claimed names, not the videos'
+// temporary files.
+TEST_F(Recording, AnInterruptWhileTheViewerSavesLeavesNothing) {
+  viewer.record_format = kRecordMp4;
+  ASSERT_EQ(prepare_sample_picture(1280, 720, &viewer.picture, &viewer.relief), 0);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    interrupted_viewer = &viewer;
+    std::signal(SIGINT, on_interrupt_signal);
+    on_key(viewer, 'r', 0, 0);
+    for (int i = 0; i < 600; ++i) {
+      draw_frame(i, 360);
+      advance_clock(34);
+    }
+    on_key(viewer, 'r', 0, 0);  // saving: several seconds of encoding
+    on_key(viewer, 'r', 0, 0);  // and a second recording runs
+    draw_frame(5, 5);
+    for (int i = 0; i < 4000; ++i) {  // the viewer's timers, for 20 s at most
+      advance_clock(250);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    _exit(3);  // the interrupt was not heeded
+  }
+  for (int i = 0; i < 2000 && !file_exists("capture100.path"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_FALSE(recording_files().empty()) << "nothing was being saved to interrupt";
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(recording_files(), Labels{}) << "files left behind";
+}
+
+// With nothing recording, an interrupt ends the process at once, status 0;
+// with a recording busy, it only tells the jobs, whose poll does the rest.
+TEST(RecordingDeathTest, AnInterruptEndsAtOnceOnlyWhenNothingRecords) {
+  RecordingJobs idle;
+  EXPECT_EXIT(note_interrupt(&idle), ::testing::ExitedWithCode(0), "");
+  RecordingJobs busy;
+  busy.busy = 1;
+  note_interrupt(&busy);
+  EXPECT_EQ(busy.interrupted, 1);
+}

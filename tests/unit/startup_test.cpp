@@ -2,7 +2,6 @@
 // tables without a word, and starting it with what the console is told.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -240,10 +239,6 @@ TEST_F(Startup, ReportsWhyNoReaderTakesAPicture) {
     EXPECT_TRUE(picture_.source.empty());
     EXPECT_TRUE(relief_.empty());
   }
-}
-
-TEST(StartupDeathTest, InterruptEndsWithStatusZero) {
-  EXPECT_EXIT(on_interrupt(SIGINT), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
