@@ -18,8 +18,8 @@
 #include "cli/animation.h"
 #include "cli/batch.h"
 #include "cli/frame_sequence.h"
+#include "imageio/palette_file.h"
 #include "imageio/writers.h"
-#include "render/palette.h"
 #include "render/renderer.h"
 #include "startup/startup.h"
 

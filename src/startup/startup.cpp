@@ -11,6 +11,7 @@
 
 #include "base/settings.h"
 #include "base/whole_number.h"
+#include "startup/palettes.h"
 
 static const char kPrompt[] =
     "You didn't specify an image file. The source image must be in JPEG format.\n"

@@ -1,7 +1,7 @@
 // Palette loading against hand-made palette files in a temporary working
 // directory: the expansion to 512 entries, the cycle through the nine names,
 // the grey ramp and its report when a file is missing, and short and long
-// files.
+// files; and a palette file's bytes taken from memory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "imageio/palette_file.h"
 #include "render/height_map.h"
 #include "render/palette.h"
+#include "startup/palettes.h"
 #include "startup/startup.h"
 #include "support/expected_texts.h"
 #include "support/temp_workdir.h"
@@ -87,6 +89,25 @@ class PaletteFiles : public ::testing::Test {
 };
 
 }  // namespace
+
+// The bytes a palette file holds, from memory: up to 768 of them replace
+// the start of the colours, whatever their number, and the rest is kept.
+TEST(PaletteMemory, BytesReplaceTheStartOfTheColours) {
+  const struct {
+    std::size_t size;
+    std::size_t replaced;
+  } cases[] = {{0, 0}, {1, 1}, {767, 767}, {768, 768}, {769, 768}, {2000, 768}};
+  Bytes data(2000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 251 + 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes");
+    PaletteColours colours;
+    colours.fill(0);
+    read_palette_memory(data.data(), c.size, &colours);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+      ASSERT_EQ(colours[i], i < c.replaced ? data[i] : 0) << "byte " << i;
+  }
+}
 
 TEST_F(PaletteFiles, IdentityRampDoublesToPairsOfMeans) {
   write_palette(0, identity_ramp());
