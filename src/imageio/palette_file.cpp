@@ -51,7 +51,7 @@ static int candidate_dir(const PaletteDir& candidate, const char* program, char*
 // opening a file in it fails and is reported as ever.
 static void find_palette_dir(char* dir, std::size_t size) {
   char program[PATH_MAX];
-  const char* found_program = program_dir(program, sizeof program) == 0 ? program : nullptr;
+  const char* found_program = program_dir(program, sizeof program, nullptr) ? program : nullptr;
   for (const PaletteDir& candidate : kPaletteDirs)
     if (candidate_dir(candidate, found_program, dir, size)) return;
   std::snprintf(dir, size, "%s", kPaletteDirs[0].path);
