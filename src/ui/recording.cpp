@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -317,9 +316,11 @@ static bool stop_recording(int now_ms, char* line, std::size_t size) {
   auto s = std::make_unique<Saver>();
   const char* const extensions[] = {video_extension(r->format), ".path"};
   int number = 0;
-  if (claim_capture_names(viewer.output_dir.data(), extensions, 2, s->names, &number) != 0) {
-    std::snprintf(line, size, "Recording failed: %s: %s", s->names[kVideoFile],
-                  std::strerror(errno));
+  Failure why;
+  if (!claim_capture_names(viewer.output_dir.data(), extensions, 2, s->names, &number, &why)) {
+    char reason[kReasonChars];
+    describe_failure(why, reason, sizeof reason);
+    std::snprintf(line, size, "Recording failed: %s: %s", s->names[kVideoFile], reason);
     drop(r->sink.get(), r->pipeline, &r->path);
     return false;
   }
