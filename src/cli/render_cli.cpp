@@ -110,9 +110,7 @@ static int set_transparency(const char* v, const SettingRange* range, RenderOpti
   return parse_setting(v, *range, &o->transparency);
 }
 static int set_palette(const char* v, const SettingRange*, RenderOptions* o) {
-  if (parse_int(v, 0, INT_MAX, &o->palette)) return 1;
-  o->palette = palette_by_name(v);
-  return o->palette >= 0;
+  return parse_int(v, 0, INT_MAX, &o->palette) || palette_by_name(v, &o->palette);
 }
 static int set_window_height(const char* v, const SettingRange*, RenderOptions* o) {
   return parse_int(v, 1, INT_MAX, &o->window_height);

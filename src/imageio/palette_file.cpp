@@ -91,13 +91,15 @@ static std::size_t name_length(const char* file) {
   return std::strlen(file) - (sizeof kPaletteExtension - 1);
 }
 
-int palette_by_name(const char* name) {
+bool palette_by_name(const char* name, int* index) {
   for (int i = 0; i < kPaletteFiles; ++i) {
     const std::size_t length = name_length(palette_files[i]);
-    if (std::strlen(name) == length && std::strncmp(name, palette_files[i], length) == 0)
-      return i;
+    if (std::strlen(name) != length || std::strncmp(name, palette_files[i], length) != 0)
+      continue;
+    *index = i;
+    return true;
   }
-  return -1;
+  return false;
 }
 
 void list_palette_names(char* out, int size) {

@@ -25,8 +25,9 @@ bool read_palette_file(int index, PaletteColours* colours, Failure* why);
 void read_palette_memory(const std::uint8_t* data, std::size_t size, PaletteColours* colours);
 
 // A palette by the name of its file without ".pal" ("fire"), as the command
-// line takes it: its index, or -1 when no file has that name.
-int palette_by_name(const char* name);
+// line takes it: true with its index in *index, or false when no file has
+// that name.
+bool palette_by_name(const char* name, int* index);
 
 // The palettes' names in index order, "blues, darkblue, ...", for help and
 // messages.

@@ -14,11 +14,12 @@ bool read_palette(int index, Palette* palette, Failure* why) {
   return false;
 }
 
-int load_palette(int index, int* cursor, Palette* palette, Failure* why) {
+bool load_palette(int index, int* cursor, Palette* palette, int* loaded, Failure* why) {
   // Only -1 is meant to cycle; any other negative would index outside the
   // name table, so it cycles too.
   if (index >= 0) *cursor = index % kPaletteFiles;
-  const int loaded = *cursor;
+  const int file = *cursor;
   *cursor = (*cursor + 1) % kPaletteFiles;
-  return read_palette(loaded, palette, why) ? loaded : -1;
+  if (loaded) *loaded = file;
+  return read_palette(file, palette, why);
 }

@@ -13,8 +13,8 @@
 // grey ramp in palette.
 bool read_palette(int index, Palette* palette, Failure* why);
 
-// The viewer's cycle through the files: loads file index mod 9, or the file
-// at *cursor for -1 (any negative), and moves *cursor past the file taken.
-// Returns the index loaded, or -1 when the file could not be read and the
-// grey ramp was built instead; why then holds the console report.
-int load_palette(int index, int* cursor, Palette* palette, Failure* why);
+// The viewer's cycle through the files: reads file index mod 9, or the file
+// at *cursor for -1 (any negative), as read_palette does, and moves *cursor
+// past the file taken, read or not; *loaded, when not null, receives that
+// file's index. Returns what read_palette returns.
+bool load_palette(int index, int* cursor, Palette* palette, int* loaded, Failure* why);

@@ -62,11 +62,12 @@ bool start_budget(const char* program, int option_megapixels, int* megapixels) {
   return false;
 }
 
-int load_palette_reporting(const char* program, int index, int* cursor, Palette* palette) {
+bool load_palette_reporting(const char* program, int index, int* cursor, Palette* palette,
+                            int* loaded) {
   Failure why;
-  const int loaded = load_palette(index, cursor, palette, &why);
+  if (load_palette(index, cursor, palette, loaded, &why)) return true;
   print_failure(stderr, program, nullptr, why);
-  return loaded;
+  return false;
 }
 
 void describe_shown_at(const char* path, const PreparedPicture& picture, char* out,

@@ -102,8 +102,11 @@ void command_quit() { std::exit(0); }
 // The console report of a palette file that can't be read is the one the
 // viewer has always printed, also while the window is open.
 static int load_viewer_palette(int index) {
+  int loaded = 0;
   return load_palette_reporting("embossa", index, &viewer.palette_cursor,
-                                &viewer.picture.palette);
+                                &viewer.picture.palette, &loaded)
+             ? loaded
+             : -1;
 }
 
 void command_load_palette(int index) {

@@ -58,14 +58,18 @@ class PaletteFiles : public ::testing::Test {
     ASSERT_EQ(std::fclose(file), 0);
   }
   // Loads as the viewer's cycle does and checks that the loader printed
-  // nothing; report is the failure as the programs print it.
+  // nothing; report is the failure as the programs print it. Returns the
+  // index of the file read, or -1 when it could not be read, as the
+  // viewer's overlay says it.
   int load_quietly(int index, std::string* report) {
     Failure why;
+    int loaded = -2;
     testing::internal::CaptureStderr();
-    const int result = load_palette(index, &cursor_, &palette_, &why);
+    const bool read = load_palette(index, &cursor_, &palette_, &loaded, &why);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     *report = printed(why, nullptr);
-    return result;
+    EXPECT_EQ(read, why.count == 0);
+    return read ? loaded : -1;
   }
   // Loads and expects nothing to report.
   int load(int index) {
@@ -107,6 +111,27 @@ TEST(PaletteMemory, BytesReplaceTheStartOfTheColours) {
     for (std::size_t i = 0; i < colours.size(); ++i)
       ASSERT_EQ(colours[i], i < c.replaced ? data[i] : 0) << "byte " << i;
   }
+}
+
+// The command line's names are the files' names without ".pal", exactly.
+TEST(PaletteNames, NamesGiveTheirIndexAndNothingElseDoes) {
+  const struct {
+    const char* name;
+    bool found;
+    int index;
+  } cases[] = {
+      {"blues", true, 0},   {"fire", true, 2},       {"thermic", true, 8}, {"fire.pal", false, -1},
+      {"fir", false, -1},   {"Fire", false, -1},     {"", false, -1},      {"thermics", false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int index = -1;
+    EXPECT_EQ(palette_by_name(c.name, &index), c.found);
+    EXPECT_EQ(index, c.index);
+  }
+  char names[128];
+  list_palette_names(names, sizeof names);
+  EXPECT_STREQ(names, "blues, darkblue, fire, grass, menthol, rose, slate, sunshine, thermic");
 }
 
 TEST_F(PaletteFiles, IdentityRampDoublesToPairsOfMeans) {
@@ -218,7 +243,9 @@ TEST_F(PaletteFiles, OneMissingFileAmongPresentOnes) {
 TEST_F(PaletteFiles, MissingFileReasonIsThePerrorReport) {
   palette_.fill(0x5A);
   Failure why;
-  EXPECT_EQ(load_palette(2, &cursor_, &palette_, &why), -1);
+  int loaded = -2;
+  EXPECT_FALSE(load_palette(2, &cursor_, &palette_, &loaded, &why));
+  EXPECT_EQ(loaded, 2);
   ASSERT_EQ(why.count, 1);
   EXPECT_STREQ(why.reasons[0].text, kPaletteMissingReason);
   EXPECT_EQ(why.reasons[0].as_is, 1);
@@ -227,7 +254,7 @@ TEST_F(PaletteFiles, MissingFileReasonIsThePerrorReport) {
   EXPECT_EQ(entry(300), (Rgb{150, 150, 150}));
   // No place for the reason: the same result and the same grey ramp.
   palette_.fill(0x5A);
-  EXPECT_EQ(load_palette(2, &cursor_, &palette_, nullptr), -1);
+  EXPECT_FALSE(load_palette(2, &cursor_, &palette_, nullptr, nullptr));
   EXPECT_EQ(entry(300), (Rgb{150, 150, 150}));
 }
 
@@ -259,14 +286,17 @@ TEST_F(PaletteFiles, ReportingLoaderPrintsTheReportOnStandardError) {
   ASSERT_EQ(std::remove("palette/grass.pal"), 0);
   cursor_ = 2;
   const struct {
-    int loaded;
+    int file;
+    bool read;
     std::string report;
-  } steps[] = {{2, ""}, {-1, kPaletteMissingReport}, {4, ""}};
+  } steps[] = {{2, true, ""}, {3, false, kPaletteMissingReport}, {4, true, ""}};
   for (const auto& s : steps) {
-    SCOPED_TRACE(s.loaded);
+    SCOPED_TRACE(s.file);
+    int loaded = -2;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(load_palette_reporting("embossa", -1, &cursor_, &palette_), s.loaded);
+    EXPECT_EQ(load_palette_reporting("embossa", -1, &cursor_, &palette_, &loaded), s.read);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), s.report);
+    EXPECT_EQ(loaded, s.file);
   }
   EXPECT_EQ(cursor_, 5);
 }
