@@ -57,9 +57,10 @@ static void find_palette_dir(char* dir, std::size_t size) {
   std::snprintf(dir, size, "%s", kPaletteDirs[0].path);
 }
 
+// Two lines of the programs' own, the second with the system's error below.
 static bool refuse_palette(Failure* why, int error) {
-  return fail_perror(why, error,
-                     "Palette file could not be loaded.\nCreating a default palette.\n");
+  fail_as_is(why, "Palette file could not be loaded.");
+  return fail_perror_below(why, error, "Creating a default palette.");
 }
 
 bool read_palette_file(int index, PaletteColours* colours, Failure* why) {

@@ -91,7 +91,7 @@ static void say_shown_at(std::FILE* status, const char* path, const PreparedPict
 // The relief starts black, the picture's size.
 static bool take_relief(const Picture& source, Picture* relief, Failure* why) {
   if (!allocate_picture(source.width, source.height, 3, relief, nullptr))
-    return fail_perror(why, ENOMEM, "Out of memory\n");
+    return fail_perror_below(why, ENOMEM, "Out of memory");
   clear_picture(relief);
   return true;
 }

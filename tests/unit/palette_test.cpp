@@ -238,19 +238,23 @@ TEST_F(PaletteFiles, OneMissingFileAmongPresentOnes) {
   EXPECT_EQ(palette_[0], tag(3));
 }
 
-// The failure itself: one reason, errno kept, printed as perror prints it;
-// the palette holds the grey ramp whatever it held before.
+// The failure itself: two lines of the programs' own, one a line, the
+// second with errno kept and printed below it as perror printed it; the
+// palette holds the grey ramp whatever it held before.
 TEST_F(PaletteFiles, MissingFileReasonIsThePerrorReport) {
   palette_.fill(0x5A);
   Failure why;
   int loaded = -2;
   EXPECT_FALSE(load_palette(2, &cursor_, &palette_, &loaded, &why));
   EXPECT_EQ(loaded, 2);
-  ASSERT_EQ(why.count, 1);
-  EXPECT_STREQ(why.reasons[0].text, kPaletteMissingReason);
-  EXPECT_EQ(why.reasons[0].as_is, 1);
-  EXPECT_EQ(why.reasons[0].has_error, 1);
-  EXPECT_EQ(why.reasons[0].error_number, ENOENT);
+  ASSERT_EQ(why.count, 2);
+  EXPECT_STREQ(why.reasons[0].text, "Palette file could not be loaded.");
+  EXPECT_EQ(why.reasons[0].form, kOwnLine);
+  EXPECT_EQ(why.reasons[0].has_error, 0);
+  EXPECT_STREQ(why.reasons[1].text, "Creating a default palette.");
+  EXPECT_EQ(why.reasons[1].form, kErrorBelow);
+  EXPECT_EQ(why.reasons[1].has_error, 1);
+  EXPECT_EQ(why.reasons[1].error_number, ENOENT);
   EXPECT_EQ(entry(300), (Rgb{150, 150, 150}));
   // No place for the reason: the same result and the same grey ramp.
   palette_.fill(0x5A);
