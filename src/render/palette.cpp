@@ -4,14 +4,17 @@
 
 #include <algorithm>
 
+// Entries 0 and 1 have no colour below colour 0: they take its mean with
+// itself.
 Palette expand_palette(const PaletteColours& colours) {
   Palette p{};
-  const std::uint8_t* raw = colours.data();
-  for (int c = kPaletteEntries - 1; c >= 2; --c) {
-    const int m = c / 2;
-    for (int ch = 0; ch < 3; ++ch) p[3 * c + ch] = (raw[3 * (m - 1) + ch] + raw[3 * m + ch]) / 2;
+  for (int c = 0; c < kPaletteEntries; ++c) {
+    const int high = c / 2, low = c < 2 ? 0 : high - 1;
+    for (int ch = 0; ch < 3; ++ch) {
+      const int sum = colours[3 * low + ch] + colours[3 * high + ch];
+      p[3 * c + ch] = static_cast<std::uint8_t>(sum / 2);
+    }
   }
-  for (int ch = 0; ch < 3; ++ch) p[ch] = p[3 + ch] = raw[ch];
   return p;
 }
 
