@@ -1,7 +1,9 @@
 #!/bin/sh
-# Fuzzes the picture readers and the light path reader with libFuzzer:
+# Fuzzes the picture readers, the light path reader and the palette file
+# reader with libFuzzer:
 #
-#   tools/fuzz.sh SECONDS [fuzz_read_bmp|fuzz_read_jpeg|fuzz_read_png|fuzz_read_light_path]
+#   tools/fuzz.sh SECONDS [fuzz_read_bmp|fuzz_read_jpeg|fuzz_read_png|fuzz_read_light_path|
+#                          fuzz_read_palette]
 #
 # Builds the fuzz targets with clang in build-fuzz/, writes the seed corpus,
 # then runs each target (or the one named) for SECONDS at the lowest
@@ -10,12 +12,12 @@
 # timeout-*). Exits non-zero when a target found something.
 set -eu
 
-usage="usage: tools/fuzz.sh SECONDS [fuzz_read_bmp|fuzz_read_jpeg|fuzz_read_png|fuzz_read_light_path]"
+usage="usage: tools/fuzz.sh SECONDS [fuzz_read_bmp|fuzz_read_jpeg|fuzz_read_png|fuzz_read_light_path|fuzz_read_palette]"
 seconds=${1:?$usage}
 case $seconds in
   '' | *[!0-9]* | 0) echo "$usage" >&2; exit 2 ;;
 esac
-targets=${2:-"fuzz_read_bmp fuzz_read_jpeg fuzz_read_png fuzz_read_light_path"}
+targets=${2:-"fuzz_read_bmp fuzz_read_jpeg fuzz_read_png fuzz_read_light_path fuzz_read_palette"}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -32,6 +34,7 @@ for target in $targets; do
     fuzz_read_bmp) seeds=build-fuzz/fuzz-corpus/bmp; max_len=8192 ;;
     fuzz_read_jpeg) seeds=build-fuzz/fuzz-corpus/jpeg; max_len=16384 ;;
     fuzz_read_light_path) seeds=build-fuzz/fuzz-corpus/path; max_len=4096 ;;
+    fuzz_read_palette) seeds=build-fuzz/fuzz-corpus/palette; max_len=2048 ;;
     fuzz_read_png) seeds=build-fuzz/fuzz-corpus/png; max_len=16384 ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac

@@ -2,7 +2,7 @@
 # sample scene, rendered by the project's own renderer (make_icon).
 find_package(PNG REQUIRED)
 add_executable(make_icon ${CMAKE_CURRENT_SOURCE_DIR}/make_icon.cpp)
-target_link_libraries(make_icon PRIVATE embossa_samples embossa_render PNG::PNG)
+target_link_libraries(make_icon PRIVATE embossa_samples embossa_startup embossa_render PNG::PNG)
 
 set(EMBOSSA_ICON_SIZES 48 128 256)
 set(icon_files)

@@ -4,9 +4,11 @@
 // JPEG pictures (colour, greyscale, progressive, CMYK, damaged, and with EXIF
 // orientations in either byte order, sound and broken); PNG pictures of every
 // colour type and bit depth, interlaced, transparent, damaged and oversized;
-// and light path files.
+// light path files; and palette files of every length around 768 bytes (the
+// nine shipped palettes join them from make_palettes: tools/fuzz_corpus.cmake).
 //
-//   make_fuzz_corpus DIRECTORY    (creates DIRECTORY/bmp, /jpeg and /png)
+//   make_fuzz_corpus DIRECTORY    (creates DIRECTORY/bmp, /jpeg, /path,
+//                                  /palette and /png)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -367,6 +369,20 @@ static int write_path_seeds() {
   return ok;
 }
 
+// Palette files: a whole one, ramps cut short and run long, and empty.
+static int write_palette_seeds() {
+  static const struct {
+    const char* name;
+    std::size_t size;
+  } seeds[] = {
+      {"ramp_768.pal", 768}, {"short_767.pal", 767}, {"short_1.pal", 1},
+      {"long_769.pal", 769}, {"long_2000.pal", 2000}, {"empty.pal", 0},
+  };
+  int ok = 1;
+  for (const auto& seed : seeds) ok &= write_file(seed.name, ramp(seed.size, 1));
+  return ok;
+}
+
 // What a PNG seed encodes, through the fixture generator.
 struct PngSeed {
   const char* name;
@@ -458,6 +474,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root + "/bmp", error);
   std::filesystem::create_directories(root + "/jpeg", error);
   std::filesystem::create_directories(root + "/path", error);
+  std::filesystem::create_directories(root + "/palette", error);
   std::filesystem::create_directories(root + "/png", error);
   int ok = 1;
   out_dir = root + "/bmp";
@@ -469,6 +486,8 @@ int main(int argc, char** argv) {
   ok &= write_jpeg_seeds();
   out_dir = root + "/path";
   ok &= write_path_seeds();
+  out_dir = root + "/palette";
+  ok &= write_palette_seeds();
   out_dir = root + "/png";
   ok &= write_png_seeds();
   return ok ? 0 : 1;

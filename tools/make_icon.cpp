@@ -16,9 +16,9 @@
 
 #include "base/rgb_image.h"
 #include "render/height_map.h"
-#include "render/palette.h"
 #include "render/renderer.h"
 #include "sample_scene.h"
+#include "startup/palettes.h"
 
 // Large icons: the relief is rendered at this size, where the light spot (a
 // radius of 256 pixels) covers most of it, then averaged down to the icon's

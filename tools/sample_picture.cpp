@@ -2,8 +2,8 @@
 #include "sample_picture.h"
 
 #include "render/height_map.h"
-#include "render/palette.h"
 #include "sample_scene.h"
+#include "startup/palettes.h"
 
 int prepare_sample_picture(int width, int height, PreparedPicture* picture, Picture* relief) {
   PreparedPicture prepared;

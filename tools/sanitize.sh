@@ -1,14 +1,16 @@
 #!/bin/sh
-# Runs the unit tests, the picture readers, the light path reader and the
-# viewer under the address and undefined-behaviour sanitizers:
+# Runs the unit tests, the picture readers, the light path reader, the
+# palette file reader and the viewer under the address and
+# undefined-behaviour sanitizers:
 #
 #   tools/sanitize.sh
 #
 # Builds embossa-tests, the readers' replay programs and the viewer in
 # build-asan/ (with clang++ when it is installed, else g++; CXX chooses
 # another), runs the unit tests, then replays the fuzz seed corpus and
-# tests/fixtures through every picture reader, and the light path seeds
-# through the path reader, then uses the viewer at random for 30 seconds
+# tests/fixtures through every picture reader, the light path seeds through
+# the path reader and the palette seeds through the palette file reader,
+# then uses the viewer at random for 30 seconds
 # (tools/soak.sh), with LeakSanitizer checking its exit. Any sanitizer
 # report, failed test, failed soak or failed build ends it with a non-zero
 # status.
@@ -27,7 +29,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEMBOSSA_BENCH=OFF \
   -DEMBOSSA_TESTS=ON -DEMBOSSA_FUZZ=ON -DCMAKE_CXX_FLAGS="$sanitizers" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
 cmake --build build-asan -j2 --target embossa-tests replay_read_bmp replay_read_jpeg \
-  replay_read_png replay_read_light_path fuzz_corpus embossa make_sample
+  replay_read_png replay_read_light_path replay_read_palette fuzz_corpus embossa make_sample
 
 # Reports go to files, so that none is lost inside a test that captures
 # stderr; they are shown when a step fails.
@@ -68,6 +70,7 @@ for reader in read_bmp read_jpeg read_png; do
   replay $reader $inputs
 done
 replay read_light_path build-asan/fuzz-corpus/path
+replay read_palette build-asan/fuzz-corpus/palette
 if ls "$logs"/* >/dev/null 2>&1; then fail "sanitizer reports were written"; fi
 
 # The viewer's leaks are checked when it quits at the end of the soak. The

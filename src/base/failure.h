@@ -12,14 +12,22 @@
 constexpr int kFailureReasons = 4;
 constexpr int kReasonMax = 256;
 
+// How the console shows a reason (": strerror" only where an error number
+// is kept). Most are named; the others are lines Embossa has always printed
+// in its own words ("can't open photo.jpg", the JPEG library's messages,
+// perror's lines), kept as they stand.
+enum ReasonForm {
+  kNamedReason,  // "PROGRAM: FILE: text: strerror"
+  kOwnLine,      // "text: strerror", as perror(text) writes it
+  kErrorBelow,   // "text", then ": strerror" on a line of its own, as perror
+                 // wrote a text that ended its line
+};
+
 struct Reason {
-  char text[kReasonMax];  // what failed, without the program or file name
+  char text[kReasonMax];  // one line: what failed, without the program or file name
   int error_number;       // errno where the failing call set it
   int has_error;          // 1 when error_number is kept
-  // 1: a console line in Embossa's own words ("can't open photo.jpg", the
-  // JPEG library's message), printed as it stands rather than after the
-  // program and file names.
-  int as_is;
+  int form;               // a ReasonForm
 };
 
 struct Failure {
@@ -28,24 +36,29 @@ struct Failure {
 };
 
 // Each adds a reason and returns false, so that a failing step reads
-// `return fail(why, "...")`. why may be null: the reason is then dropped.
+// `return fail(why, "...")`. why may be null: the reason is then dropped. A
+// reason is one line: line breaks ending its text are dropped, others
+// become spaces.
 __attribute__((format(printf, 2, 3))) bool fail(Failure* why, const char* format, ...);
+// With an empty text the reason is the system's error alone, for a caller
+// that names the file: "PROGRAM: FILE: strerror".
 __attribute__((format(printf, 3, 4))) bool fail_errno(Failure* why, int error_number,
                                                       const char* format, ...);
-// Embossa's own console lines: as_is is set, and fail_perror keeps errno so
-// that the line prints as perror(text) would.
+// Embossa's own console lines (kOwnLine): fail_as_is without an error,
+// fail_perror with one; fail_perror_below puts the error on the next line
+// (kErrorBelow).
 __attribute__((format(printf, 2, 3))) bool fail_as_is(Failure* why, const char* format, ...);
 bool fail_perror(Failure* why, int error_number, const char* text);
+bool fail_perror_below(Failure* why, int error_number, const char* text);
 
-// Every reason, a line each: "PROGRAM: FILE: text" (": strerror" added
-// where an error number was kept; FILE left out when null), or an as-is
-// text followed by ": strerror" where it has an error number, as perror
-// writes it.
+// Every reason, a line each, in its form: "PROGRAM: FILE: text" (FILE left
+// out when null), or an own line as it stands; ": strerror" added where an
+// error number was kept.
 void print_failure(std::FILE* out, const char* program, const char* file, const Failure& why);
 
-// Every reason, a line each, as "PROGRAM: FILE: text" whatever its kind:
-// a run over many files names the file on every line, Embossa's own lines
-// and the JPEG library's included, their line breaks folded into spaces.
+// Every reason as "PROGRAM: FILE: text: strerror", whatever its form: a run
+// over many files names the file on every line, Embossa's own lines and the
+// JPEG library's included.
 void print_failure_named(std::FILE* out, const char* program, const char* file,
                          const Failure& why);
 
@@ -53,6 +66,6 @@ void print_failure_named(std::FILE* out, const char* program, const char* file,
 void format_failure(char* out, std::size_t size, const char* program, const char* file,
                     const Failure& why);
 
-// The last reason as one line for the overlay: "text: strerror", or the
-// text alone. Empty when there is none.
+// The last reason as one line for the overlay: "text: strerror", the text
+// alone, or the error alone. Empty when there is none.
 void describe_failure(const Failure& why, char* out, std::size_t size);

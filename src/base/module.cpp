@@ -27,7 +27,7 @@ static bool module_path(const char* program, const char* dir, const char* file, 
 // that the loader's reason says where the file was expected.
 static bool find_module(const char* file, char* path, std::size_t size, Failure* why) {
   char program[PATH_MAX];
-  if (program_dir(program, sizeof program) != 0)
+  if (!program_dir(program, sizeof program, nullptr))
     return fail(why, "can't load the module %s: the program's folder can't be told", file);
   for (const char* dir : kModuleDirs)
     if (module_path(program, dir, file, path, size) && access(path, F_OK) == 0) return true;

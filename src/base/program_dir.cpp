@@ -3,18 +3,22 @@
 // another folder still finds the data installed beside its real file.
 #include "base/program_dir.h"
 
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
-int program_dir(char* dir, std::size_t size) {
-  if (size == 0) return -1;
+static const char kUntold[] = "the program's folder can't be told";
+
+bool program_dir(char* dir, std::size_t size, Failure* why) {
+  if (size == 0) return fail_errno(why, ENAMETOOLONG, "%s", kUntold);
   const ssize_t length = readlink("/proc/self/exe", dir, size);
+  if (length < 0) return fail_errno(why, errno, "%s", kUntold);
   // A link that fills the buffer may have been cut short.
-  if (length <= 0 || static_cast<std::size_t>(length) >= size) return -1;
+  if (static_cast<std::size_t>(length) >= size) return fail_errno(why, ENAMETOOLONG, "%s", kUntold);
   dir[length] = '\0';
   char* slash = std::strrchr(dir, '/');
-  if (!slash) return -1;
+  if (!slash) return fail(why, "%s: %s names no folder", kUntold, dir);
   // A program in the root folder keeps its one slash.
   slash[slash == dir ? 1 : 0] = '\0';
-  return 0;
+  return true;
 }

@@ -4,7 +4,10 @@
 
 #include <cstddef>
 
+#include "base/failure.h"
+
 // Writes the folder that holds the running program's file, without a
-// trailing slash, into dir (size bytes). Returns 0, or -1 when the kernel
-// can't tell or the folder doesn't fit.
-int program_dir(char* dir, std::size_t size);
+// trailing slash, into dir (size bytes). Returns true, or false with the
+// reason when the kernel can't tell (errno kept) or the folder doesn't fit
+// (ENAMETOOLONG).
+bool program_dir(char* dir, std::size_t size, Failure* why);

@@ -8,7 +8,7 @@
 
 #include "base/build_info.h"
 #include "base/whole_number.h"
-#include "render/palette.h"
+#include "imageio/palette_file.h"
 
 // Reads the whole numbers of text into values, separated by the characters
 // of separators in turn, each from low to high; 1 on success.
@@ -66,9 +66,7 @@ static int set_transparency(const char* v, const SettingRange* range, RenderOpti
   return parse_setting(v, *range, &o->transparency);
 }
 static int set_palette(const char* v, const SettingRange*, RenderOptions* o) {
-  if (parse_int(v, 0, INT_MAX, &o->palette)) return 1;
-  o->palette = palette_by_name(v);
-  return o->palette >= 0;
+  return parse_int(v, 0, INT_MAX, &o->palette) || palette_by_name(v, &o->palette);
 }
 static int set_window_height(const char* v, const SettingRange*, RenderOptions* o) {
   return parse_int(v, 1, INT_MAX, &o->window_height);

@@ -509,7 +509,7 @@ static bool read_bmp_file(std::FILE* file, int max_megapixels, Picture* picture,
   // whatever the allocator left there.
   Picture image;
   if (!allocate_picture(load.width, load.height, 3, &image, nullptr, true))
-    return fail_perror(why, ENOMEM, "Error allocating memory\n");
+    return fail_perror_below(why, ENOMEM, "Error allocating memory");
   if (load.format->convert) {
     decode_rows(load, image.pixels.get());
   } else {

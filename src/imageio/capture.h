@@ -21,11 +21,13 @@ constexpr int kCaptureNameMax = PATH_MAX + 32;
 // (".webp", ".path"): the first number from 100 on under which every name is
 // free, each claimed by creating it exclusively and empty, so no existing
 // file is ever replaced. Fills names[i] for extensions[i] and *number and
-// returns 0; returns -1 with errno set when a name can't be created for a
-// reason other than being taken (nothing stays claimed then, and *number is
-// the one that failed; a name too long for kCaptureNameMax is ENAMETOOLONG).
-int claim_capture_names(const char* folder, const char* const* extensions, int count,
-                        char (*names)[kCaptureNameMax], int* number);
+// returns true; returns false when a name can't be created for a reason
+// other than being taken. Nothing stays claimed then, *number is the one
+// that failed, names[0] its first name, and the reason is the system's
+// error alone, for the caller to name the capture: the errno of the call
+// that failed, ENAMETOOLONG for a name too long for kCaptureNameMax.
+bool claim_capture_names(const char* folder, const char* const* extensions, int count,
+                         char (*names)[kCaptureNameMax], int* number, Failure* why);
 
 // What a capture is written as.
 struct CaptureSettings {

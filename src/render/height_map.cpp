@@ -33,7 +33,7 @@ void fill_height_map(const Picture& source, std::uint8_t* heights) {
 bool build_height_map(const Picture& source, HeightMap* map, Failure* why) {
   const std::size_t bytes = static_cast<std::size_t>(source.width) * source.height;
   OwnedBlock<std::uint8_t> heights(static_cast<std::uint8_t*>(allocate_large(bytes)));
-  if (!heights) return fail_perror(why, errno, "Out of memory\n");
+  if (!heights) return fail_perror_below(why, errno, "Out of memory");
   fill_height_map(source, heights.get());
   map->heights = std::move(heights);
   map->width = source.width;

@@ -3,7 +3,6 @@
 // picture or the failure; nothing is printed here.
 #include "startup/prepare.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -67,8 +66,10 @@ bool prepare_picture(const char* path, const PictureOptions& options, PreparedPi
   PreparedPicture prepared;
   int shrunk = 1;
   if (!read_picture(path, how, &prepared.source, &shrunk, why)) return false;
+  // A picture Embossa can't show, not a failed call: the line keeps the
+  // form perror gave it, with no error to report (": Success").
   if (prepared.source.components != 3)
-    return fail_perror(why, errno, "Sorry embossa currently handles only truecolor images\n");
+    return fail_perror_below(why, 0, "Sorry embossa currently handles only truecolor images");
   if (!fit_picture(&prepared.source, shrunk, &fit, &prepared.shrink_factor, why)) return false;
   prepared.full_width = fit.full_width;
   prepared.full_height = fit.full_height;

@@ -10,6 +10,7 @@
 
 #include "base/settings.h"
 #include "base/whole_number.h"
+#include "startup/palettes.h"
 
 static const char kPrompt[] =
     "You didn't specify an image file. The source image must be in JPEG format.\n"
@@ -60,11 +61,12 @@ bool start_budget(const char* program, int option_megapixels, int* megapixels) {
   return false;
 }
 
-int load_palette_reporting(const char* program, int index, int* cursor, Palette* palette) {
+bool load_palette_reporting(const char* program, int index, int* cursor, Palette* palette,
+                            int* loaded) {
   Failure why;
-  const int loaded = load_palette(index, cursor, palette, &why);
+  if (load_palette(index, cursor, palette, loaded, &why)) return true;
   print_failure(stderr, program, nullptr, why);
-  return loaded;
+  return false;
 }
 
 void describe_shown_at(const char* path, const PreparedPicture& picture, char* out,
@@ -88,7 +90,7 @@ static void say_shown_at(std::FILE* status, const char* path, const PreparedPict
 // The relief starts black, the picture's size.
 static bool take_relief(const Picture& source, Picture* relief, Failure* why) {
   if (!allocate_picture(source.width, source.height, 3, relief, nullptr))
-    return fail_perror(why, ENOMEM, "Out of memory\n");
+    return fail_perror_below(why, ENOMEM, "Out of memory");
   clear_picture(relief);
   return true;
 }

@@ -61,7 +61,9 @@ int report_picture(const char* program, const char* path, bool built, const Fail
 void describe_shown_at(const char* path, const PreparedPicture& picture, char* out,
                        std::size_t size);
 
-// Loads palette index (-1: the next of the cycle) into palette, printing the
-// console report when its file can't be read. Returns the index loaded or -1.
-int load_palette_reporting(const char* program, int index, int* cursor, Palette* palette);
+// Loads palette index (-1: the next of the cycle) into palette as
+// load_palette does, printing the console report when its file can't be
+// read. Returns true, or false with the grey ramp in palette.
+bool load_palette_reporting(const char* program, int index, int* cursor, Palette* palette,
+                            int* loaded = nullptr);
 

@@ -105,8 +105,11 @@ void command_quit(ViewerState& s) {
 // The console report of a palette file that can't be read is the one the
 // viewer has always printed, also while the window is open.
 static int load_viewer_palette(ViewerState& s, int index) {
-  return load_palette_reporting("embossa", index, &s.palette_cursor,
-                                &s.picture.palette);
+  int loaded = 0;
+  return load_palette_reporting("embossa", index, &s.palette_cursor, &s.picture.palette,
+                                &loaded)
+             ? loaded
+             : -1;
 }
 
 void command_load_palette(ViewerState& s, int index) {

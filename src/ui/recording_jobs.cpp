@@ -4,7 +4,6 @@
 // exclusively, as every capture's are, so nothing is ever replaced.
 #include "ui/recording_jobs.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include <malloc.h>
@@ -135,13 +134,12 @@ bool save_running_recording(RecordingJobs* jobs, const char* folder, int window_
   auto s = std::make_unique<Saver>();
   const char* const extensions[] = {video_extension(r->format), ".path"};
   int number = 0;
-  if (claim_capture_names(folder, extensions, 2, s->names, &number) != 0) {
-    const int error = errno;
+  // The reason is the system's alone: the name tried says what failed.
+  if (!claim_capture_names(folder, extensions, 2, s->names, &number, why)) {
     std::snprintf(names[kVideoFile], kCaptureNameMax, "%s", s->names[kVideoFile]);
     drop(r->sink.get(), r->pipeline, &r->path);
     note_busy(jobs);
-    // The name tried says what failed; the reason is the system's alone.
-    return fail_errno(why, error, "%s", "");
+    return false;
   }
   std::snprintf(s->temporary, sizeof s->temporary, "%s", animation_file(r->sink->animation));
   s->sink = std::move(r->sink);

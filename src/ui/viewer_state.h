@@ -105,17 +105,17 @@ struct ViewerState {
   int opening_shrink = 1;
   int picture_serial = 0;
   int light_size = kLightSizeRange.start;  // kLightSizeRange
-  ZoomMemory zoom;
+  ZoomMemory zoom;  // the levels kept and prepared; ui/zoom
 
   // Light and drag, in window pixels from the bottom-left corner.
   int light_x = 0;   // from the left edge; the pointer callbacks
   int light_y = 0;   // up from the bottom edge; the pointer callbacks
   int dragging = 0;  // 1 while the left button is held
-  PointerState pointer;
+  PointerState pointer;  // ui/pointer
 
   // Recording drags (ui/recording).
-  int recording = 0; // 1 while the frames of drags are recorded
-  int recorded_ms = 0;  // time the running recording holds so far, for the overlay's mark
+  int recording = 0;          // 1 while the frames of drags are recorded
+  int recorded_ms = 0;        // time the running recording holds so far, for the overlay's mark
   int recording_polling = 0;  // 1 while the recordings' poll timer is armed
   RecordingJobs recordings;   // the running recording and those being saved
 

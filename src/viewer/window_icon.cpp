@@ -70,7 +70,7 @@ static bool is_dir(const std::string& path) {
 
 std::vector<unsigned long> program_icon_property() {
   char program[PATH_MAX];
-  if (program_dir(program, sizeof program) != 0) return {};
+  if (!program_dir(program, sizeof program, nullptr)) return {};
   for (const char* candidate : kIconDirs) {
     const std::string dir = std::string(program) + "/" + candidate;
     if (is_dir(dir)) return icon_property(dir.c_str());

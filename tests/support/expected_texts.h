@@ -13,12 +13,11 @@ inline constexpr char kPathPrompt[] =
 inline constexpr char kTruecolorRefusal[] =
     "Sorry embossa currently handles only truecolor images\n: ";
 
-// The reason a palette that can't be read gives; the grey ramp stands in.
-inline constexpr char kPaletteMissingReason[] =
-    "Palette file could not be loaded.\nCreating a default palette.\n";
-// That reason as the programs print it when there is no palette file.
+// The report of a palette file that can't be read, as the programs print it
+// when there is no palette file; the grey ramp stands in.
 inline const std::string kPaletteMissingReport =
-    std::string(kPaletteMissingReason) + ": No such file or directory\n";
+    "Palette file could not be loaded.\nCreating a default palette.\n"
+    ": No such file or directory\n";
 
 // The first line of the viewer's --help.
 inline constexpr char kViewerUsageLine[] = "usage: embossa [OPTION]... [--] [PICTURE]\n";

@@ -25,10 +25,3 @@ RenderScene make_render_scene(int width, int height) {
   for (std::size_t i = 0; i < bytes; ++i) s.relief[i] = static_cast<std::uint8_t>(i * 7 + 3);
   return s;
 }
-
-Palette grey_ramp_palette() {
-  Palette palette{};
-  for (int n = 0; n < kPaletteEntries; ++n)
-    for (int c = 0; c < 3; ++c) palette[3 * n + c] = static_cast<std::uint8_t>(n / 2);
-  return palette;
-}

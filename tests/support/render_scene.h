@@ -26,6 +26,3 @@ struct RenderScene {
 // palette black, and the relief a byte pattern rather than zeros, so that a
 // byte a render should leave alone shows when it was written.
 RenderScene make_render_scene(int width, int height);
-
-// The palette the loader falls back on: entry n is n / 2 in every channel.
-Palette grey_ramp_palette();

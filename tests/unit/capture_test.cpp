@@ -19,6 +19,7 @@
 #include "imageio/capture.h"
 #include "imageio/jpeg_io.h"
 #include "support/expected_texts.h"
+#include "support/test_pictures.h"
 #include "support/temp_workdir.h"
 #include "support/test_files.h"
 #include "support/toolkit_recorder.h"
@@ -244,6 +245,57 @@ TEST_F(Capture, StopsSearchingWhenNoNameCanBeCreated) {
   EXPECT_EQ(captured.reason, "can't create the file: No such file or directory");
   on_key(viewer, '\r', 0, 0);
   EXPECT_EQ(overlay_text(), kCaptureFailedNoFolder);
+}
+
+// A capture of two files (a recording's video and path) claims one number
+// for both, or gives the system's error alone and leaves nothing claimed,
+// for the caller to name the capture by names[0].
+TEST_F(Capture, ClaimsOneNumberForEveryFileOrGivesTheSystemsError) {
+  ASSERT_EQ(mkdir("taken", 0755), 0);
+  write_file("taken/capture100.path", bytes("keep"));
+  const std::string deep = "/" + std::string(PATH_MAX, 'x');
+  const struct {
+    std::string folder;
+    int number;
+    std::string first, second;  // the names filled; second only when claimed
+    std::string reason;         // empty when claimed
+  } cases[] = {
+      {"", 100, "capture100.webp", "capture100.path", ""},
+      {"taken", 101, "taken/capture101.webp", "taken/capture101.path", ""},
+      {"missing", 100, "missing/capture100.webp", "", "No such file or directory"},
+      {deep, 100, "", "", "File name too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.substr(0, 16));
+    const char* const extensions[] = {".webp", ".path"};
+    char names[2][kCaptureNameMax] = {};
+    int number = 0;
+    Failure why;
+    EXPECT_EQ(claim_capture_names(c.folder.c_str(), extensions, 2, names, &number, &why),
+              c.reason.empty());
+    EXPECT_EQ(number, c.number);
+    char reason[kReasonMax];
+    describe_failure(why, reason, sizeof reason);
+    EXPECT_EQ(reason, c.reason);
+    if (!c.first.empty()) {
+      EXPECT_EQ(std::string(names[0]), c.first);
+    }
+    if (c.reason.empty()) {
+      EXPECT_EQ(read_file(c.first).size(), 0u);
+      EXPECT_EQ(read_file(c.second).size(), 0u);
+    }
+  }
+  EXPECT_EQ(read_file("taken/capture100.path"), bytes("keep"));
+  EXPECT_FALSE(file_exists("taken/capture100.webp"));
+  // Named by the caller, the reason reads as the system's error after the
+  // file: "embossa: missing/capture100.webp: No such file or directory".
+  Failure why;
+  const char* const extensions[] = {".webp", ".path"};
+  char names[2][kCaptureNameMax] = {};
+  int number = 0;
+  ASSERT_FALSE(claim_capture_names("missing", extensions, 2, names, &number, &why));
+  EXPECT_EQ(printed(why, names[0]),
+            "embossa: missing/capture100.webp: No such file or directory\n");
 }
 
 // A working directory the viewer may not write in. Root writes anywhere, so

@@ -13,7 +13,7 @@
 
 static std::string test_program_dir() {
   char dir[PATH_MAX];
-  return program_dir(dir, sizeof dir) == 0 ? dir : "";
+  return program_dir(dir, sizeof dir, nullptr) ? dir : "";
 }
 
 TEST(Module, LoadsTheMp4ModuleOnceAndGivesItsTable) {

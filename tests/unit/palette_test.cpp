@@ -1,7 +1,7 @@
 // Palette loading against hand-made palette files in a temporary working
 // directory: the expansion to 512 entries, the cycle through the nine names,
 // the grey ramp and its report when a file is missing, and short and long
-// files.
+// files; and a palette file's bytes taken from memory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "imageio/palette_file.h"
 #include "render/height_map.h"
 #include "render/palette.h"
+#include "startup/palettes.h"
 #include "startup/startup.h"
 #include "support/expected_texts.h"
 #include "support/temp_workdir.h"
@@ -56,14 +58,18 @@ class PaletteFiles : public ::testing::Test {
     ASSERT_EQ(std::fclose(file), 0);
   }
   // Loads as the viewer's cycle does and checks that the loader printed
-  // nothing; report is the failure as the programs print it.
+  // nothing; report is the failure as the programs print it. Returns the
+  // index of the file read, or -1 when it could not be read, as the
+  // viewer's overlay says it.
   int load_quietly(int index, std::string* report) {
     Failure why;
+    int loaded = -2;
     testing::internal::CaptureStderr();
-    const int result = load_palette(index, &cursor_, &palette_, &why);
+    const bool read = load_palette(index, &cursor_, &palette_, &loaded, &why);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     *report = printed(why, nullptr);
-    return result;
+    EXPECT_EQ(read, why.count == 0);
+    return read ? loaded : -1;
   }
   // Loads and expects nothing to report.
   int load(int index) {
@@ -87,6 +93,46 @@ class PaletteFiles : public ::testing::Test {
 };
 
 }  // namespace
+
+// The bytes a palette file holds, from memory: up to 768 of them replace
+// the start of the colours, whatever their number, and the rest is kept.
+TEST(PaletteMemory, BytesReplaceTheStartOfTheColours) {
+  const struct {
+    std::size_t size;
+    std::size_t replaced;
+  } cases[] = {{0, 0}, {1, 1}, {767, 767}, {768, 768}, {769, 768}, {2000, 768}};
+  Bytes data(2000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 251 + 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes");
+    PaletteColours colours;
+    colours.fill(0);
+    read_palette_memory(data.data(), c.size, &colours);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+      ASSERT_EQ(colours[i], i < c.replaced ? data[i] : 0) << "byte " << i;
+  }
+}
+
+// The command line's names are the files' names without ".pal", exactly.
+TEST(PaletteNames, NamesGiveTheirIndexAndNothingElseDoes) {
+  const struct {
+    const char* name;
+    bool found;
+    int index;
+  } cases[] = {
+      {"blues", true, 0},   {"fire", true, 2},       {"thermic", true, 8}, {"fire.pal", false, -1},
+      {"fir", false, -1},   {"Fire", false, -1},     {"", false, -1},      {"thermics", false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int index = -1;
+    EXPECT_EQ(palette_by_name(c.name, &index), c.found);
+    EXPECT_EQ(index, c.index);
+  }
+  char names[128];
+  list_palette_names(names, sizeof names);
+  EXPECT_STREQ(names, "blues, darkblue, fire, grass, menthol, rose, slate, sunshine, thermic");
+}
 
 TEST_F(PaletteFiles, IdentityRampDoublesToPairsOfMeans) {
   write_palette(0, identity_ramp());
@@ -192,21 +238,27 @@ TEST_F(PaletteFiles, OneMissingFileAmongPresentOnes) {
   EXPECT_EQ(palette_[0], tag(3));
 }
 
-// The failure itself: one reason, errno kept, printed as perror prints it;
-// the palette holds the grey ramp whatever it held before.
+// The failure itself: two lines of the programs' own, one a line, the
+// second with errno kept and printed below it as perror printed it; the
+// palette holds the grey ramp whatever it held before.
 TEST_F(PaletteFiles, MissingFileReasonIsThePerrorReport) {
   palette_.fill(0x5A);
   Failure why;
-  EXPECT_EQ(load_palette(2, &cursor_, &palette_, &why), -1);
-  ASSERT_EQ(why.count, 1);
-  EXPECT_STREQ(why.reasons[0].text, kPaletteMissingReason);
-  EXPECT_EQ(why.reasons[0].as_is, 1);
-  EXPECT_EQ(why.reasons[0].has_error, 1);
-  EXPECT_EQ(why.reasons[0].error_number, ENOENT);
+  int loaded = -2;
+  EXPECT_FALSE(load_palette(2, &cursor_, &palette_, &loaded, &why));
+  EXPECT_EQ(loaded, 2);
+  ASSERT_EQ(why.count, 2);
+  EXPECT_STREQ(why.reasons[0].text, "Palette file could not be loaded.");
+  EXPECT_EQ(why.reasons[0].form, kOwnLine);
+  EXPECT_EQ(why.reasons[0].has_error, 0);
+  EXPECT_STREQ(why.reasons[1].text, "Creating a default palette.");
+  EXPECT_EQ(why.reasons[1].form, kErrorBelow);
+  EXPECT_EQ(why.reasons[1].has_error, 1);
+  EXPECT_EQ(why.reasons[1].error_number, ENOENT);
   EXPECT_EQ(entry(300), (Rgb{150, 150, 150}));
   // No place for the reason: the same result and the same grey ramp.
   palette_.fill(0x5A);
-  EXPECT_EQ(load_palette(2, &cursor_, &palette_, nullptr), -1);
+  EXPECT_FALSE(load_palette(2, &cursor_, &palette_, nullptr, nullptr));
   EXPECT_EQ(entry(300), (Rgb{150, 150, 150}));
 }
 
@@ -238,14 +290,17 @@ TEST_F(PaletteFiles, ReportingLoaderPrintsTheReportOnStandardError) {
   ASSERT_EQ(std::remove("palette/grass.pal"), 0);
   cursor_ = 2;
   const struct {
-    int loaded;
+    int file;
+    bool read;
     std::string report;
-  } steps[] = {{2, ""}, {-1, kPaletteMissingReport}, {4, ""}};
+  } steps[] = {{2, true, ""}, {3, false, kPaletteMissingReport}, {4, true, ""}};
   for (const auto& s : steps) {
-    SCOPED_TRACE(s.loaded);
+    SCOPED_TRACE(s.file);
+    int loaded = -2;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(load_palette_reporting("embossa", -1, &cursor_, &palette_), s.loaded);
+    EXPECT_EQ(load_palette_reporting("embossa", -1, &cursor_, &palette_, &loaded), s.read);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), s.report);
+    EXPECT_EQ(loaded, s.file);
   }
   EXPECT_EQ(cursor_, 5);
 }

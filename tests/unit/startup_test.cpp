@@ -192,6 +192,9 @@ TEST_F(Startup, RefusesPicturesItCannotShowWithTheirReport) {
     EXPECT_TRUE(picture_.source.empty());
     EXPECT_TRUE(relief_.empty());
   }
+  // No call failed, so perror's form ends with no leftover errno.
+  EXPECT_FALSE(prepare(cmyk));
+  EXPECT_EQ(said_, std::string(kTruecolorRefusal) + "Success\n");
 }
 
 // The BMP reader says nothing of a file that is no BMP file and names the
