@@ -359,6 +359,9 @@ TEST_P(RenderFast, NarrowBoxesAtEveryColumnMatchAFullRender) {
 // own relief, a few times over: every frame is the reference loop's for its
 // shading, so nothing one frame works out reaches the other.
 TEST_P(RenderFast, TwoThreadsRenderTheirOwnShadingsAtOnce) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  GTEST_SKIP() << "the web build has no threads";
+#endif
   RenderScene s = make_scene(300, 200, 0, 1000);
   build_table(s);
   fill_palette(&s.palette, kExpandedRandom, 12);

@@ -134,3 +134,4 @@ void shade_frame_rows(const ReliefFrame& frame) {
 void render_rows_portable(const ReliefFrame& frame);
 void render_rows_avx2(const ReliefFrame& frame);
 void render_rows_avx512(const ReliefFrame& frame);
+void render_rows_wasm128(const ReliefFrame& frame);
