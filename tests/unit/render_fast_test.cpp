@@ -451,10 +451,15 @@ TEST(RenderLightReach, EveryPixelOutsideTheReachIsDark) {
 }
 
 // The blend divides by 100 with a multiply and a shift; exact for every sum a
-// channel can reach (255 * 100 at most).
+// channel can reach (255 * 100 at most). The WebAssembly kernel's rounding
+// multiply adds half of 2^15 before its shift.
 TEST(RenderDivide, MultiplyShiftIsExactDivisionBy100) {
-  for (int x = 0; x <= 25500; ++x)
+  for (int x = 0; x <= 25500; ++x) {
     ASSERT_EQ((x * kDivideBy100Multiplier) >> kDivideBy100Shift, x / 100) << x;
+    ASSERT_EQ(((x * kRoundingDivideBy100Multiplier + (1 << 14)) >> 15) >> kRoundingDivideBy100Shift,
+              x / 100)
+        << x;
+  }
 }
 
 }  // namespace

@@ -48,19 +48,21 @@ inline Vec maddubs16(Vec a, Vec b) {
 
 inline Vec madd16(Vec a, Vec b) { return wasm_i32x4_dot_i16x8(a, b); }
 
-// The high halves of the 32-bit products, from the widening multiplies.
-inline Vec mulhi_u16(Vec a, Vec b) {
-  const Vec low = wasm_u32x4_extmul_low_u16x8(a, b);
-  const Vec high = wasm_u32x4_extmul_high_u16x8(a, b);
-  return wasm_i16x8_shuffle(low, high, 1, 3, 5, 7, 9, 11, 13, 15);
-}
-
 inline Vec packus16(Vec a, Vec b) { return wasm_u8x16_narrow_i16x8(a, b); }
 inline Vec packus32(Vec a, Vec b) { return wasm_u16x8_narrow_i32x4(a, b); }
 // One 128-bit lane: the packs keep the order.
 inline Vec narrow32(Vec a, Vec b) { return packus32(a, b); }
 inline Vec narrow32_to_bytes(Vec a, Vec b, Vec c, Vec d) {
   return packus16(packus32(a, b), packus32(c, d));
+}
+
+// WebAssembly has no high multiply of 16-bit lanes, which the other kernels
+// divide with; its rounding multiply (q15mulr) divides in a few
+// instructions, half as many as a high multiply written out of widening
+// ones.
+inline Vec divide_by_100(Vec v) {
+  return wasm_u16x8_shr(wasm_i16x8_q15mulr_sat(v, set1_16(kRoundingDivideBy100Multiplier)),
+                        kRoundingDivideBy100Shift);
 }
 
 inline LaneMask lanes_within(Vec v, Vec low, Vec span) {
