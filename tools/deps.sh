@@ -29,6 +29,11 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool libx11-de
                clang libclang-rt-14-dev "${PACKAGE_PACKAGES[@]}" lintian desktop-file-utils appstream
                man-db webp ffmpeg binutils python3)
 
+# The web core (tools/build-web.sh): Emscripten, which brings clang, binaryen
+# and node, and GoogleTest's sources, which the web build's tests are
+# compiled with.
+WEB_PACKAGES=(cmake make emscripten libgtest-dev)
+
 # Configures (quick when nothing changed) and builds incrementally; further
 # arguments go to the build, such as --target NAME.
 build_project() {

@@ -51,7 +51,7 @@ int select_render_kernel(int kernel);
 int render_kernel_in_use();  // one of the kRenderKernel* constants, never Auto
 
 // The environment variable that picks a kernel by name, so that a user can
-// reproduce a fault of one kernel: EMBOSSA_KERNEL=portable|avx2|avx512.
+// reproduce a fault of one kernel: EMBOSSA_KERNEL=portable|avx2|avx512|wasm128.
 constexpr const char* kKernelVariable = "EMBOSSA_KERNEL";
 // Selects the kernel the variable names, when it is set. Returns true, or
 // false with the reason (an unknown name, or one this processor can't run,

@@ -359,6 +359,9 @@ TEST_P(RenderFast, NarrowBoxesAtEveryColumnMatchAFullRender) {
 // own relief, a few times over: every frame is the reference loop's for its
 // shading, so nothing one frame works out reaches the other.
 TEST_P(RenderFast, TwoThreadsRenderTheirOwnShadingsAtOnce) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  GTEST_SKIP() << "the web build has no threads";
+#endif
   RenderScene s = make_scene(300, 200, 0, 1000);
   build_table(s);
   fill_palette(&s.palette, kExpandedRandom, 12);
@@ -448,10 +451,15 @@ TEST(RenderLightReach, EveryPixelOutsideTheReachIsDark) {
 }
 
 // The blend divides by 100 with a multiply and a shift; exact for every sum a
-// channel can reach (255 * 100 at most).
+// channel can reach (255 * 100 at most). The WebAssembly kernel's rounding
+// multiply adds half of 2^15 before its shift.
 TEST(RenderDivide, MultiplyShiftIsExactDivisionBy100) {
-  for (int x = 0; x <= 25500; ++x)
+  for (int x = 0; x <= 25500; ++x) {
     ASSERT_EQ((x * kDivideBy100Multiplier) >> kDivideBy100Shift, x / 100) << x;
+    ASSERT_EQ(((x * kRoundingDivideBy100Multiplier + (1 << 14)) >> 15) >> kRoundingDivideBy100Shift,
+              x / 100)
+        << x;
+  }
 }
 
 }  // namespace

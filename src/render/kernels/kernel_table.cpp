@@ -12,11 +12,20 @@
 #else
 #define EMBOSSA_X86_CODE(shade) 0, nullptr
 #endif
+// Set by the web build, which compiles the WebAssembly kernel with SIMD. It
+// needs nothing asked at run time: a module with SIMD instructions only loads
+// in an engine that has them.
+#if defined(EMBOSSA_WASM_KERNEL)
+#define EMBOSSA_WASM_CODE(shade) 1, shade
+#else
+#define EMBOSSA_WASM_CODE(shade) 0, nullptr
+#endif
 
 const RenderKernel kRenderKernels[kRenderKernelCount] = {
     {"avx512", kRenderKernelAvx512, {"avx512f", "avx512bw", "avx512vl", "avx512vbmi"}, 64,
      EMBOSSA_X86_CODE(render_rows_avx512)},
     {"avx2", kRenderKernelAvx2, {"avx2"}, 32, EMBOSSA_X86_CODE(render_rows_avx2)},
+    {"wasm128", kRenderKernelWasm128, {}, 16, EMBOSSA_WASM_CODE(render_rows_wasm128)},
     {"portable", kRenderKernelPortable, {}, 1, 1, render_rows_portable},
 };
 

@@ -9,10 +9,11 @@ constexpr int kRenderKernelAuto = 0;      // the fastest one this processor runs
 constexpr int kRenderKernelPortable = 1;  // plain C++, any processor
 constexpr int kRenderKernelAvx2 = 2;      // x86-64 with AVX2
 constexpr int kRenderKernelAvx512 = 3;    // x86-64 with AVX-512 F, BW, VL and VBMI
-constexpr int kRenderKernelCount = 3;     // rows of kRenderKernels
+constexpr int kRenderKernelWasm128 = 4;   // WebAssembly with 128-bit SIMD
+constexpr int kRenderKernelCount = 4;     // rows of kRenderKernels
 
 struct RenderKernel {
-  const char* name;      // "avx512", "avx2", "portable"
+  const char* name;      // "avx512", "avx2", "wasm128", "portable"
   int id;                // one of the kRenderKernel* constants
   const char* needs[5];  // instruction sets the processor must report, up to a null
   int block;             // pixels it shades at once; a narrower box goes down the table

@@ -17,8 +17,9 @@
 //   LaneMask                    bits for the 16-bit lanes of a register, 0 for none
 //   load, store, set1_16, set1_32, add16, sub16, min_u16, and_bits,
 //   srli16<n>, slli16<n>, unpacklo8, unpackhi8, unpacklo16, unpackhi16,
-//   maddubs16, madd16, mulhi_u16, packus16, packus32
+//   maddubs16, madd16, packus16, packus32
 //                               the instructions of those names, per 128-bit lane
+//   divide_by_100(v)            16-bit lanes of 0..25500 divided by 100, exactly
 //   lanes_within(v, low, span)  lanes with low <= v <= low + span, unsigned
 //   first_lanes, second_lanes   of a LaneMask, the lanes unpacklo16 and
 //                               unpackhi16 take
@@ -41,7 +42,6 @@ struct Kit {
   Vec dark[3];          // a block of the dark colour, as its three output registers
   Vec dark_entry;       // the corner entry in 32-bit lanes, read for unlit lanes
   Vec weights;          // bytes 100 - t, t for the blend
-  Vec divide_by_100;    // the multiplier, in 16-bit lanes
   Vec lane_columns[2];  // column of each lane within the block: even pixels, odd pixels
   Vec damping, index_max, low_bytes, row_column_weights;
   Vec lit_x0, lit_x_span, lit_y0, lit_y_span;
@@ -63,7 +63,6 @@ inline Kit make_kit(const ReliefFrame& f) {
   k.dark_entry = set1_32(f.dark_entry);
   const int t = f.transparency;
   k.weights = set1_16((100 - t) | t << 8);
-  k.divide_by_100 = set1_16(kDivideBy100Multiplier);
   alignas(64) std::int16_t columns[2][kBlock / 2];
   for (int i = 0; i < kBlock / 2; ++i) {
     columns[0][i] = static_cast<std::int16_t>(2 * i);
@@ -135,11 +134,9 @@ inline Place block_at(const Place& row, int first) {
 
 // (colour * (100 - t) + source * t) / 100 for a register of bytes.
 inline Vec blend(const Kit& k, Vec colour, Vec source) {
-  Vec low = maddubs16(unpacklo8(colour, source), k.weights);
-  Vec high = maddubs16(unpackhi8(colour, source), k.weights);
-  low = srli16<kDivideBy100Shift - 16>(mulhi_u16(low, k.divide_by_100));
-  high = srli16<kDivideBy100Shift - 16>(mulhi_u16(high, k.divide_by_100));
-  return packus16(low, high);
+  const Vec low = maddubs16(unpacklo8(colour, source), k.weights);
+  const Vec high = maddubs16(unpackhi8(colour, source), k.weights);
+  return packus16(divide_by_100(low), divide_by_100(high));
 }
 
 // The third q of a block's output bytes. Spelled out three times by the

@@ -30,9 +30,11 @@ inline Vec unpacklo16(Vec a, Vec b) { return _mm256_unpacklo_epi16(a, b); }
 inline Vec unpackhi16(Vec a, Vec b) { return _mm256_unpackhi_epi16(a, b); }
 inline Vec maddubs16(Vec a, Vec b) { return _mm256_maddubs_epi16(a, b); }
 inline Vec madd16(Vec a, Vec b) { return _mm256_madd_epi16(a, b); }
-inline Vec mulhi_u16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
 inline Vec packus16(Vec a, Vec b) { return _mm256_packus_epi16(a, b); }
 inline Vec packus32(Vec a, Vec b) { return _mm256_packus_epi32(a, b); }
+inline Vec divide_by_100(Vec v) {
+  return srli16<kDivideBy100Shift - 16>(_mm256_mulhi_epu16(v, set1_16(kDivideBy100Multiplier)));
+}
 inline Vec narrow32(Vec a, Vec b) { return _mm256_permute4x64_epi64(packus32(a, b), 0xD8); }
 inline Vec narrow32_to_bytes(Vec a, Vec b, Vec c, Vec d) {
   // The packs give, per 128-bit lane, four bytes of each of a, b, c, d.

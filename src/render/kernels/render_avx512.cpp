@@ -31,9 +31,11 @@ inline Vec unpacklo16(Vec a, Vec b) { return _mm512_unpacklo_epi16(a, b); }
 inline Vec unpackhi16(Vec a, Vec b) { return _mm512_unpackhi_epi16(a, b); }
 inline Vec maddubs16(Vec a, Vec b) { return _mm512_maddubs_epi16(a, b); }
 inline Vec madd16(Vec a, Vec b) { return _mm512_madd_epi16(a, b); }
-inline Vec mulhi_u16(Vec a, Vec b) { return _mm512_mulhi_epu16(a, b); }
 inline Vec packus16(Vec a, Vec b) { return _mm512_packus_epi16(a, b); }
 inline Vec packus32(Vec a, Vec b) { return _mm512_packus_epi32(a, b); }
+inline Vec divide_by_100(Vec v) {
+  return srli16<kDivideBy100Shift - 16>(_mm512_mulhi_epu16(v, set1_16(kDivideBy100Multiplier)));
+}
 // The zero-masking form, because the plain one starts from an undefined
 // register.
 inline Vec narrow32(Vec a, Vec b) {

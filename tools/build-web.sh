@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing and builds the web core with Emscripten into
+# build-web/: the ground and the renderer with the WebAssembly kernel, the
+# renderer's tests and the kernels' benchmark, which run under node. Quick
+# when nothing changed. The page's build puts the page in build-web/site/.
+#
+#   bash tools/build-web.sh [CMAKE_OPTION...]
+set -u
+cd "$(dirname "$0")/.." || exit 1
+. tools/deps.sh
+
+install_missing "${WEB_PACKAGES[@]}" || exit 1
+# emcc -O3 runs its JavaScript optimizer under node, which finds Debian's
+# modules (acorn among them) only when told where they are.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+emcmake cmake -S . -B build-web -DEMBOSSA_WEB=ON "$@" >/dev/null || exit 1
+cmake --build build-web -j"$(nproc)"
