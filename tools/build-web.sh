@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing and builds the web core with Emscripten into
 # build-web/: the ground and the renderer with the WebAssembly kernel, the
-# renderer's tests and the kernels' benchmark, which run under node. Quick
-# when nothing changed. The page's build puts the page in build-web/site/.
+# renderer's tests and the kernels' benchmark, which run under node, and the
+# page, a static site in build-web/site/ (tools/run.sh --web serves it).
+# Quick when nothing changed.
 #
 #   bash tools/build-web.sh [CMAKE_OPTION...]
 set -u

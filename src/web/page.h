@@ -1,0 +1,37 @@
+// The page's C++ side: a picture the browser decoded, prepared as the
+// desktop prepares a picture it read, and its relief rendered for a light
+// position, both handed back as RGBA rows for a canvas. The page's script
+// calls these through the module's exports; nothing else does.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// A block of size bytes in the module's memory for the script to fill (a
+// picture's pixels, a palette file), or null; released with page_free.
+std::uint8_t* page_alloc(int size);
+void page_free(std::uint8_t* block);
+
+// Takes width x height pixels of `components` bytes (3: RGB, 4: RGBA, alpha
+// laid over black as the PNG reader does), top row first as a canvas holds
+// them, and builds the height map and light table. Returns 1, or 0 with the
+// reason in page_failure(); the picture shown before stays.
+int page_open(const std::uint8_t* pixels, int width, int height, int components);
+
+// Takes a palette file's bytes as the desktop reads them; with size 0 (no
+// file), the grey ramp the desktop falls back on.
+void page_set_palette(const std::uint8_t* bytes, int size);
+
+// The picture as the canvas shows it before any press, or the relief lit
+// at (light_x, light_y) pixels from the bottom-left: width * height RGBA
+// pixels, top row first, owned by the page until the next call. Null
+// before a picture is open.
+const std::uint8_t* page_picture_rgba();
+const std::uint8_t* page_relief_rgba(int light_x, int light_y);
+
+int page_width();
+int page_height();
+// Why the last page_open failed, one reason a line.
+const char* page_failure();
+}
