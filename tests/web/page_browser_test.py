@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+# The page in a real Chromium: a copy of the built site served on a free
+# port of 127.0.0.1 opens a PNG drawn by make_sample; before any press the
+# canvas shows the picture's own pixels, and while the primary button is
+# held at canvas pixel (x, y) it shows, byte for byte, what embossa-render
+# writes for --light x,(height - y). Every request the page makes stays on
+# the served site. The server and the browser are stopped by their process
+# ids whatever happens.
+#
+#   page_browser_test.py --site DIR --render EMBOSSA_RENDER --make-sample MAKE_SAMPLE
+#                        [--chromium PATH]
+import argparse
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+import zlib
+
+import websocket
+
+WIDTH, HEIGHT = 160, 120
+# Canvas pixels from the top-left: inside, both corners, and the last row
+# and column, where the light sits on the picture's edges.
+PRESSES = [(40, 30), (0, 0), (WIDTH - 1, HEIGHT - 1), (123, 45)]
+TIMEOUT = 30  # seconds for any one thing to happen
+
+
+class Failed(Exception):
+    pass
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(what, check, timeout=TIMEOUT):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        result = check()
+        if result:
+            return result
+        time.sleep(0.05)
+    raise Failed(f"timed out waiting for {what}")
+
+
+def read_png_rgb(data):
+    """The pixels of an 8-bit, non-interlaced RGB or RGBA PNG, as rows of
+    RGB bytes top first: all that the test's own files and Chromium's
+    screenshots are."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failed("not a PNG file")
+    at, chunks, header = 8, [], None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+        at += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise Failed(f"a PNG form this test doesn't read: depth {depth}, colour {colour}")
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                near = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + near) & 255
+        previous = line
+        rgb = bytes(line) if channels == 3 else bytes(
+            b for x in range(width) for b in line[x * 4:x * 4 + 3])
+        rows.append(rgb)
+    return width, height, rows
+
+
+def first_difference(expected, actual):
+    """None when equal, else where and how the first pixel differs."""
+    if expected[:2] != actual[:2]:
+        return f"size {actual[0]} x {actual[1]}, expected {expected[0]} x {expected[1]}"
+    for y, (want, got) in enumerate(zip(expected[2], actual[2])):
+        if want != got:
+            x = next(i for i in range(len(want)) if want[i] != got[i]) // 3
+            return (f"pixel ({x}, {y}) from the top-left is {tuple(got[x * 3:x * 3 + 3])}, "
+                    f"expected {tuple(want[x * 3:x * 3 + 3])}")
+    return None
+
+
+class DevTools:
+    """A small client of Chromium's DevTools protocol over one page's socket:
+    commands answered in turn, events kept as they arrive."""
+
+    def __init__(self, url):
+        self.socket = websocket.create_connection(url, timeout=TIMEOUT)
+        self.next_id = 0
+        self.events = []
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise Failed(f"{method}: {message['error']}")
+                return message.get("result", {})
+            if "method" in message:
+                self.events.append(message)
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        if "exceptionDetails" in result:
+            raise Failed(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def close(self):
+        self.socket.close()
+
+
+def stop(process):
+    """Ends a process this test started, by its id, and waits for it."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def start_server(site, scratch):
+    port = free_port()
+    log = open(os.path.join(scratch, "server.log"), "wb")
+    server = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1",
+                               str(port), "--directory", site],
+                              stdout=log, stderr=subprocess.STDOUT)
+    origin = f"http://127.0.0.1:{port}"
+
+    def answers():
+        try:
+            with urllib.request.urlopen(origin + "/index.html", timeout=2) as response:
+                return response.status == 200
+        except OSError:
+            return server.poll() is not None and Failed("the server stopped")
+    if isinstance(wait_for("the server", answers), Failed):
+        raise Failed("the server stopped")
+    return server, origin
+
+
+def start_chromium(chromium, scratch):
+    profile = os.path.join(scratch, "profile")
+    log = open(os.path.join(scratch, "chromium.log"), "wb")
+    browser = subprocess.Popen([
+        chromium, "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
+        "--enable-unsafe-swiftshader", f"--user-data-dir={profile}",
+        "--force-device-scale-factor=1", "--force-color-profile=srgb",
+        "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
+        f"--window-size={WIDTH + 200},{HEIGHT + 200}", "--no-first-run",
+        "--no-default-browser-check", "about:blank"], stdout=log, stderr=subprocess.STDOUT)
+    active = os.path.join(profile, "DevToolsActivePort")
+
+    def port():
+        if browser.poll() is not None:
+            raise Failed(f"chromium stopped with status {browser.returncode}")
+        try:
+            with open(active) as f:
+                first = f.readline().strip()
+            return int(first) if first else None
+        except (OSError, ValueError):
+            return None
+    devtools_port = wait_for("chromium's DevTools port", port)
+    return browser, devtools_port
+
+
+def page_socket(devtools_port):
+    def listed():
+        try:
+            with urllib.request.urlopen(f"http://127.0.0.1:{devtools_port}/json", timeout=2) as r:
+                pages = [t for t in json.load(r) if t.get("type") == "page"]
+            return pages[0]["webSocketDebuggerUrl"] if pages else None
+        except OSError:
+            return None
+    return wait_for("a page in chromium", listed)
+
+
+def canvas_capture(tools, box):
+    shot = tools.call("Page.captureScreenshot", format="png", clip={
+        "x": box["x"], "y": box["y"], "width": box["width"], "height": box["height"],
+        "scale": 1})
+    import base64
+    return read_png_rgb(base64.b64decode(shot["data"]))
+
+
+def wait_shown(tools, shown):
+    wait_for(f"the canvas to show {shown}",
+             lambda: tools.evaluate("document.getElementById('relief').dataset.shown") == shown)
+
+
+def press(tools, box, x, y, kind):
+    # The middle of canvas pixel (x, y): one CSS pixel a device pixel here.
+    tools.call("Input.dispatchMouseEvent", type=kind, x=box["x"] + x + 0.5,
+               y=box["y"] + y + 0.5, button="left", buttons=1 if kind == "mousePressed" else 0,
+               clickCount=1)
+
+
+def run(args, scratch):
+    site = os.path.join(scratch, "site")
+    shutil.copytree(args.site, site)
+    picture = os.path.join(site, "pic.png")
+    subprocess.run([args.make_sample, str(WIDTH), str(HEIGHT), picture], check=True)
+    with open(picture, "rb") as f:
+        source = read_png_rgb(f.read())
+
+    server = browser = tools = None
+    try:
+        server, origin = start_server(site, scratch)
+        browser, devtools_port = start_chromium(args.chromium, scratch)
+        tools = DevTools(page_socket(devtools_port))
+        tools.call("Network.enable")
+        tools.call("Page.enable")
+        tools.call("Runtime.enable")
+        tools.call("Page.navigate", url=f"{origin}/index.html?open=pic.png")
+
+        def ready():
+            state = tools.evaluate("[document.body && document.body.dataset.ready,"
+                                   " document.body && document.body.dataset.failed]")
+            if state and state[1]:
+                raise Failed(f"the page says: {state[1]}")
+            return state and state[0] == "1"
+        wait_for("the page to open pic.png", ready)
+        box = tools.evaluate("(() => { const b = document.getElementById('relief')"
+                             ".getBoundingClientRect(); return {x: b.x, y: b.y,"
+                             " width: b.width, height: b.height}; })()")
+        if (box["width"], box["height"]) != (WIDTH, HEIGHT):
+            raise Failed(f"the canvas's box is {box}, not {WIDTH} x {HEIGHT}")
+
+        failures = []
+        wait_shown(tools, "picture")
+        difference = first_difference(source, canvas_capture(tools, box))
+        if difference:
+            failures.append(f"before any press, the canvas is not the picture: {difference}")
+
+        for x, y in PRESSES:
+            light = (x, HEIGHT - y)
+            expected_file = os.path.join(scratch, f"relief-{x}-{y}.png")
+            subprocess.run([args.render, "--quiet", "--light", f"{light[0]},{light[1]}",
+                            picture, expected_file], check=True)
+            with open(expected_file, "rb") as f:
+                expected = read_png_rgb(f.read())
+            press(tools, box, x, y, "mouseMoved")
+            press(tools, box, x, y, "mousePressed")
+            wait_shown(tools, f"relief {light[0]},{light[1]}")
+            difference = first_difference(expected, canvas_capture(tools, box))
+            if difference:
+                failures.append(f"held at ({x}, {y}), not embossa-render --light "
+                                f"{light[0]},{light[1]}: {difference}")
+            press(tools, box, x, y, "mouseReleased")
+            wait_shown(tools, "picture")
+
+        tools.call("Runtime.evaluate", expression="1")  # collects events still on the socket
+        urls = [e["params"]["request"]["url"] for e in tools.events
+                if e["method"] == "Network.requestWillBeSent"]
+        if not urls:
+            failures.append("no request was seen")
+        outside = [u for u in urls if not u.startswith(origin + "/") or "/../" in u]
+        if outside:
+            failures.append(f"requests outside the site: {outside}")
+        for must in ("/embossa.wasm", "/palette/blues.pal", "/pic.png"):
+            if not any(u.split("?")[0].endswith(must) for u in urls):
+                failures.append(f"no request for {must} in {urls}")
+        return failures
+    finally:
+        if tools:
+            tools.close()
+        stop(browser)
+        stop(server)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--make-sample", required=True)
+    parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
+    args = parser.parse_args()
+    scratch = tempfile.mkdtemp(prefix="embossa-page-test-")
+    try:
+        failures = run(args, scratch)
+    except (Failed, subprocess.CalledProcessError, OSError) as error:
+        failures = [str(error)]
+    for failure in failures:
+        print(f"FAILED: {failure}")
+    if failures:
+        print(f"(the scratch folder {scratch} is kept, with the logs)")
+        return 1
+    shutil.rmtree(scratch, ignore_errors=True)
+    print(f"the page showed the picture and {len(PRESSES)} reliefs exactly")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
