@@ -52,11 +52,12 @@ function withBytes(bytes, call) {
 }
 
 // The picture decoded by the browser, its stored pixels as they are: no
-// colour management, no premultiplied alpha.
+// colour management, no premultiplied alpha; turned upright by the
+// camera's orientation tag, as the desktop shows photos by default.
 async function decodePicture(name) {
   const blob = new Blob([await fetchBytes(name)]);
   const bitmap = await createImageBitmap(blob, {
-    colorSpaceConversion: 'none', premultiplyAlpha: 'none', imageOrientation: 'none'});
+    colorSpaceConversion: 'none', premultiplyAlpha: 'none', imageOrientation: 'from-image'});
   const scratch = document.createElement('canvas');
   scratch.width = bitmap.width;
   scratch.height = bitmap.height;
@@ -67,14 +68,19 @@ async function decodePicture(name) {
   return image;
 }
 
-// The canvas holds the picture's pixels; its CSS size makes each of them
-// one device pixel.
-function sizeCanvas() {
+// The canvas's CSS size makes each of its pixels one device pixel; the
+// browser's zoom changes the ratio and fires a resize.
+function fitCanvasToDevice() {
   const ratio = window.devicePixelRatio || 1;
-  page.canvas.width = page.width;
-  page.canvas.height = page.height;
   page.canvas.style.width = `${page.width / ratio}px`;
   page.canvas.style.height = `${page.height / ratio}px`;
+}
+
+// The canvas holds the picture's pixels.
+function sizeCanvas() {
+  page.canvas.width = page.width;
+  page.canvas.height = page.height;
+  fitCanvasToDevice();
 }
 
 function show(pointer) {
@@ -140,6 +146,7 @@ function listen() {
   page.canvas.addEventListener('pointerup', onPointerUp);
   page.canvas.addEventListener('pointercancel', onPointerUp);
   page.canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  window.addEventListener('resize', fitCanvasToDevice);
 }
 
 async function loadPalette() {
