@@ -2,14 +2,16 @@
 # The page in a real Chromium: a copy of the built site served on a free
 # port of 127.0.0.1 opens a PNG drawn by make_sample; before any press the
 # canvas shows the picture's own pixels, and while the primary button is
-# held at canvas pixel (x, y) it shows, byte for byte, what embossa-render
-# writes for --light x,(height - y). Every request the page makes stays on
-# the served site. The server and the browser are stopped by their process
+# held at canvas pixel (x, y), pressed there or dragged there, it shows,
+# byte for byte, what embossa-render writes for --light x,(height - y); once
+# released, the picture again. Every request the page makes stays on the
+# served site. The server and the browser are stopped by their process
 # ids whatever happens.
 #
 #   page_browser_test.py --site DIR --render EMBOSSA_RENDER --make-sample MAKE_SAMPLE
 #                        [--chromium PATH]
 import argparse
+import base64
 import json
 import os
 import shutil
@@ -25,9 +27,10 @@ import zlib
 import websocket
 
 WIDTH, HEIGHT = 160, 120
-# Canvas pixels from the top-left: inside, both corners, and the last row
-# and column, where the light sits on the picture's edges.
-PRESSES = [(40, 30), (0, 0), (WIDTH - 1, HEIGHT - 1), (123, 45)]
+# Drags, each a press at its first canvas pixel (from the top-left) and
+# moves to the rest with the button held: inside, both corners, where the
+# light sits on the picture's edges, and a move of one pixel.
+DRAGS = [[(40, 30), (100, 80)], [(0, 0)], [(WIDTH - 1, HEIGHT - 1)], [(123, 45), (124, 45)]]
 TIMEOUT = 30  # seconds for any one thing to happen
 
 
@@ -212,7 +215,6 @@ def canvas_capture(tools, box):
     shot = tools.call("Page.captureScreenshot", format="png", clip={
         "x": box["x"], "y": box["y"], "width": box["width"], "height": box["height"],
         "scale": 1})
-    import base64
     return read_png_rgb(base64.b64decode(shot["data"]))
 
 
@@ -221,11 +223,25 @@ def wait_shown(tools, shown):
              lambda: tools.evaluate("document.getElementById('relief').dataset.shown") == shown)
 
 
-def press(tools, box, x, y, kind):
+def mouse(tools, box, x, y, kind, held):
     # The middle of canvas pixel (x, y): one CSS pixel a device pixel here.
     tools.call("Input.dispatchMouseEvent", type=kind, x=box["x"] + x + 0.5,
-               y=box["y"] + y + 0.5, button="left", buttons=1 if kind == "mousePressed" else 0,
-               clickCount=1)
+               y=box["y"] + y + 0.5, button="left", buttons=1 if held else 0, clickCount=1)
+
+
+def relief_failure(args, scratch, picture, tools, box, x, y):
+    """None when the canvas, with the button held at (x, y), is what
+    embossa-render writes for the light there, else what differs."""
+    light = (x, HEIGHT - y)
+    expected_file = os.path.join(scratch, f"relief-{x}-{y}.png")
+    subprocess.run([args.render, "--quiet", "--light", f"{light[0]},{light[1]}", picture,
+                    expected_file], check=True)
+    with open(expected_file, "rb") as f:
+        expected = read_png_rgb(f.read())
+    wait_shown(tools, f"relief {light[0]},{light[1]}")
+    difference = first_difference(expected, canvas_capture(tools, box))
+    return difference and (f"held at ({x}, {y}), not embossa-render --light "
+                           f"{light[0]},{light[1]}: {difference}")
 
 
 def run(args, scratch):
@@ -265,22 +281,21 @@ def run(args, scratch):
         if difference:
             failures.append(f"before any press, the canvas is not the picture: {difference}")
 
-        for x, y in PRESSES:
-            light = (x, HEIGHT - y)
-            expected_file = os.path.join(scratch, f"relief-{x}-{y}.png")
-            subprocess.run([args.render, "--quiet", "--light", f"{light[0]},{light[1]}",
-                            picture, expected_file], check=True)
-            with open(expected_file, "rb") as f:
-                expected = read_png_rgb(f.read())
-            press(tools, box, x, y, "mouseMoved")
-            press(tools, box, x, y, "mousePressed")
-            wait_shown(tools, f"relief {light[0]},{light[1]}")
-            difference = first_difference(expected, canvas_capture(tools, box))
-            if difference:
-                failures.append(f"held at ({x}, {y}), not embossa-render --light "
-                                f"{light[0]},{light[1]}: {difference}")
-            press(tools, box, x, y, "mouseReleased")
+        for drag in DRAGS:
+            x, y = drag[0]
+            mouse(tools, box, x, y, "mouseMoved", False)
+            mouse(tools, box, x, y, "mousePressed", True)
+            for x, y in drag:
+                mouse(tools, box, x, y, "mouseMoved", True)
+                failure = relief_failure(args, scratch, picture, tools, box, x, y)
+                if failure:
+                    failures.append(failure)
+            mouse(tools, box, x, y, "mouseReleased", False)
             wait_shown(tools, "picture")
+            difference = first_difference(source, canvas_capture(tools, box))
+            if difference:
+                failures.append(f"released at ({x}, {y}), the canvas is not the picture: "
+                                f"{difference}")
 
         tools.call("Runtime.evaluate", expression="1")  # collects events still on the socket
         urls = [e["params"]["request"]["url"] for e in tools.events
@@ -319,7 +334,8 @@ def main():
         print(f"(the scratch folder {scratch} is kept, with the logs)")
         return 1
     shutil.rmtree(scratch, ignore_errors=True)
-    print(f"the page showed the picture and {len(PRESSES)} reliefs exactly")
+    reliefs = sum(len(drag) for drag in DRAGS)
+    print(f"the page showed the picture and {reliefs} reliefs exactly")
     return 0
 
 
