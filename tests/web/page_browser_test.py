@@ -5,7 +5,8 @@
 # held at canvas pixel (x, y), pressed there or dragged there, it shows,
 # byte for byte, what embossa-render writes for --light x,(height - y); once
 # released, the picture again. Every request the page makes stays on the
-# served site. The server and the browser are stopped by their process
+# served site, and the page throws nothing and breaks none of its content
+# policy. The server and the browser are stopped by their process
 # ids whatever happens.
 #
 #   page_browser_test.py --site DIR --render EMBOSSA_RENDER --make-sample MAKE_SAMPLE
@@ -260,6 +261,7 @@ def run(args, scratch):
         tools.call("Network.enable")
         tools.call("Page.enable")
         tools.call("Runtime.enable")
+        tools.call("Log.enable")
         tools.call("Page.navigate", url=f"{origin}/index.html?open=pic.png")
 
         def ready():
@@ -305,6 +307,14 @@ def run(args, scratch):
         outside = [u for u in urls if not u.startswith(origin + "/") or "/../" in u]
         if outside:
             failures.append(f"requests outside the site: {outside}")
+        # The page's own errors and the browser's refusals (the content
+        # policy's among them); a missing file is already a request above.
+        for e in tools.events:
+            if e["method"] == "Runtime.exceptionThrown":
+                failures.append(f"the page threw: {e['params']['exceptionDetails']}")
+            if e["method"] == "Log.entryAdded" and e["params"]["entry"]["level"] == "error" \
+                    and e["params"]["entry"]["source"] != "network":
+                failures.append(f"the browser logged: {e['params']['entry']['text']}")
         for must in ("/embossa.wasm", "/palette/blues.pal", "/pic.png"):
             if not any(u.split("?")[0].endswith(must) for u in urls):
                 failures.append(f"no request for {must} in {urls}")
