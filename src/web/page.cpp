@@ -12,6 +12,7 @@
 
 #include "base/failure.h"
 #include "base/picture.h"
+#include "imageio/bmp.h"
 #include "imageio/palette_file.h"
 #include "render/height_map.h"
 #include "render/palette.h"
@@ -24,7 +25,9 @@ struct Page {
   PreparedPicture picture;
   Picture relief;                     // RGB, bottom row first, black where never shaded
   OwnedBlock<std::uint8_t> rgba;      // what the canvas is handed, top row first
+  Failure why;                        // the last failure, kept for page_failure_text
   char failure[kFailureReasons * (kReasonMax + 2)] = "";
+  char failure_text[kFailureReasons * (3 * kReasonMax + 64)] = "";
 };
 
 static Page* the_page() {
@@ -42,6 +45,7 @@ void page_free(std::uint8_t* block) { std::free(block); }
 // One reason a line, the way the programs print them but without a program
 // or file name: the script names the file.
 static void keep_failure(Page* page, const Failure& why) {
+  page->why = why;
   std::size_t used = 0;
   page->failure[0] = '\0';
   for (int i = 0; i < why.count; ++i) {
@@ -67,15 +71,15 @@ static void take_pixels(const std::uint8_t* pixels, int components, Picture* pic
   }
 }
 
-// The steps of prepare_picture for a picture already decoded: the picture
-// at full size (a page shows it at one device pixel per picture pixel), its
+// The steps of prepare_picture for a picture already read: the picture at
+// full size (a page shows it at one device pixel per picture pixel), its
 // height map and the light table; then a black relief, as start-up takes it.
-static bool prepare(const std::uint8_t* pixels, int width, int height, int components,
-                    PreparedPicture* prepared, Picture* relief, Failure* why) {
-  if (components != 3 && components != 4) return fail(why, "pixels of %d bytes", components);
-  if (!picture_within_budget(width, height, kMaxMegapixelsRange.start, why)) return false;
-  if (!allocate_picture(width, height, 3, &prepared->source, why)) return false;
-  take_pixels(pixels, components, &prepared->source);
+static bool prepare(Picture source, PreparedPicture* prepared, Picture* relief, Failure* why) {
+  // As start-up refuses a picture that isn't RGB.
+  if (source.components != 3)
+    return fail_perror_below(why, 0, "Sorry embossa currently handles only truecolor images");
+  const int width = source.width, height = source.height;
+  prepared->source = std::move(source);
   prepared->full_width = width;
   prepared->full_height = height;
   if (!build_height_map(prepared->source, &prepared->heights, why)) return false;
@@ -83,29 +87,71 @@ static bool prepare(const std::uint8_t* pixels, int width, int height, int compo
   return allocate_picture(width, height, 3, relief, why, true);
 }
 
-int page_open(const std::uint8_t* pixels, int width, int height, int components) {
+// The picture prepared and made the page's, with the palette in use; or
+// the reason kept and the picture shown before left as it was.
+static int adopt(Picture source, Failure* why) {
   Page* page = the_page();
-  Failure why;
   PreparedPicture prepared;
   Picture relief;
   OwnedBlock<std::uint8_t> rgba;
-  if (!prepare(pixels, width, height, components, &prepared, &relief, &why)) {
-    keep_failure(page, why);
+  if (!prepare(std::move(source), &prepared, &relief, why)) {
+    keep_failure(page, *why);
     return 0;
   }
   // The size passed the picture's size rule, so four bytes a pixel fit too.
+  const int width = prepared.source.width, height = prepared.source.height;
   rgba.reset(static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * height * 4)));
   if (!rgba) {
-    fail(&why, "out of memory");
-    keep_failure(page, why);
+    fail(why, "out of memory");
+    keep_failure(page, *why);
     return 0;
   }
   prepared.palette = page->picture.palette;
   page->picture = std::move(prepared);
   page->relief = std::move(relief);
   page->rgba = std::move(rgba);
+  page->why = Failure();
   page->failure[0] = '\0';
   return 1;
+}
+
+int page_open(const std::uint8_t* pixels, int width, int height, int components) {
+  Failure why;
+  Picture source;
+  if (components != 3 && components != 4) {
+    fail(&why, "pixels of %d bytes", components);
+  } else if (picture_within_budget(width, height, kMaxMegapixelsRange.start, &why) &&
+             allocate_picture(width, height, 3, &source, &why)) {
+    take_pixels(pixels, components, &source);
+    return adopt(std::move(source), &why);
+  }
+  keep_failure(the_page(), why);
+  return 0;
+}
+
+// The desktop's reason for a file that none of its readers takes, word for
+// word as startup/prepare.cpp gives it.
+static bool fail_not_a_picture(Failure* why) {
+  return fail(why, "not a picture Embossa reads (tried BMP, PNG and JPEG)");
+}
+
+int page_open_bmp(const std::uint8_t* bytes, int size) {
+  Failure why;
+  Picture source;
+  if (bytes && size > 0 &&
+      read_bmp_memory(bytes, static_cast<std::size_t>(size), kMaxMegapixelsRange.start, &source,
+                      &why))
+    return adopt(std::move(source), &why);
+  // No "BM" at the start: the reader gives no reason, as on the desktop.
+  if (why.count == 0) fail_not_a_picture(&why);
+  keep_failure(the_page(), why);
+  return 0;
+}
+
+void page_not_a_picture() {
+  Failure why;
+  fail_not_a_picture(&why);
+  keep_failure(the_page(), why);
 }
 
 // As read_palette takes a file: its bytes over the start of the palette in
@@ -159,3 +205,11 @@ const std::uint8_t* page_relief_rgba(int light_x, int light_y) {
 int page_width() { return the_page()->picture.source.width; }
 int page_height() { return the_page()->picture.source.height; }
 const char* page_failure() { return the_page()->failure; }
+
+const char* page_failure_text(const char* file) {
+  Page* page = the_page();
+  format_failure(page->failure_text, sizeof page->failure_text, "embossa", file, page->why);
+  const std::size_t length = std::strlen(page->failure_text);
+  if (length > 0 && page->failure_text[length - 1] == '\n') page->failure_text[length - 1] = '\0';
+  return page->failure_text;
+}

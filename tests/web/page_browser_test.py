@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 # The page in a real Chromium: a copy of the built site served on a free
-# port of 127.0.0.1 opens a PNG drawn by make_sample; before any press the
-# canvas shows the picture's own pixels, and while the primary button is
-# held at canvas pixel (x, y), pressed there or dragged there, it shows,
-# byte for byte, what embossa-render writes for --light x,(height - y); once
-# released, the picture again. Every request the page makes stays on the
-# served site, and the page throws nothing and breaks none of its content
-# policy. The server and the browser are stopped by their process
-# ids whatever happens.
+# port of 127.0.0.1 opens each picture of PICTURES, a PNG drawn by
+# make_sample (which the browser decodes) and the same picture as a BMP
+# written by embossa-render's BMP writer (which Embossa's own reader reads);
+# before any press the canvas shows, byte for byte, what embossa-render
+# --source gives for the file, and while the primary button is held at
+# canvas pixel (x, y), pressed there or dragged there, what embossa-render
+# writes for --light x,(height - y); once released, the picture again. Each
+# file of REFUSALS, which no reader takes, shows the desktop's failure text
+# in the page's status line, word for word as embossa-render prints it.
+# Every request the page makes stays on the served site, and the page throws
+# nothing and breaks none of its content policy. The server and the browser
+# are stopped by their process ids whatever happens.
 #
 #   page_browser_test.py --site DIR --render EMBOSSA_RENDER --make-sample MAKE_SAMPLE
 #                        [--chromium PATH]
@@ -33,6 +37,34 @@ WIDTH, HEIGHT = 160, 120
 # light sits on the picture's edges, and a move of one pixel.
 DRAGS = [[(40, 30), (100, 80)], [(0, 0)], [(WIDTH - 1, HEIGHT - 1)], [(123, 45), (124, 45)]]
 TIMEOUT = 30  # seconds for any one thing to happen
+
+
+def bmp_with_bits(bits):
+    """A maker of pic.bmp (embossa-render's 24-bit BMP) with another bit
+    count in its information header."""
+    def make(site):
+        with open(os.path.join(site, "pic.bmp"), "rb") as f:
+            data = bytearray(f.read())
+        data[28:30] = struct.pack("<H", bits)
+        return bytes(data)
+    return make
+
+
+# The pictures the page opens, each made in the site from pic.png (drawn by
+# make_sample) by the command given, {render} standing for embossa-render.
+PICTURES = [
+    ("pic.png", None),
+    ("pic.bmp", ["{render}", "--quiet", "--source", "pic.png", "pic.bmp"]),
+]
+# Files no reader takes, each with its bytes (or a maker of them from the
+# site) and the page's status line: the desktop's words, "embossa: FILE:
+# reason".
+REFUSALS = [
+    ("notes.txt", lambda site: b"These are notes, not a picture.\n",
+     "embossa: notes.txt: not a picture Embossa reads (tried BMP, PNG and JPEG)"),
+    ("bits7.bmp", bmp_with_bits(7),
+     "embossa: bits7.bmp: BMP with 7 bits per pixel not supported"),
+]
 
 
 class Failed(Exception):
@@ -245,13 +277,101 @@ def relief_failure(args, scratch, picture, tools, box, x, y):
                            f"{light[0]},{light[1]}: {difference}")
 
 
+def open_page(tools, origin, name, state):
+    """Navigates to index.html?open=NAME and waits for the page's state:
+    "ready" (its value returned) or "failed" (the failure returned)."""
+    url = f"{origin}/index.html?open={name}"
+    tools.call("Page.navigate", url=url)
+
+    def settled():
+        result = tools.evaluate(f"location.href === {json.dumps(url)} && document.body &&"
+                                " [document.body.dataset.ready, document.body.dataset.failed]")
+        if not result:
+            return None
+        if state == "ready" and result[1]:
+            raise Failed(f"{name}: the page says: {result[1]}")
+        if state == "ready":
+            return result[0] == "1"
+        if result[0] == "1":
+            raise Failed(f"{name}: the page opened it")
+        return result[1]
+    return wait_for(f"the page to open {name}", settled)
+
+
+def picture_failures(args, scratch, site, origin, tools, name):
+    """What differs when the page shows the picture NAME and its reliefs."""
+    picture = os.path.join(site, name)
+    expected_file = os.path.join(scratch, f"source-{name}.png")
+    subprocess.run([args.render, "--quiet", "--source", picture, expected_file], check=True)
+    with open(expected_file, "rb") as f:
+        source = read_png_rgb(f.read())
+    open_page(tools, origin, name, "ready")
+    box = tools.evaluate("(() => { const b = document.getElementById('relief')"
+                         ".getBoundingClientRect(); return {x: b.x, y: b.y,"
+                         " width: b.width, height: b.height}; })()")
+    if (box["width"], box["height"]) != (WIDTH, HEIGHT):
+        raise Failed(f"{name}: the canvas's box is {box}, not {WIDTH} x {HEIGHT}")
+
+    failures = []
+    wait_shown(tools, "picture")
+    difference = first_difference(source, canvas_capture(tools, box))
+    if difference:
+        failures.append(f"{name}: before any press, the canvas is not the picture: {difference}")
+
+    for drag in DRAGS:
+        x, y = drag[0]
+        mouse(tools, box, x, y, "mouseMoved", False)
+        mouse(tools, box, x, y, "mousePressed", True)
+        for x, y in drag:
+            mouse(tools, box, x, y, "mouseMoved", True)
+            failure = relief_failure(args, scratch, picture, tools, box, x, y)
+            if failure:
+                failures.append(f"{name}: {failure}")
+        mouse(tools, box, x, y, "mouseReleased", False)
+        wait_shown(tools, "picture")
+        difference = first_difference(source, canvas_capture(tools, box))
+        if difference:
+            failures.append(f"{name}: released at ({x}, {y}), the canvas is not the picture: "
+                            f"{difference}")
+    return failures
+
+
+def refusal_failures(args, site, origin, tools, name, expected):
+    """What differs when the page refuses NAME: its status line, shown,
+    must be expected, and embossa-render must say the same of the file."""
+    failures = []
+    desktop = subprocess.run([args.render, "--quiet", name, "never.png"], cwd=site,
+                             capture_output=True, text=True)
+    said = "".join("embossa: " + line[len("embossa-render: "):]
+                   if line.startswith("embossa-render: ") else line
+                   for line in desktop.stderr.splitlines(keepends=True))
+    if desktop.returncode == 0 or not said.startswith(expected + "\n"):
+        failures.append(f"{name}: embossa-render said {desktop.stderr!r} (status "
+                        f"{desktop.returncode}), not {expected!r} first")
+    open_page(tools, origin, name, "failed")
+    shown = tools.evaluate("(() => { const s = document.getElementById('status');"
+                           " const b = s.getBoundingClientRect();"
+                           " return [s.textContent, b.width > 0 && b.height > 0"
+                           " && getComputedStyle(s).visibility === 'visible']; })()")
+    if shown[0] != expected:
+        failures.append(f"{name}: the page says {shown[0]!r}, not {expected!r}")
+    if not shown[1]:
+        failures.append(f"{name}: the page's status line is not shown")
+    return failures
+
+
 def run(args, scratch):
     site = os.path.join(scratch, "site")
     shutil.copytree(args.site, site)
-    picture = os.path.join(site, "pic.png")
-    subprocess.run([args.make_sample, str(WIDTH), str(HEIGHT), picture], check=True)
-    with open(picture, "rb") as f:
-        source = read_png_rgb(f.read())
+    subprocess.run([args.make_sample, str(WIDTH), str(HEIGHT), os.path.join(site, "pic.png")],
+                   check=True)
+    for name, command in PICTURES:
+        if command:
+            subprocess.run([part.format(render=args.render) for part in command], cwd=site,
+                           check=True)
+    for name, make, _ in REFUSALS:
+        with open(os.path.join(site, name), "wb") as f:
+            f.write(make(site))
 
     server = browser = tools = None
     try:
@@ -262,42 +382,12 @@ def run(args, scratch):
         tools.call("Page.enable")
         tools.call("Runtime.enable")
         tools.call("Log.enable")
-        tools.call("Page.navigate", url=f"{origin}/index.html?open=pic.png")
-
-        def ready():
-            state = tools.evaluate("[document.body && document.body.dataset.ready,"
-                                   " document.body && document.body.dataset.failed]")
-            if state and state[1]:
-                raise Failed(f"the page says: {state[1]}")
-            return state and state[0] == "1"
-        wait_for("the page to open pic.png", ready)
-        box = tools.evaluate("(() => { const b = document.getElementById('relief')"
-                             ".getBoundingClientRect(); return {x: b.x, y: b.y,"
-                             " width: b.width, height: b.height}; })()")
-        if (box["width"], box["height"]) != (WIDTH, HEIGHT):
-            raise Failed(f"the canvas's box is {box}, not {WIDTH} x {HEIGHT}")
 
         failures = []
-        wait_shown(tools, "picture")
-        difference = first_difference(source, canvas_capture(tools, box))
-        if difference:
-            failures.append(f"before any press, the canvas is not the picture: {difference}")
-
-        for drag in DRAGS:
-            x, y = drag[0]
-            mouse(tools, box, x, y, "mouseMoved", False)
-            mouse(tools, box, x, y, "mousePressed", True)
-            for x, y in drag:
-                mouse(tools, box, x, y, "mouseMoved", True)
-                failure = relief_failure(args, scratch, picture, tools, box, x, y)
-                if failure:
-                    failures.append(failure)
-            mouse(tools, box, x, y, "mouseReleased", False)
-            wait_shown(tools, "picture")
-            difference = first_difference(source, canvas_capture(tools, box))
-            if difference:
-                failures.append(f"released at ({x}, {y}), the canvas is not the picture: "
-                                f"{difference}")
+        for name, _ in PICTURES:
+            failures += picture_failures(args, scratch, site, origin, tools, name)
+        for name, _, expected in REFUSALS:
+            failures += refusal_failures(args, site, origin, tools, name, expected)
 
         tools.call("Runtime.evaluate", expression="1")  # collects events still on the socket
         urls = [e["params"]["request"]["url"] for e in tools.events
@@ -315,7 +405,9 @@ def run(args, scratch):
             if e["method"] == "Log.entryAdded" and e["params"]["entry"]["level"] == "error" \
                     and e["params"]["entry"]["source"] != "network":
                 failures.append(f"the browser logged: {e['params']['entry']['text']}")
-        for must in ("/embossa.wasm", "/palette/blues.pal", "/pic.png"):
+        musts = ["/embossa.wasm", "/palette/blues.pal"] + ["/" + name for name, _ in PICTURES] \
+            + ["/" + name for name, _, _ in REFUSALS]
+        for must in musts:
             if not any(u.split("?")[0].endswith(must) for u in urls):
                 failures.append(f"no request for {must} in {urls}")
         return failures
@@ -333,6 +425,8 @@ def main():
     parser.add_argument("--make-sample", required=True)
     parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
     args = parser.parse_args()
+    args.render = os.path.abspath(args.render)
+    args.make_sample = os.path.abspath(args.make_sample)
     scratch = tempfile.mkdtemp(prefix="embossa-page-test-")
     try:
         failures = run(args, scratch)
@@ -345,7 +439,8 @@ def main():
         return 1
     shutil.rmtree(scratch, ignore_errors=True)
     reliefs = sum(len(drag) for drag in DRAGS)
-    print(f"the page showed the picture and {reliefs} reliefs exactly")
+    print(f"the page showed {len(PICTURES)} pictures and {reliefs} reliefs of each exactly, "
+          f"and refused {len(REFUSALS)} files with the desktop's words")
     return 0
 
 

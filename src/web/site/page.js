@@ -51,13 +51,32 @@ function withBytes(bytes, call) {
   }
 }
 
+// Why the page couldn't open the file, as the desktop prints it:
+// "embossa: NAME: reason", a line a reason.
+function failureText(name) {
+  const m = page.module;
+  const bytes = new TextEncoder().encode(`${name}\0`);
+  return withBytes(bytes, (at) => m.UTF8ToString(m._page_failure_text(at)));
+}
+
+// A BMP file starts with "BM"; it goes to Embossa's own reader, so that
+// run-length encoding and odd headers behave as on the desktop.
+function isBmp(bytes) {
+  return bytes.length >= 2 && bytes[0] === 0x42 && bytes[1] === 0x4d;
+}
+
 // The picture decoded by the browser, its stored pixels as they are: no
 // colour management, no premultiplied alpha; turned upright by the
-// camera's orientation tag, as the desktop shows photos by default.
-async function decodePicture(name) {
-  const blob = new Blob([await fetchBytes(name)]);
-  const bitmap = await createImageBitmap(blob, {
-    colorSpaceConversion: 'none', premultiplyAlpha: 'none', imageOrientation: 'from-image'});
+// camera's orientation tag, as the desktop shows photos by default. Null
+// when the browser decodes no picture from the bytes.
+async function decodePicture(bytes) {
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(new Blob([bytes]), {
+      colorSpaceConversion: 'none', premultiplyAlpha: 'none', imageOrientation: 'from-image'});
+  } catch (error) {
+    return null;
+  }
   const scratch = document.createElement('canvas');
   scratch.width = bitmap.width;
   scratch.height = bitmap.height;
@@ -66,6 +85,20 @@ async function decodePicture(name) {
   const image = context.getImageData(0, 0, bitmap.width, bitmap.height);
   bitmap.close();
   return image;
+}
+
+// The bytes handed to the module: a BMP file as it is, anything else as
+// the pixels the browser decodes, and a file neither reads refused with the
+// desktop's reason; true when the module took the picture.
+async function openBytes(bytes) {
+  const m = page.module;
+  if (isBmp(bytes)) return withBytes(bytes, (at, size) => m._page_open_bmp(at, size));
+  const image = await decodePicture(bytes);
+  if (!image) {
+    m._page_not_a_picture();
+    return false;
+  }
+  return withBytes(image.data, (at) => m._page_open(at, image.width, image.height, 4));
 }
 
 // The canvas's CSS size makes each of its pixels one device pixel; the
@@ -161,10 +194,7 @@ async function loadPalette() {
 }
 
 async function openPicture(name) {
-  const image = await decodePicture(name);
-  const opened = withBytes(image.data, (at) =>
-    page.module._page_open(at, image.width, image.height, 4));
-  if (!opened) throw new Error(`${name}: ${page.module.UTF8ToString(page.module._page_failure())}`);
+  if (!await openBytes(await fetchBytes(name))) throw new Error(failureText(name));
   page.width = page.module._page_width();
   page.height = page.module._page_height();
   sizeCanvas();
