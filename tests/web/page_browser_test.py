@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 # The page in a real Chromium: a copy of the built site served on a free
 # port of 127.0.0.1 opens each picture of PICTURES, a PNG drawn by
-# make_sample (which the browser decodes) and the same picture as a BMP
-# written by embossa-render's BMP writer (which Embossa's own reader reads);
+# make_sample (which the browser decodes), the same picture as a BMP
+# written by embossa-render's BMP writer, and the two run-length encoded
+# BMP seeds of make_fuzz_corpus, 16 x 16 with every code (which Embossa's
+# own reader reads);
 # before any press the canvas shows, byte for byte, what embossa-render
 # --source gives for the file, and while the primary button is held at
 # canvas pixel (x, y), pressed there or dragged there, what embossa-render
@@ -14,7 +16,7 @@
 # are stopped by their process ids whatever happens.
 #
 #   page_browser_test.py --site DIR --render EMBOSSA_RENDER --make-sample MAKE_SAMPLE
-#                        [--chromium PATH]
+#                        --fuzz-corpus MAKE_FUZZ_CORPUS [--chromium PATH]
 import argparse
 import base64
 import json
@@ -34,7 +36,8 @@ import websocket
 WIDTH, HEIGHT = 160, 120
 # Drags, each a press at its first canvas pixel (from the top-left) and
 # moves to the rest with the button held: inside, both corners, where the
-# light sits on the picture's edges, and a move of one pixel.
+# light sits on the picture's edges, and a move of one pixel; in a smaller
+# picture, each pixel moved in to its last row and column.
 DRAGS = [[(40, 30), (100, 80)], [(0, 0)], [(WIDTH - 1, HEIGHT - 1)], [(123, 45), (124, 45)]]
 TIMEOUT = 30  # seconds for any one thing to happen
 
@@ -50,11 +53,16 @@ def bmp_with_bits(bits):
     return make
 
 
-# The pictures the page opens, each made in the site from pic.png (drawn by
-# make_sample) by the command given, {render} standing for embossa-render.
+# The seed files of make_fuzz_corpus, copied into the site.
+SEED = "seed"
+# The pictures the page opens: pic.png (drawn by make_sample), one made in
+# the site by the command given, {render} standing for embossa-render, or
+# a BMP seed of make_fuzz_corpus.
 PICTURES = [
     ("pic.png", None),
     ("pic.bmp", ["{render}", "--quiet", "--source", "pic.png", "pic.bmp"]),
+    ("rle8_16x16.bmp", SEED),
+    ("rle4_16x16.bmp", SEED),
 ]
 # Files no reader takes, each with its bytes (or a maker of them from the
 # site) and the page's status line: the desktop's words, "embossa: FILE:
@@ -265,8 +273,8 @@ def mouse(tools, box, x, y, kind, held):
 def relief_failure(args, scratch, picture, tools, box, x, y):
     """None when the canvas, with the button held at (x, y), is what
     embossa-render writes for the light there, else what differs."""
-    light = (x, HEIGHT - y)
-    expected_file = os.path.join(scratch, f"relief-{x}-{y}.png")
+    light = (x, round(box["height"]) - y)
+    expected_file = os.path.join(scratch, f"relief-{os.path.basename(picture)}-{x}-{y}.png")
     subprocess.run([args.render, "--quiet", "--light", f"{light[0]},{light[1]}", picture,
                     expected_file], check=True)
     with open(expected_file, "rb") as f:
@@ -309,8 +317,9 @@ def picture_failures(args, scratch, site, origin, tools, name):
     box = tools.evaluate("(() => { const b = document.getElementById('relief')"
                          ".getBoundingClientRect(); return {x: b.x, y: b.y,"
                          " width: b.width, height: b.height}; })()")
-    if (box["width"], box["height"]) != (WIDTH, HEIGHT):
-        raise Failed(f"{name}: the canvas's box is {box}, not {WIDTH} x {HEIGHT}")
+    width, height = source[:2]
+    if (box["width"], box["height"]) != (width, height):
+        raise Failed(f"{name}: the canvas's box is {box}, not {width} x {height}")
 
     failures = []
     wait_shown(tools, "picture")
@@ -319,6 +328,7 @@ def picture_failures(args, scratch, site, origin, tools, name):
         failures.append(f"{name}: before any press, the canvas is not the picture: {difference}")
 
     for drag in DRAGS:
+        drag = [(min(x, width - 1), min(y, height - 1)) for x, y in drag]
         x, y = drag[0]
         mouse(tools, box, x, y, "mouseMoved", False)
         mouse(tools, box, x, y, "mousePressed", True)
@@ -365,8 +375,12 @@ def run(args, scratch):
     shutil.copytree(args.site, site)
     subprocess.run([args.make_sample, str(WIDTH), str(HEIGHT), os.path.join(site, "pic.png")],
                    check=True)
+    seeds = os.path.join(scratch, "seeds")
+    subprocess.run([args.fuzz_corpus, seeds], check=True, stdout=subprocess.DEVNULL)
     for name, command in PICTURES:
-        if command:
+        if command == SEED:
+            shutil.copy(os.path.join(seeds, "bmp", name), os.path.join(site, name))
+        elif command:
             subprocess.run([part.format(render=args.render) for part in command], cwd=site,
                            check=True)
     for name, make, _ in REFUSALS:
@@ -423,10 +437,12 @@ def main():
     parser.add_argument("--site", required=True)
     parser.add_argument("--render", required=True)
     parser.add_argument("--make-sample", required=True)
+    parser.add_argument("--fuzz-corpus", required=True)
     parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
     args = parser.parse_args()
     args.render = os.path.abspath(args.render)
     args.make_sample = os.path.abspath(args.make_sample)
+    args.fuzz_corpus = os.path.abspath(args.fuzz_corpus)
     scratch = tempfile.mkdtemp(prefix="embossa-page-test-")
     try:
         failures = run(args, scratch)
