@@ -59,6 +59,8 @@ class Recording : public WindowFixture {
   // saving threads working in real time meanwhile.
   // A recording on a disk that fills, in a child process: see below.
   int record_on_a_full_disk(int format);
+  // The child's part of the interrupt tests: see below.
+  void start_a_long_save();
 
   void wait_for_saving() {
     for (int i = 0; i < 2000 && recordings_saving(viewer) > 0; ++i) {
@@ -431,6 +433,40 @@ TEST_F(Recording, QuittingSavesWhatIsRecordedOrBeingSaved) {
 static ViewerState* interrupted_viewer = nullptr;
 static void on_interrupt_signal(int) { note_interrupt(&interrupted_viewer->recordings); }
 
+namespace {
+
+// In the child a test forks: the program's interrupt handler, then a 20 s
+// drag recorded as MP4 of a 1280 x 720 picture, stopped, so that its save
+// takes several seconds of encoding.
+void Recording::start_a_long_save() {
+  interrupted_viewer = &viewer;
+  std::signal(SIGINT, on_interrupt_signal);
+  on_key(viewer, 'r', 0, 0);
+  for (int i = 0; i < 600; ++i) {
+    draw_frame(i, 360);
+    advance_clock(34);
+  }
+  on_key(viewer, 'r', 0, 0);
+}
+
+// In the parent: once the child has claimed the names (when the recording
+// stops), interrupts it a moment later. The child must end with status 0
+// and leave none of the recordings' files.
+void interrupt_while_saving(pid_t child) {
+  for (int i = 0; i < 2000 && !file_exists("capture100.path"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_FALSE(recording_files().empty()) << "nothing was being saved to interrupt";
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(recording_files(), Labels{}) << "files left behind";
+}
+
+}  // namespace
+
 // An interrupt while the exit waits for a recording to be saved ends the
 // process at once, as an interrupt always does, and leaves nothing half
 // done: neither the video's temporary file nor the claimed names.
@@ -440,28 +476,11 @@ TEST_F(Recording, AnInterruptWhileSavingAtTheExitLeavesNothing) {
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    interrupted_viewer = &viewer;
-    std::signal(SIGINT, on_interrupt_signal);
-    on_key(viewer, 'r', 0, 0);
-    for (int i = 0; i < 600; ++i) {
-      draw_frame(i, 360);
-      advance_clock(34);
-    }
-    on_key(viewer, 'r', 0, 0);  // saving: several seconds of encoding
+    start_a_long_save();
     on_key(viewer, 27, 0, 0);
     _exit(3);  // Escape returned
   }
-  // The names are claimed when the recording stops; the exit comes right
-  // after.
-  for (int i = 0; i < 2000 && !file_exists("capture100.path"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  kill(child, SIGINT);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(recording_files(), Labels{}) << "files left behind";
+  interrupt_while_saving(child);
 }
 
 // An interrupt while the viewer goes on and a recording is being saved,
@@ -474,14 +493,7 @@ TEST_F(Recording, AnInterruptWhileTheViewerSavesLeavesNothing) {
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    interrupted_viewer = &viewer;
-    std::signal(SIGINT, on_interrupt_signal);
-    on_key(viewer, 'r', 0, 0);
-    for (int i = 0; i < 600; ++i) {
-      draw_frame(i, 360);
-      advance_clock(34);
-    }
-    on_key(viewer, 'r', 0, 0);  // saving: several seconds of encoding
+    start_a_long_save();
     on_key(viewer, 'r', 0, 0);  // and a second recording runs
     draw_frame(5, 5);
     for (int i = 0; i < 4000; ++i) {  // the viewer's timers, for 20 s at most
@@ -490,16 +502,7 @@ TEST_F(Recording, AnInterruptWhileTheViewerSavesLeavesNothing) {
     }
     _exit(3);  // the interrupt was not heeded
   }
-  for (int i = 0; i < 2000 && !file_exists("capture100.path"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_FALSE(recording_files().empty()) << "nothing was being saved to interrupt";
-  kill(child, SIGINT);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(recording_files(), Labels{}) << "files left behind";
+  interrupt_while_saving(child);
 }
 
 // With nothing recording, an interrupt ends the process at once, status 0;
