@@ -224,7 +224,7 @@ def start_chromium(chromium, scratch):
         "--enable-unsafe-swiftshader", f"--user-data-dir={profile}",
         "--force-device-scale-factor=1", "--force-color-profile=srgb",
         "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
-        f"--window-size={WIDTH + 200},{HEIGHT + 200}", "--no-first-run",
+        "--window-size=1000,800", "--no-first-run",
         "--no-default-browser-check", "about:blank"], stdout=log, stderr=subprocess.STDOUT)
     active = os.path.join(profile, "DevToolsActivePort")
 
