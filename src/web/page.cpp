@@ -23,6 +23,7 @@
 #include "ui/keys_panel.h"
 #include "ui/menus.h"
 #include "ui/pointer.h"
+#include "ui/recording.h"
 #include "ui/timers.h"
 #include "ui/viewer_state.h"
 #include "ui/zoom.h"
@@ -295,6 +296,7 @@ const std::uint8_t* page_frame() {
     const FrameInputs inputs = frame_inputs(s);
     render_relief_box(relief_scene(s.picture), inputs.shading, visible_level_box(s),
                       s.relief.pixels.get());
+    record_frame(s, inputs);
     std::snprintf(page.shown, sizeof page.shown, "relief %d,%d", inputs.shading.light_x,
                   inputs.shading.light_y);
   } else if (!shows_relief) {

@@ -24,6 +24,12 @@ EM_JS(void, js_full_screen, (), {
 EM_JS(void, js_leave_full_screen, (), {
   if (Module.onFullScreen) Module.onFullScreen(false);
 });
+EM_JS(void, js_record_window, (int start, const char* video), {
+  if (Module.onRecord) Module.onRecord(start, video ? UTF8ToString(video) : null);
+});
+EM_JS(int, js_records_mp4, (), {
+  return Module.recordsMp4 && Module.recordsMp4() ? 1 : 0;
+});
 
 struct WebMenuEntry {
   std::string label;
@@ -103,11 +109,14 @@ static int screen_height() { return web.screen_height; }
 static int shift_held() { return web.shift; }
 // The HTML menu is no modal loop: keys and the menus' rebuilds go on.
 static int menu_in_use() { return 0; }
+// The browser records the canvas: H.264 in MP4 where it can, else WebM.
+static const char* window_video_extension() { return js_records_mp4() ? ".mp4" : ".webm"; }
 
 static const Toolkit kWebToolkit = {
-    start_timer,  elapsed_ms,     js_post_redisplay, create_menu,   add_menu_entry,
-    add_submenu,  destroy_menu,   attach_menu,       detach_menu,   full_screen,
-    reshape_window, screen_width, screen_height,     shift_held,    menu_in_use,
+    start_timer,    elapsed_ms,   js_post_redisplay, create_menu, add_menu_entry,
+    add_submenu,    destroy_menu, attach_menu,       detach_menu, full_screen,
+    reshape_window, screen_width, screen_height,     shift_held,  menu_in_use,
+    js_record_window, window_video_extension,
 };
 
 const Toolkit* web_toolkit() { return &kWebToolkit; }

@@ -9,6 +9,9 @@
 # - captures: Enter after a drag downloads capture100.png and
 #   capture100.bmp, byte for byte what embossa-render writes for the same
 #   light and settings;
+# - recordings: R records the canvas with the browser's recorder and R
+#   again downloads the video and the light's path, which embossa-render
+#   replays;
 # - touch: one finger moves the light as the primary button does, and two
 #   fingers spread apart zoom in.
 # The server and the browser are stopped by their process ids whatever
@@ -184,6 +187,39 @@ def capture_failures(args, scratch, tools, box, downloads):
     return failures
 
 
+def recording_failures(args, scratch, tools, box, downloads):
+    """R records the canvas with the browser's recorder while the light
+    moves; R again downloads the video and the light's path, which
+    embossa-render replays."""
+    failures = []
+    key(tools, "r", "KeyR", "r")
+    wait_message(tools, "Recording started")
+    press_at(tools, box, 20, 20)
+    for step in range(1, 25):
+        mouse(tools, box, 20 + step * 4, 20 + step * 2, "mouseMoved", True)
+        wait_shown(tools, f"relief {20 + step * 4},{HEIGHT - 20 - step * 2}")
+    mark = tools.evaluate("document.getElementById('mark').textContent")
+    if not mark.startswith("0:0"):
+        failures.append(f"the recording's mark says {mark!r}")
+    release(tools, box, 116, 68)
+    key(tools, "r", "KeyR", "r")
+    said = wait_for("the recording to be saved", lambda: message(tools).startswith(
+        "Recording saved as capture100.") and message(tools))
+    video = said.split()[3]
+    data = downloaded(downloads, video)
+    kinds = {".mp4": data[4:8] == b"ftyp", ".webm": data[:4] == b"\x1a\x45\xdf\xa3"}
+    if not kinds.get(os.path.splitext(video)[1]):
+        failures.append(f"{video}: {len(data)} bytes that are no such video")
+    downloaded(downloads, "capture100.path")
+    replay = subprocess.run([args.render, "--quiet", "--path",
+                             os.path.join(downloads, "capture100.path"),
+                             os.path.join(scratch, "site", "pic.png"),
+                             os.path.join(scratch, "replay.webp")], capture_output=True, text=True)
+    if replay.returncode != 0:
+        failures.append(f"embossa-render can't replay capture100.path: {replay.stderr}")
+    return failures
+
+
 def touch(tools, kind, points):
     tools.call("Input.dispatchTouchEvent", type=kind, touchPoints=[
         {"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)])
@@ -238,6 +274,7 @@ def run(args, scratch):
             raise Failed(f"the canvas's box is {box}, not {WIDTH} x {HEIGHT}")
         failures = keys_and_menu_failures(args, scratch, tools, box)
         failures += capture_failures(args, scratch, tools, box, downloads)
+        failures += recording_failures(args, scratch, tools, box, downloads)
         failures += touch_failures(args, scratch, tools, box)
         for e in tools.events:
             if e["method"] == "Runtime.exceptionThrown":
@@ -270,7 +307,7 @@ def main():
         print(f"(the scratch folder {scratch} is kept, with the logs)")
         return 1
     shutil.rmtree(scratch, ignore_errors=True)
-    print("keys, the menu, PNG and BMP captures and touch work in the page as on the desktop")
+    print("keys, the menu, PNG and BMP captures, a recording and touch work in the page as on the desktop")
     return 0
 
 

@@ -32,7 +32,7 @@ const ASCII_KEYS = {Enter: 13};
 const PINCH_STEP = 2;
 // What a capture's extension says it holds, for the download.
 const MEDIA_TYPES = {jpeg: 'image/jpeg', jpg: 'image/jpeg', png: 'image/png', bmp: 'image/bmp',
-  path: 'text/plain'};
+  path: 'text/plain', mp4: 'video/mp4', webm: 'video/webm'};
 
 function $(id) { return document.getElementById(id); }
 
@@ -228,7 +228,8 @@ function takeWrittenFiles() {
   for (const name of FS.readdir('/')) {
     if (page.taken.has(name)) continue;
     const stat = FS.stat(`/${name}`);
-    if (!FS.isFile(stat.mode)) continue;
+    // A name ui claimed for a video the recorder still completes is empty.
+    if (!FS.isFile(stat.mode) || stat.size === 0) continue;
     page.taken.add(name);
     const bytes = FS.readFile(`/${name}`);
     FS.writeFile(`/${name}`, new Uint8Array(0));
@@ -465,6 +466,42 @@ function screenChanged() {
   afterEvent();
 }
 
+// --- Recordings --------------------------------------------------------------
+
+// The video types the browser's recorder is asked for, best first: H.264
+// in MP4, as the desktop records, else WebM.
+const MP4_TYPE = 'video/mp4;codecs=avc1';
+const WEBM_TYPE = 'video/webm';
+
+function recordsMp4() {
+  return typeof MediaRecorder !== 'undefined' && MediaRecorder.isTypeSupported(MP4_TYPE);
+}
+
+// ui starts the browser's recorder of the canvas (start = 1), or stops it
+// and keeps the video under the name ui claimed beside the light's path
+// (which ui has written), or drops it (name null). The video goes where ui
+// writes its files, and from there to the downloads as a capture does.
+function record(start, name) {
+  if (start) {
+    const stream = page.canvas.captureStream();
+    page.recorder = new MediaRecorder(stream, {mimeType: recordsMp4() ? MP4_TYPE : WEBM_TYPE});
+    page.recorded = [];
+    page.recorder.ondataavailable = (event) => page.recorded.push(event.data);
+    page.recorder.start();
+    return;
+  }
+  const recorder = page.recorder;
+  page.recorder = null;
+  if (!recorder) return;
+  recorder.onstop = async () => {
+    if (!name) return;
+    const bytes = new Uint8Array(await new Blob(page.recorded).arrayBuffer());
+    page.module.FS.writeFile(`/${name}`, bytes);
+    takeWrittenFiles();
+  };
+  recorder.stop();
+}
+
 // --- Start -------------------------------------------------------------------
 
 // The nine palettes, put where ui reads them, as the desktop has them in
@@ -520,6 +557,8 @@ async function start() {
   page.module = await createEmbossa();
   page.module.onRedisplay = askFrame;
   page.module.onFullScreen = fullScreen;
+  page.module.onRecord = record;
+  page.module.recordsMp4 = recordsMp4;
   await loadPalettes();
   listen();
   const asked = new URLSearchParams(window.location.search).get('open');
