@@ -13,7 +13,10 @@
 #   again downloads the video and the light's path, which embossa-render
 #   replays;
 # - touch: one finger moves the light as the primary button does, and two
-#   fingers spread apart zoom in.
+#   fingers spread apart zoom in;
+# - opening: the file chooser and a file dropped on the page open
+#   pictures, and a file that is no picture is refused with the desktop's
+#   words while the picture shown stays.
 # The server and the browser are stopped by their process ids whatever
 # happens.
 #
@@ -220,6 +223,43 @@ def recording_failures(args, scratch, tools, box, downloads):
     return failures
 
 
+def opening_failures(args, scratch, tools, box):
+    """The file chooser opens a JPEG the browser decodes, and a file
+    dropped on the page opens as well; a file that is no picture keeps the
+    picture shown and says why, as the desktop does."""
+    failures = []
+    site = os.path.join(scratch, "site")
+    jpeg = os.path.join(scratch, "chosen.jpg")
+    subprocess.run([args.make_sample, "200", "100", jpeg], check=True)
+    document = tools.call("DOM.getDocument")["root"]["nodeId"]
+    chooser = tools.call("DOM.querySelector", nodeId=document, selector="#chooser")["nodeId"]
+    tools.call("DOM.setFileInputFiles", nodeId=chooser, files=[jpeg])
+    wait_for("the chosen picture", lambda: tools.evaluate("document.title") ==
+             "chosen.jpg - Embossa")
+    size = tools.evaluate("[page.canvas.width, page.canvas.height]")
+    if size != [200, 100]:
+        failures.append(f"chosen.jpg: the canvas is {size}, not 200 x 100")
+
+    def drop(path):
+        at = {"x": box["x"] + 20, "y": box["y"] + 20}
+        data = {"items": [], "files": [path], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            tools.call("Input.dispatchDragEvent", type=kind, data=data, **at)
+    drop(os.path.join(site, "pic.png"))
+    wait_for("the dropped picture", lambda: tools.evaluate("document.title") ==
+             "pic.png - Embossa")
+    notes = os.path.join(scratch, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("not a picture\n")
+    drop(notes)
+    expected = "embossa: notes.txt: not a picture Embossa reads (tried BMP, PNG and JPEG)"
+    wait_for("the refusal", lambda: tools.evaluate(
+        "document.getElementById('status').textContent") == expected)
+    if tools.evaluate("document.title") != "pic.png - Embossa":
+        failures.append("a refused drop took the picture's place")
+    return failures
+
+
 def touch(tools, kind, points):
     tools.call("Input.dispatchTouchEvent", type=kind, touchPoints=[
         {"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)])
@@ -276,6 +316,7 @@ def run(args, scratch):
         failures += capture_failures(args, scratch, tools, box, downloads)
         failures += recording_failures(args, scratch, tools, box, downloads)
         failures += touch_failures(args, scratch, tools, box)
+        failures += opening_failures(args, scratch, tools, box)
         for e in tools.events:
             if e["method"] == "Runtime.exceptionThrown":
                 failures.append(f"the page threw: {e['params']['exceptionDetails']}")
@@ -307,7 +348,7 @@ def main():
         print(f"(the scratch folder {scratch} is kept, with the logs)")
         return 1
     shutil.rmtree(scratch, ignore_errors=True)
-    print("keys, the menu, PNG and BMP captures, a recording and touch work in the page as on the desktop")
+    print("keys, the menu, PNG and BMP captures, a recording, touch, the file chooser and drops work in the page as on the desktop")
     return 0
 
 
