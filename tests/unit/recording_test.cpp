@@ -304,6 +304,9 @@ TEST_F(Recording, AToolkitThatRecordsItsWindowGetsTheNamesAndUiThePath) {
   EXPECT_EQ(read_string("capture100.path").rfind("2,1\n", 0), 0u);
   EXPECT_EQ(read_string("capture100.path").substr(read_string("capture100.path").size() - 4),
             "5,3\n");
+  build_menus(viewer);
+  for (const std::string& label : menu_labels(viewer.format_menu))
+    EXPECT_EQ(label.find("Record as"), std::string::npos) << label;
 }
 
 // MP4 is the default, chosen in the Output Format menu beside WebP, and
