@@ -18,7 +18,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 libs_dir=$(mkdir -p "$1" && cd "$1" && pwd)
 prefix=$libs_dir/prefix
-stamp=$prefix/.built-1
+stamp=$prefix/.built-2
 [ -f "$stamp" ] && exit 0
 
 # Each source package, and the folder its unpacked source lands in.
@@ -55,13 +55,14 @@ quietly() {
     exit 1
   }
 }
-# Builds and installs a CMake project; with --target T -- first, builds
-# only T and installs nothing.
-build_cmake() {  # SOURCE NAME [--target T --] CMAKE_OPTION...
+# Builds and installs a CMake project; with --target "T..." -- first,
+# builds only those targets and installs nothing.
+build_cmake() {  # SOURCE NAME [--target "T..." --] CMAKE_OPTION...
   local source=$1 name=$2 target=()
   shift 2
   if [ "${1:-}" = --target ]; then
-    target=(--target "$2")
+    read -r -a target <<<"$2"
+    target=(--target "${target[@]}")
     shift 3
   fi
   echo "web-libs: building $name" >&2
@@ -73,6 +74,8 @@ build_cmake() {  # SOURCE NAME [--target T --] CMAKE_OPTION...
 }
 
 
+rm -rf "${libs_dir:?}/build" "$prefix"
+mkdir -p "$libs_dir/build"
 # zlib is built with its own configure script: its CMake list names
 # Windows files that Debian's source leaves out.
 echo "web-libs: building zlib" >&2
@@ -91,10 +94,16 @@ build_cmake "$jpeg_source" libjpeg --target jpeg-static -- -DENABLE_SHARED=OFF -
 cp "$libs_dir/build/libjpeg/libjpeg.a" "$prefix/lib/"
 cp "$jpeg_source"/{jpeglib.h,jerror.h,jmorecfg.h} "$libs_dir/build/libjpeg/jconfig.h" \
   "$prefix/include/"
-build_cmake "$(unpacked libwebp)" libwebp -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
-  -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
-  -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF \
-  -DWEBP_BUILD_EXTRAS=OFF -DWEBP_ENABLE_SIMD=OFF -DWEBP_USE_THREAD=OFF
+# Of libwebp, the codec and the animation encoder (libwebpmux) alone: its
+# other libraries hold the decoder a second time.
+webp_source=$(unpacked libwebp)
+build_cmake "$webp_source" libwebp --target "webp libwebpmux" -- -DWEBP_BUILD_ANIM_UTILS=OFF \
+  -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF \
+  -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF \
+  -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_ENABLE_SIMD=OFF -DWEBP_USE_THREAD=OFF
+cp "$libs_dir/build/libwebp/libwebp.a" "$libs_dir/build/libwebp/libwebpmux.a" "$prefix/lib/"
+mkdir -p "$prefix/include/webp"
+cp "$webp_source"/src/webp/{decode,encode,mux,mux_types,types}.h "$prefix/include/webp/"
 # libexif is built with autotools, which Debian's source doesn't ship
 # generated; its C files need only a small config.h.
 exif_source=$(unpacked libexif)
@@ -115,14 +124,21 @@ install(TARGETS exif ARCHIVE DESTINATION lib)
 install(DIRECTORY libexif DESTINATION include FILES_MATCHING PATTERN "*.h")
 EOF
 build_cmake "$exif_source" libexif
-mkdir -p "$prefix/lib/pkgconfig"
-cat >"$prefix/lib/pkgconfig/libexif.pc" <<EOF
+# pkg-config's files for what was built without installing.
+pc_file() {  # NAME LIBRARY VERSION [REQUIRES]
+  mkdir -p "$prefix/lib/pkgconfig"
+  cat >"$prefix/lib/pkgconfig/$1.pc" <<EOF
 prefix=$prefix
-Name: libexif
-Description: EXIF tag library, built for the page
-Version: 0.6.24
-Libs: -L\${prefix}/lib -lexif
+Name: $1
+Description: $1, built for the page
+Version: $3
+Requires: ${4:-}
+Libs: -L\${prefix}/lib -l$2
 Cflags: -I\${prefix}/include
 EOF
+}
+pc_file libexif exif 0.6.24
+pc_file libwebp webp 1.2.4
+pc_file libwebpmux webpmux 1.2.4 libwebp
 touch "$stamp"
 echo "web-libs: done, in $prefix" >&2
