@@ -16,6 +16,7 @@ const page = {
   held: false,    // the primary button is down
   light: null,    // {x, y} from the bottom-left, to draw at the next frame
   frameAsked: false,
+  framesDrawn: 0, // frames put on the canvas, for tools/web-frames.sh
 };
 
 function say(text) {
@@ -120,6 +121,7 @@ function show(pointer) {
   if (!pointer) return;
   const rgba = new Uint8ClampedArray(page.module.HEAPU8.buffer, pointer, page.width * page.height * 4);
   page.context.putImageData(new ImageData(rgba, page.width, page.height), 0, 0);
+  page.framesDrawn += 1;
 }
 
 // One drawing an animation frame, of the latest light; the picture again
