@@ -97,14 +97,20 @@ def start_server(site, scratch):
     return server, origin
 
 
-def start_chromium(chromium, scratch, window):
+# GL through SwiftShader, which gives WebGL without a GPU; or, with
+# software=True, no GL at all: Chromium then composites in software.
+GL_FLAGS = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"]
+SOFTWARE_FLAGS = ["--disable-gpu"]
+
+
+def start_chromium(chromium, scratch, window, software=False):
     """Chromium, headless, with a window of (width, height) CSS pixels, one
     device pixel each; returns the process and its DevTools port."""
     profile = os.path.join(scratch, "profile")
     log = open(os.path.join(scratch, "chromium.log"), "wb")
     browser = subprocess.Popen([
-        chromium, "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
-        "--enable-unsafe-swiftshader", f"--user-data-dir={profile}",
+        chromium, "--headless=new", "--no-sandbox", *(SOFTWARE_FLAGS if software else GL_FLAGS),
+        f"--user-data-dir={profile}",
         "--force-device-scale-factor=1", "--force-color-profile=srgb",
         "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
         f"--window-size={window[0]},{window[1]}", "--no-first-run",

@@ -4,8 +4,9 @@
 # the time to its first picture, and the bytes it loads
 # (tools/web_frames.py). It serves a copy of WEB_BUILD_DIR's site with a
 # picture drawn by BUILD_DIR's make_sample; further options go to the
-# driver (--seconds N of dragging, 10 unless told; --loads N, 5; --profile
-# OUT.cpuprofile for the DevTools profile of the drag).
+# driver (--seconds N of dragging, 10 unless told; --loads N, 5; --software
+# for Chromium compositing without GL rather than through SwiftShader;
+# --profile OUT.cpuprofile for the DevTools profile of the drag).
 #
 #   bash tools/web-frames.sh [BUILD_DIR [WEB_BUILD_DIR]] [OPTION...]
 #

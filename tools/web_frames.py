@@ -10,8 +10,12 @@
 # picture and the bytes the page loads. The server and the browser are
 # stopped by their process ids whatever happens.
 #
+# Chromium draws through SwiftShader's GL, as the page's test has it, or
+# with --software composites without GL, as a browser without a usable GPU
+# does.
+#
 #   web_frames.py --site DIR --make-sample MAKE_SAMPLE [--chromium PATH]
-#                 [--seconds N] [--loads N] [--profile OUT.cpuprofile]
+#                 [--seconds N] [--loads N] [--software] [--profile OUT.cpuprofile]
 import argparse
 import gzip
 import json
@@ -145,8 +149,9 @@ def measure(args, scratch, site, tools, origin):
     if frames <= 0:
         raise Failed("no animation frame ran while the button was held")
 
-    print(f"Page at {WIDTH} x {HEIGHT}, one device pixel a picture pixel, dragged for "
-          f"{ms / 1000:.1f} s ({moves} moves):")
+    drawing = "software compositing" if args.software else "SwiftShader's GL"
+    print(f"Page at {WIDTH} x {HEIGHT}, one device pixel a picture pixel, through {drawing}, "
+          f"dragged for {ms / 1000:.1f} s ({moves} moves):")
     # The browser runs animation frames only as fast as it can draw them,
     # so the frames drawn a second tell how near the display's rate it is.
     print(f"  frames drawn per 60 animation frames: {60 * drawn / frames:.1f} "
@@ -175,7 +180,7 @@ def run(args, scratch):
     server = browser = tools = None
     try:
         server, origin = start_server(site, scratch)
-        browser, devtools_port = start_chromium(args.chromium, scratch, WINDOW)
+        browser, devtools_port = start_chromium(args.chromium, scratch, WINDOW, args.software)
         tools = DevTools(page_socket(devtools_port))
         measure(args, scratch, site, tools, origin)
     finally:
@@ -192,6 +197,7 @@ def main():
     parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--loads", type=int, default=5)
+    parser.add_argument("--software", action="store_true")
     parser.add_argument("--profile")
     args = parser.parse_args()
     if args.seconds <= 0 or args.loads < 1:
