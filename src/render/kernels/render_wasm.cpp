@@ -39,9 +39,9 @@ inline Vec narrow32_to_bytes(Vec a, Vec b, Vec c, Vec d) {
 }
 
 // WebAssembly has no multiply-add of bytes and no high multiply of 16-bit
-// lanes; its rounding multiply (q15mulr) divides, but engines follow it
-// with a fix for the one product that overflows, four more instructions.
-// Its multiply-add of 16-bit pairs (dot) is one instruction on x86 and Arm,
+// lanes; its rounding multiply (q15mulr) divides, but V8 follows it with a
+// fix for the one product that overflows, four more instructions. Its
+// multiply-add of 16-bit pairs (dot) is one instruction on x86, pmaddwd,
 // and does both: each colour byte and source byte widened to a pair in a
 // 32-bit lane, a dot with the weights gives the sum, at most 25500, and a
 // dot of that sum with the multiplier in the lane's low half multiplies it
@@ -255,6 +255,8 @@ __attribute__((always_inline)) inline void colours(const PaletteKit& k, LookupSt
   const int below_last = wasm_u16x8_extract_lane(odd_keys, 7) - kWindowSlack;
   state.next_base = below_last < 0 ? 0 : below_last;
   if (__builtin_expect(window_fits<1>(k.windows, guess, even_keys, odd_keys, out), 1)) return;
+  // An array of its own for the call: handed out, LLVM would keep every
+  // block's colours in memory rather than in locals.
   Vec far[3];
   far_colours(*k.frame, even, odd, even_keys, odd_keys, far);
   out[0] = far[0];
