@@ -30,10 +30,12 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool libx11-de
                man-db webp ffmpeg binutils python3)
 
 # The web core and its page (tools/build-web.sh): Emscripten, which brings
-# clang, binaryen and node, and GoogleTest's sources, which the web build's
-# tests are compiled with; Chromium and python3-websocket, the browser the
+# clang, binaryen and node; dpkg-dev, whose dpkg-source unpacks Debian's
+# sources of the picture libraries the page is built with
+# (tools/web-libs.sh); GoogleTest's sources, which the web build's tests
+# are compiled with; Chromium and python3-websocket, the browser the
 # page's test drives and its DevTools client.
-WEB_PACKAGES=(cmake make emscripten libgtest-dev chromium python3-websocket)
+WEB_PACKAGES=(cmake make emscripten dpkg-dev libgtest-dev chromium python3-websocket)
 
 # Configures (quick when nothing changed) and builds incrementally; further
 # arguments go to the build, such as --target NAME.

@@ -33,8 +33,9 @@ from page_driver import (DevTools, Failed, canvas_box, mouse, open_page, page_so
 
 WIDTH, HEIGHT = 1920, 1080
 PICTURE = "pic.png"
-# Room around the canvas, which sits at the window's top-left corner.
-WINDOW = (WIDTH + 80, HEIGHT + 120)
+# Room for the page's bar above the canvas and for the title bar the
+# desktop's fit leaves room for, so that the picture opens at 1:1.
+WINDOW = (WIDTH + 80, HEIGHT + 240)
 # What a visitor's browser fetches before the first picture, besides the
 # picture and the palette file.
 PAGE_FILES = ["index.html", "page.css", "page.js", "embossa.js", "embossa.wasm"]

@@ -52,6 +52,14 @@ bool allocate_picture(int width, int height, int components, Picture* picture, F
   return true;
 }
 
+bool copy_picture(const Picture& from, Picture* to, Failure* why) {
+  Picture copy;
+  if (!allocate_picture(from.width, from.height, from.components, &copy, why)) return false;
+  std::memcpy(copy.pixels.get(), from.pixels.get(), from.size_bytes());
+  *to = std::move(copy);
+  return true;
+}
+
 void clear_picture(Picture* picture) {
   if (!picture->empty()) std::memset(picture->pixels.get(), 0, picture->size_bytes());
 }

@@ -55,6 +55,10 @@ bool picture_within_budget(long long width, long long height, int max_megapixels
 bool allocate_picture(int width, int height, int components, Picture* picture, Failure* why,
                       bool black = false);
 
+// A copy of from, padding and all. Returns true, or false with the reason
+// (out of memory) and *to left as it was.
+bool copy_picture(const Picture& from, Picture* to, Failure* why);
+
 // Whether a writer can take it: RGB, at least a pixel, with its pixels.
 bool is_rgb_picture(const Picture& picture);
 

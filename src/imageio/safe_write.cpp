@@ -51,8 +51,20 @@ bool create_beside(const char* near, std::string* temporary, Failure* why) {
 
 static bool rename_into_place(const char* temporary, const char* path, int replace) {
   if (replace) return std::rename(temporary, path) == 0;
+#ifdef RENAME_NOREPLACE
   if (renameat2(AT_FDCWD, temporary, AT_FDCWD, path, RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
+#else
+  // A system without that rename nor links: the page's files, in memory,
+  // where nothing but its one thread writes, so a name free now is free at
+  // the rename.
+  struct stat info;
+  if (lstat(path, &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(temporary, path) == 0;
+#endif
   // A file system without that rename: a hard link is refused alike when
   // the name is taken.
   if (link(temporary, path) != 0) return false;

@@ -48,11 +48,14 @@ constexpr int kSpareFrames = 2;
 // wants (SCHED_IDLE), so that a window drawn beside them keeps its frames;
 // where that policy is refused, at the lowest nice value. Threads they start
 // (an encoder's) inherit it.
+// A build without threads (the page's) has no priorities to set.
 static void lower_priority() {
+#ifndef __EMSCRIPTEN__
   const sched_param idle{};
   if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) == 0) return;
   const id_t thread = static_cast<id_t>(syscall(SYS_gettid));
   setpriority(PRIO_PROCESS, thread, 19);
+#endif
 }
 
 // Rows the renderer leaves alone are black, as in a relief rendered once

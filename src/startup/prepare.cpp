@@ -53,12 +53,29 @@ static bool build_tables(PreparedPicture* prepared, Failure* why) {
          build_light_table(&prepared->light_table, why);
 }
 
-bool prepare_picture(const char* path, const PictureOptions& options, PreparedPicture* picture,
-                     Failure* why) {
+// The steps after reading: a truecolor picture fitted, and its tables.
+static bool finish_picture(PreparedPicture* prepared, int shrunk, PictureFit* fit, Failure* why) {
+  // A picture Embossa can't show, not a failed call: the line keeps the
+  // form perror gave it, with no error to report (": Success").
+  if (prepared->source.components != 3)
+    return fail_perror_below(why, 0, "Sorry embossa currently handles only truecolor images");
+  if (!fit_picture(&prepared->source, shrunk, fit, &prepared->shrink_factor, why)) return false;
+  prepared->full_width = fit->full_width;
+  prepared->full_height = fit->full_height;
+  return build_tables(prepared, why);
+}
+
+static PictureFit fit_for(const PictureOptions& options) {
   PictureFit fit;
   fit.ask_screen = options.ask_screen;
   fit.screen_context = options.screen_context;
   fit.factor = options.shrink;
+  return fit;
+}
+
+bool prepare_picture(const char* path, const PictureOptions& options, PreparedPicture* picture,
+                     Failure* why) {
+  PictureFit fit = fit_for(options);
   JpegDecoding how;
   how.upright = options.keep_orientation ? 0 : 1;
   how.max_megapixels = options.max_megapixels;
@@ -66,14 +83,18 @@ bool prepare_picture(const char* path, const PictureOptions& options, PreparedPi
   PreparedPicture prepared;
   int shrunk = 1;
   if (!read_picture(path, how, &prepared.source, &shrunk, why)) return false;
-  // A picture Embossa can't show, not a failed call: the line keeps the
-  // form perror gave it, with no error to report (": Success").
-  if (prepared.source.components != 3)
-    return fail_perror_below(why, 0, "Sorry embossa currently handles only truecolor images");
-  if (!fit_picture(&prepared.source, shrunk, &fit, &prepared.shrink_factor, why)) return false;
-  prepared.full_width = fit.full_width;
-  prepared.full_height = fit.full_height;
-  if (!build_tables(&prepared, why)) return false;
+  if (!finish_picture(&prepared, shrunk, &fit, why)) return false;
+  *picture = std::move(prepared);
+  return true;
+}
+
+bool prepare_decoded_picture(const Picture& full, const PictureOptions& options,
+                             PreparedPicture* picture, Failure* why) {
+  PictureFit fit = fit_for(options);
+  PreparedPicture prepared;
+  if (!picture_within_budget(full.width, full.height, options.max_megapixels, why) ||
+      !copy_picture(full, &prepared.source, why) || !finish_picture(&prepared, 1, &fit, why))
+    return false;
   *picture = std::move(prepared);
   return true;
 }

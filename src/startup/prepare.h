@@ -24,3 +24,9 @@ struct PictureOptions {
 // decoded around is kept in why on success too.
 bool prepare_picture(const char* path, const PictureOptions& options, PreparedPicture* picture,
                      Failure* why);
+
+// prepare_picture for a picture decoded elsewhere (the page's browser),
+// upright and at full size: fitted as a read picture is, from a copy, and
+// its tables built. keep_orientation has no say here.
+bool prepare_decoded_picture(const Picture& full, const PictureOptions& options,
+                             PreparedPicture* picture, Failure* why);

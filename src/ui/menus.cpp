@@ -136,6 +136,8 @@ static void add_format_entries(const ViewerState& s) {
   if (s.capture_format == kCaptureJpeg) add_entries(s, kJpegFormatEntries);
   for (const FormatEntry& entry : kFormatEntries)
     if (entry.format != s.capture_format) s.toolkit->add_menu_entry(entry.label, entry.value);
+  // A toolkit that records its window itself makes its own kind of video.
+  if (s.toolkit->record_window) return;
   for (const FormatEntry& entry : kRecordFormatEntries)
     if (entry.format != s.record_format) s.toolkit->add_menu_entry(entry.label, entry.value);
 }

@@ -55,6 +55,7 @@ static RecordingSetup setup_of(const ViewerState& s, const std::string& video) {
   setup.scene = relief_scene(s.picture);
   setup.width = picture_width(s);
   setup.height = picture_height(s);
+  setup.window_recorder = s.toolkit->record_window != nullptr;
   const int m = s.view_magnify;
   if (s.picture.shrink_factor == s.opening_shrink && m == 1) return setup;
   setup.cropped = 1;
@@ -75,6 +76,7 @@ static void start_recording(ViewerState& s) {
     say_recording_failed(s, why);
     return;
   }
+  if (s.toolkit->record_window) s.toolkit->record_window(1, nullptr);
   s.recording = 1;
   s.recorded_ms = 0;
   show_message(s, "Recording started");
@@ -91,13 +93,21 @@ static bool stop_recording(ViewerState& s, int now_ms, char (*names)[kCaptureNam
   *nothing_recorded = !r->timeline.started;
   if (*nothing_recorded) {
     drop_running_recording(&s.recordings);
+    if (s.toolkit->record_window) s.toolkit->record_window(0, nullptr);
     return false;
   }
   hand_frames(r, close_timeline(&r->timeline, now_ms), r->timeline.last);
   // A view's path replays over the whole level, as high as the picture.
   const int window_height = r->sink->cropped ? r->sink->crop.picture_height
                                              : r->timeline.last.shading.window_height;
-  return save_running_recording(&s.recordings, s.output_dir.data(), window_height, names, why);
+  if (!s.toolkit->record_window)
+    return save_running_recording(&s.recordings, s.output_dir.data(), window_height, names, why);
+  const int frames = r->timeline.emitted;
+  const bool saved = save_window_recording(&s.recordings, s.output_dir.data(), window_height,
+                                           s.toolkit->window_video_extension(), names, why);
+  s.toolkit->record_window(0, saved ? names[kVideoFile] : nullptr);
+  if (saved) say_window_saved(s, names[kVideoFile], frames);
+  return saved;
 }
 
 void command_toggle_recording(ViewerState& s) {
@@ -105,8 +115,9 @@ void command_toggle_recording(ViewerState& s) {
   char names[2][kCaptureNameMax] = {};
   int nothing = 0;
   Failure why;
-  if (stop_recording(s, s.toolkit->elapsed_ms(), names, &nothing, &why))
-    say_saving(s, names[kVideoFile]);
+  if (stop_recording(s, s.toolkit->elapsed_ms(), names, &nothing, &why)) {
+    if (!s.toolkit->record_window) say_saving(s, names[kVideoFile]);
+  }
   else if (nothing)
     say_nothing_recorded(s);
   else

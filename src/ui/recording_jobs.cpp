@@ -59,6 +59,11 @@ bool start_recording_jobs(RecordingJobs* jobs, const RecordingSetup& setup, Fail
   settings.fps = setup.fps;
   settings.live = 1;
   FrameSink* sink = r->sink.get();
+  if (setup.window_recorder) {
+    jobs->running = std::move(r);
+    note_busy(jobs);
+    return true;
+  }
   if (!prepare_sink(setup, sink, why) ||
       !open_animation(setup.video, setup.width, setup.height, settings, &sink->animation, why) ||
       !start_frame_pipeline(sink->cropped ? sink->crop.scene : setup.scene,
@@ -76,7 +81,7 @@ void hand_frame(RunningRecording* r, const FrameInputs& inputs) {
   FrameJob job;
   job.shading = r->sink->cropped ? crop_shading(r->sink->crop, inputs.shading) : inputs.shading;
   job.palette = inputs.palette;
-  submit_frame(r->pipeline, job);
+  if (r->pipeline) submit_frame(r->pipeline, job);
   const int f = r->shrink_factor;
   if (!r->path_full &&
       !append_light_point(&r->path, inputs.shading.light_x * f, inputs.shading.light_y * f))
@@ -155,6 +160,27 @@ bool save_running_recording(RecordingJobs* jobs, const char* folder, int window_
   return true;
 }
 
+bool save_window_recording(RecordingJobs* jobs, const char* folder, int window_height,
+                           const char* extension, char (*names)[kCaptureNameMax],
+                           Failure* why) {
+  std::unique_ptr<RunningRecording> r = std::move(jobs->running);
+  note_busy(jobs);
+  const char* const extensions[] = {extension, ".path"};
+  int number = 0;
+  bool saved = claim_capture_names(folder, extensions, 2, names, &number, why);
+  if (saved) {
+    r->path.shown_at = r->shrink_factor;
+    r->path.window_height = window_height;
+    saved = write_light_path(names[kPathFile], r->path, why);
+    if (!saved) {
+      std::remove(names[kVideoFile]);
+      std::remove(names[kPathFile]);
+    }
+  }
+  free_light_path(&r->path);
+  return saved;
+}
+
 int percent_saved(Saver* s) {
   std::lock_guard<std::mutex> lock(s->mutex);
   if (s->done) return 100;
@@ -188,7 +214,7 @@ void note_interrupt(RecordingJobs* jobs) {
 }
 
 void drop_all_recordings(RecordingJobs* jobs) {
-  if (jobs->running) {
+  if (jobs->running && jobs->running->sink->animation) {
     const char* file = animation_file(jobs->running->sink->animation);
     if (file && file[0] != '\0') unlink(file);
   }

@@ -49,6 +49,9 @@ struct RecordingSetup {
   int magnify = 1;
   int width = 0;
   int height = 0;
+  // 1: the toolkit records the window; only the timeline and the light's
+  // path are kept here, and no frame is rendered or encoded.
+  int window_recorder = 0;
 };
 
 // The recording that runs: its timeline, its encoder and the light's path.
@@ -120,6 +123,15 @@ void drop_running_recording(RecordingJobs* jobs);
 // recording is dropped then.
 bool save_running_recording(RecordingJobs* jobs, const char* folder, int window_height,
                             char (*names)[kCaptureNameMax], Failure* why);
+
+// Ends a recording of the toolkit's window recorder: claims the next names
+// free in folder for the video (with extension, the toolkit's) and the
+// path, and writes the path. False with the reason when the names can't be
+// claimed or the path can't be written; nothing is left behind then. The
+// recording is ended either way.
+bool save_window_recording(RecordingJobs* jobs, const char* folder, int window_height,
+                           const char* extension, char (*names)[kCaptureNameMax],
+                           Failure* why);
 
 // A saver's progress, as a percentage of its frames encoded.
 int percent_saved(Saver* saver);

@@ -44,14 +44,24 @@ void say_not_saved(ViewerState& s, const char* video, const Failure& why) {
 
 void say_nothing_recorded(ViewerState& s) { show_file_outcome(s, kNothingRecorded, 1); }
 
+static void format_saved_frames(const char* video, int frames, char* line, std::size_t size) {
+  std::snprintf(line, size, "Recording saved as %s (%d %s)", video, frames,
+                frames == 1 ? "frame" : "frames");
+}
+
+void say_window_saved(ViewerState& s, const char* video, int frames) {
+  char line[kRecordingLineMax];
+  format_saved_frames(video, frames, line, sizeof line);
+  show_file_outcome(s, line, 0);
+}
+
 void format_saved(Saver& saver, char* line, std::size_t size) {
   std::lock_guard<std::mutex> lock(saver.mutex);
   char reason[kReasonChars];
   reason_of(saver.why, reason);
   const char* video = saver.names[kVideoFile];
   if (saver.path_saved)
-    std::snprintf(line, size, "Recording saved as %s (%d %s)", video, saver.frames,
-                  saver.frames == 1 ? "frame" : "frames");
+    format_saved_frames(video, saver.frames, line, size);
   else if (saver.video_saved)
     std::snprintf(line, size, "Recording saved as %s; %s failed: %s", video,
                   saver.names[kPathFile], reason);

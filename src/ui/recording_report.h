@@ -19,6 +19,9 @@ void say_recording_failed(ViewerState& s, const Failure& why);
 void say_saving(ViewerState& s, const char* video);
 void say_not_saved(ViewerState& s, const char* video, const Failure& why);
 void say_nothing_recorded(ViewerState& s);
+// A recording of the toolkit's window recorder saved: its video and path
+// are complete at once.
+void say_window_saved(ViewerState& s, const char* video, int frames);
 
 // How a finished save went, as one line.
 void format_saved(Saver& saver, char* line, std::size_t size);

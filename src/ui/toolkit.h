@@ -52,6 +52,14 @@ struct Toolkit {
   // 1 while a pop-up menu is open: the toolkit ends the program when a menu
   // changes then, and keys still arrive.
   int (*menu_in_use)();
+  // A toolkit that records its window itself (the page: the browser's own
+  // recorder) fills these; ui then keeps only the recording's timeline and
+  // the light's path. record_window starts the recorder (video null), or
+  // stops it and keeps the video under video, a name ui claimed, or drops
+  // it (video null). window_video_extension: ".mp4", ".webm", ... Null
+  // where ui renders and encodes the frames itself.
+  void (*record_window)(int start, const char* video);
+  const char* (*window_video_extension)();
 };
 
 // Special keys as ui knows them. The toolkit's modifier keys never reach

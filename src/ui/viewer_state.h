@@ -55,7 +55,8 @@ struct PendingZoom {
 
 // What the zoom keeps beside the level shown (ui/zoom).
 struct ZoomMemory {
-  std::string source_path;       // where the levels come from; empty: no other level
+  std::string source_path;       // where the levels come from; empty: no file
+  std::shared_ptr<const Picture> source_picture;  // or the picture decoded elsewhere; null: none
   PictureOptions source_options;  // how the picture was read
   // Prepared levels not shown: the opening level and full size for Home and
   // End, and any a recording being saved may read.

@@ -139,24 +139,40 @@ static void say_failed(ViewerState& s, const Failure& why) {
   show_message(s, line);
 }
 
-// The level's own thread, which gets the path and options as values.
-// Priority below the window's, so that a drag stays live while a level is
-// prepared.
-static void prepare_level(LevelLoad* load, std::string path, PictureOptions options) {
+// A build without threads (the page's, in a browser that gives it none)
+// prepares a level at once, on the drawing thread.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kLevelThread = false;
+#else
+constexpr bool kLevelThread = true;
+#endif
+
+// The level's own thread, which gets the source and options as values: the
+// path read again, or the picture decoded elsewhere. Priority below the
+// window's, so that a drag stays live while a level is prepared.
+static void prepare_level(LevelLoad* load, std::string path,
+                          std::shared_ptr<const Picture> decoded, PictureOptions options) {
+#ifndef __EMSCRIPTEN__
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
   options.ask_screen = nullptr;
   options.shrink = load->shrink;
-  load->ok = prepare_picture(path.c_str(), options, &load->picture, &load->why);
+  load->ok = decoded ? prepare_decoded_picture(*decoded, options, &load->picture, &load->why)
+                     : prepare_picture(path.c_str(), options, &load->picture, &load->why);
   load->done = 1;
 }
 
 static void start_loading(ViewerState& s, int shrink) {
   ZoomMemory& zoom = s.zoom;
-  if (zoom.loading || zoom.source_path.empty()) return;
+  if (zoom.loading || (zoom.source_path.empty() && !zoom.source_picture)) return;
   zoom.loading = std::make_unique<LevelLoad>();
   zoom.loading->shrink = shrink;
-  zoom.loading->thread =
-      std::thread(prepare_level, zoom.loading.get(), zoom.source_path, zoom.source_options);
+  if (kLevelThread)
+    zoom.loading->thread = std::thread(prepare_level, zoom.loading.get(), zoom.source_path,
+                                       zoom.source_picture, zoom.source_options);
+  else
+    prepare_level(zoom.loading.get(), zoom.source_path, zoom.source_picture,
+                  zoom.source_options);
   if (zoom.polling) return;
   zoom.polling = 1;
   s.toolkit->start_timer(kLoadPollMs, kTimerZoom, 0);
@@ -208,7 +224,7 @@ static void go_to_level(ViewerState& s, const ZoomLevel& level, int x, int y) {
 // for another level starts that level.
 static void take_loaded(ViewerState& s) {
   ZoomMemory& zoom = s.zoom;
-  zoom.loading->thread.join();
+  if (zoom.loading->thread.joinable()) zoom.loading->thread.join();
   std::unique_ptr<LevelLoad> load = std::move(zoom.loading);
   PendingZoom& pending = zoom.pending;
   if (!load->ok) {
@@ -245,6 +261,15 @@ void on_zoom_timer(ViewerState& s) {
 
 void start_zoom(ViewerState& s, const char* path, const PictureOptions& options) {
   s.zoom.source_path = path;
+  s.zoom.source_picture.reset();
+  s.zoom.source_options = options;
+  s.opening_shrink = s.picture.shrink_factor;
+}
+
+void start_zoom_decoded(ViewerState& s, std::shared_ptr<const Picture> full,
+                        const PictureOptions& options) {
+  s.zoom.source_path.clear();
+  s.zoom.source_picture = std::move(full);
   s.zoom.source_options = options;
   s.opening_shrink = s.picture.shrink_factor;
 }

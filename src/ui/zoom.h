@@ -9,12 +9,20 @@
 // the view never leaves the picture.
 #pragma once
 
+#include <memory>
+
+#include "base/picture.h"
 #include "startup/prepare.h"
 #include "ui/viewer_state.h"
 
 // Where the levels come from: the picture's path and how it was read.
 // Keeps its own copy of path.
 void start_zoom(ViewerState& s, const char* path, const PictureOptions& options);
+// Where the levels come from when no file can be read again (the page): the
+// picture decoded elsewhere, upright and at full size, shared with whoever
+// holds it.
+void start_zoom_decoded(ViewerState& s, std::shared_ptr<const Picture> full,
+                        const PictureOptions& options);
 
 // Prepares the full-size level in the background, when the picture opened
 // shrunk. Called once the first frame is on screen.

@@ -1,39 +1,52 @@
-// The page's picture and relief, made with the desktop's own steps: the
-// picture as a PreparedPicture (height map, light table, the palette read
-// from a palette file's bytes), the relief rendered by the render library
-// with the same shading embossa-render uses by default, and both turned
-// into the canvas's RGBA rows.
+// The page's front end: one viewer state, owned here as the window owns
+// its own, the browser's events handed to ui, and each frame composed from
+// the level shown (the relief while the button is held) into the canvas's
+// RGBA rows, as the window draws it with GL.
 #include "web/page.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "base/failure.h"
 #include "base/picture.h"
 #include "imageio/bmp.h"
 #include "imageio/palette_file.h"
-#include "render/height_map.h"
-#include "render/palette.h"
 #include "render/renderer.h"
+#include "startup/prepare.h"
+#include "startup/startup.h"
+#include "ui/commands.h"
+#include "ui/keys.h"
+#include "ui/keys_panel.h"
+#include "ui/menus.h"
+#include "ui/pointer.h"
+#include "ui/recording.h"
+#include "ui/timers.h"
+#include "ui/viewer_state.h"
+#include "ui/zoom.h"
+#include "web/json_text.h"
+#include "web/toolkit_web.h"
 
 // Everything the page holds between calls. The browser gives the exports no
 // user pointer, so the page owns this one record, as the window owns its
-// state; the leaves it calls take values as ever.
+// ViewerWindow; ui and the leaves take what they need from it as ever.
 struct Page {
-  PreparedPicture picture;
-  Picture relief;                     // RGB, bottom row first, black where never shaded
-  OwnedBlock<std::uint8_t> rgba;      // what the canvas is handed, top row first
-  Failure why;                        // the last failure, kept for page_failure_text
-  char failure[kFailureReasons * (kReasonMax + 2)] = "";
+  std::unique_ptr<ViewerState> viewer;  // null until a picture opens
+  OwnedBlock<std::uint8_t> rgba;        // the window's pixels, top row first
+  std::size_t rgba_bytes = 0;
+  Failure why;                          // the last failure, for page_failure_text
   char failure_text[kFailureReasons * (3 * kReasonMax + 64)] = "";
+  char shown[48] = "";
+  char mark[16] = "";
+  std::string json;                     // the last JSON handed out
+  int full_screen_width = 0;            // the window in full screen, device pixels
+  int full_screen_height = 0;
 };
 
-static Page* the_page() {
-  static Page page;
-  return &page;
-}
+static Page page;
 
 std::uint8_t* page_alloc(int size) {
   return size > 0 ? static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)))
@@ -42,18 +55,13 @@ std::uint8_t* page_alloc(int size) {
 
 void page_free(std::uint8_t* block) { std::free(block); }
 
-// One reason a line, the way the programs print them but without a program
-// or file name: the script names the file.
-static void keep_failure(Page* page, const Failure& why) {
-  page->why = why;
-  std::size_t used = 0;
-  page->failure[0] = '\0';
-  for (int i = 0; i < why.count; ++i) {
-    const int n = std::snprintf(page->failure + used, sizeof page->failure - used, "%s%s",
-                                i ? "\n" : "", why.reasons[i].text);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof page->failure - used) return;
-    used += static_cast<std::size_t>(n);
-  }
+void page_set_screen(int width, int height) { web_set_screen(width, height); }
+
+static int ask_screen(void*, int* width, int* height) {
+  const Toolkit* toolkit = web_toolkit();
+  *width = toolkit->screen_width();
+  *height = toolkit->screen_height();
+  return *width > 0 && *height > 0 ? 0 : -1;
 }
 
 // Canvas pixels (top row first) into the picture's rows (bottom row first),
@@ -71,145 +79,275 @@ static void take_pixels(const std::uint8_t* pixels, int components, Picture* pic
   }
 }
 
-// The steps of prepare_picture for a picture already read: the picture at
-// full size (a page shows it at one device pixel per picture pixel), its
-// height map and the light table; then a black relief, as start-up takes it.
-static bool prepare(Picture source, PreparedPicture* prepared, Picture* relief, Failure* why) {
-  // As start-up refuses a picture that isn't RGB.
-  if (source.components != 3)
-    return fail_perror_below(why, 0, "Sorry embossa currently handles only truecolor images");
-  const int width = source.width, height = source.height;
-  prepared->source = std::move(source);
-  prepared->full_width = width;
-  prepared->full_height = height;
-  if (!build_height_map(prepared->source, &prepared->heights, why)) return false;
-  if (!build_light_table(&prepared->light_table, why)) return false;
-  return allocate_picture(width, height, 3, relief, why, true);
+// What a new picture keeps of the one before: the palette, the settings
+// and the capture and recording choices; the picture, the view and the
+// zoom start afresh.
+static void keep_settings(const ViewerState& from, ViewerState* to) {
+  to->picture.palette = from.picture.palette;
+  to->palette_cursor = from.palette_cursor;
+  to->light_size = from.light_size;
+  to->persist_image = from.persist_image;
+  to->transparency = from.transparency;
+  to->damping = from.damping;
+  to->light_map_on = from.light_map_on;
+  to->glass_factor = from.glass_factor;
+  to->jpeg_quality = from.jpeg_quality;
+  to->capture_format = from.capture_format;
+  to->fullscreen = from.fullscreen;
+  to->record_format = from.record_format;
+  to->record_fps = from.record_fps;
 }
 
-// The picture prepared and made the page's, with the palette in use; or
-// the reason kept and the picture shown before left as it was.
-static int adopt(Picture source, Failure* why) {
-  Page* page = the_page();
-  PreparedPicture prepared;
-  Picture relief;
-  OwnedBlock<std::uint8_t> rgba;
-  if (!prepare(std::move(source), &prepared, &relief, why)) {
-    keep_failure(page, *why);
+// The window at the picture's size, or the screen's in full screen.
+static void size_window(ViewerState& s) {
+  const int full = s.fullscreen && page.full_screen_width > 0 && page.full_screen_height > 0;
+  s.window_width = full ? page.full_screen_width : picture_width(s);
+  s.window_height = full ? page.full_screen_height : picture_height(s);
+}
+
+// A picture at full size made the page's: fitted and prepared as start-up
+// prepares one, with the palette of the picture before or, for the first,
+// the first palette of the cycle. The state before stays on failure.
+static int open_full(Picture full, Failure* why) {
+  PictureOptions options;
+  options.ask_screen = ask_screen;
+  auto source = std::make_shared<const Picture>(std::move(full));
+  auto viewer = std::make_unique<ViewerState>();
+  viewer->toolkit = web_toolkit();
+  if (!prepare_decoded_picture(*source, options, &viewer->picture, why) ||
+      !allocate_picture(picture_width(*viewer), picture_height(*viewer), 3, &viewer->relief, why,
+                        true)) {
+    page.why = *why;
     return 0;
   }
-  // The size passed the picture's size rule, so four bytes a pixel fit too.
-  const int width = prepared.source.width, height = prepared.source.height;
-  rgba.reset(static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * height * 4)));
-  if (!rgba) {
-    fail(why, "out of memory");
-    keep_failure(page, *why);
-    return 0;
-  }
-  prepared.palette = page->picture.palette;
-  page->picture = std::move(prepared);
-  page->relief = std::move(relief);
-  page->rgba = std::move(rgba);
-  page->why = Failure();
-  page->failure[0] = '\0';
+  if (page.viewer)
+    keep_settings(*page.viewer, viewer.get());
+  else
+    load_palette_reporting("embossa", -1, &viewer->palette_cursor, &viewer->picture.palette);
+  ViewerState& s = *viewer;
+  size_window(s);
+  start_zoom_decoded(s, std::move(source), options);
+  keep_view_inside(s);
+  page.viewer = std::move(viewer);
+  build_menus(s);
+  s.toolkit->post_redisplay();
   return 1;
 }
 
-int page_open(const std::uint8_t* pixels, int width, int height, int components) {
+int page_open(const std::uint8_t* pixels, int width, int height, int components, const char*) {
   Failure why;
-  Picture source;
+  Picture full;
   if (components != 3 && components != 4) {
     fail(&why, "pixels of %d bytes", components);
   } else if (picture_within_budget(width, height, kMaxMegapixelsRange.start, &why) &&
-             allocate_picture(width, height, 3, &source, &why)) {
-    take_pixels(pixels, components, &source);
-    return adopt(std::move(source), &why);
+             allocate_picture(width, height, 3, &full, &why)) {
+    take_pixels(pixels, components, &full);
+    return open_full(std::move(full), &why);
   }
-  keep_failure(the_page(), why);
+  page.why = why;
   return 0;
 }
 
 // The desktop's reason for a file that none of its readers takes, word for
-// word as startup/prepare.cpp gives it.
+// word as start-up gives it.
 static bool fail_not_a_picture(Failure* why) {
   return fail(why, "not a picture Embossa reads (tried BMP, PNG and JPEG)");
 }
 
-int page_open_bmp(const std::uint8_t* bytes, int size) {
+int page_open_bmp(const std::uint8_t* bytes, int size, const char*) {
   Failure why;
-  Picture source;
+  Picture full;
   if (bytes && size > 0 &&
-      read_bmp_memory(bytes, static_cast<std::size_t>(size), kMaxMegapixelsRange.start, &source,
-                      &why))
-    return adopt(std::move(source), &why);
+      read_bmp_memory(bytes, static_cast<std::size_t>(size), kMaxMegapixelsRange.start, &full,
+                      &why)) {
+    // As start-up refuses a picture that isn't RGB.
+    if (full.components == 3) return open_full(std::move(full), &why);
+    fail_perror_below(&why, 0, "Sorry embossa currently handles only truecolor images");
+  }
   // No "BM" at the start: the reader gives no reason, as on the desktop.
   if (why.count == 0) fail_not_a_picture(&why);
-  keep_failure(the_page(), why);
+  page.why = why;
   return 0;
 }
 
 void page_not_a_picture() {
   Failure why;
   fail_not_a_picture(&why);
-  keep_failure(the_page(), why);
+  page.why = why;
 }
 
-// As read_palette takes a file: its bytes over the start of the palette in
-// use, then doubled to the renderer's entries.
-void page_set_palette(const std::uint8_t* bytes, int size) {
-  Palette* palette = &the_page()->picture.palette;
-  if (!bytes || size <= 0) {
-    *palette = grey_ramp_palette();
+const char* page_failure_text(const char* file) {
+  format_failure(page.failure_text, sizeof page.failure_text, "embossa", file, page.why);
+  const std::size_t length = std::strlen(page.failure_text);
+  if (length > 0 && page.failure_text[length - 1] == '\n') page.failure_text[length - 1] = '\0';
+  return page.failure_text;
+}
+
+const char* page_palette_names() {
+  static char names[256];
+  list_palette_names(names, sizeof names);
+  return names;
+}
+
+int page_width() { return page.viewer ? page.viewer->window_width : 0; }
+int page_height() { return page.viewer ? page.viewer->window_height : 0; }
+
+// As the window's reshape: the view kept inside the picture.
+void page_reshape(int width, int height) {
+  if (!page.viewer) return;
+  ViewerState& s = *page.viewer;
+  s.window_width = width > 0 ? width : 1;
+  s.window_height = height > 0 ? height : 1;
+  keep_view_inside(s);
+  s.toolkit->post_redisplay();
+}
+
+void page_full_screen_changed(int on, int width, int height) {
+  if (!page.viewer) return;
+  ViewerState& s = *page.viewer;
+  // A change the browser made, or a request it refused: ui hears of it as
+  // if F was pressed, and says so.
+  if (on != s.fullscreen) command_toggle_full_screen(s);
+  if (on) {
+    page.full_screen_width = width;
+    page.full_screen_height = height;
+  }
+  size_window(s);
+  keep_view_inside(s);
+  s.toolkit->post_redisplay();
+}
+
+void page_key(int key, int x, int y, int shift) {
+  if (!page.viewer || key < 1 || key > 255) return;
+  web_set_shift(shift);
+  on_key(*page.viewer, static_cast<unsigned char>(key), x, y);
+}
+
+void page_special(int key, int x, int y, int shift) {
+  if (!page.viewer) return;
+  web_set_shift(shift);
+  on_special_key(*page.viewer, key, x, y);
+}
+
+void page_button(int button, int down, int x, int y, int shift) {
+  if (!page.viewer) return;
+  web_set_shift(shift);
+  on_button(*page.viewer, button, down, x, y);
+}
+
+void page_drag(int x, int y) {
+  if (page.viewer) on_drag(*page.viewer, x, y);
+}
+
+void page_pan(int dx, int dy) {
+  if (page.viewer) command_pan_pixels(*page.viewer, dx, -dy);
+}
+
+void page_zoom(int steps, int x, int y) {
+  if (!page.viewer) return;
+  ViewerState& s = *page.viewer;
+  command_zoom(s, steps, x, s.window_height - 1 - y);
+}
+
+void page_timer(int timer, int value) {
+  if (page.viewer) on_timer(*page.viewer, timer, value);
+}
+
+void page_menu(int menu, int value) {
+  const int kind = web_menu_kind(menu);
+  if (page.viewer && kind >= 0) on_menu(*page.viewer, kind, value);
+}
+
+// One window row, top row first, from the level's row ly (black outside
+// the level).
+static void compose_row(const ViewerState& s, const Picture& shown, int ly, std::uint8_t* out) {
+  const int width = s.window_width;
+  if (ly < 0 || ly >= shown.height) {
+    for (int x = 0; x < width; ++x, out += 4) out[0] = out[1] = out[2] = 0, out[3] = 255;
     return;
   }
-  PaletteColours colours = palette_start(*palette);
-  read_palette_memory(bytes, static_cast<std::size_t>(size), &colours);
-  *palette = expand_palette(colours);
-}
-
-// RGB rows bottom first into the page's RGBA rows top first, opaque.
-static const std::uint8_t* to_rgba(const Picture& picture, std::uint8_t* rgba) {
-  for (int y = 0; y < picture.height; ++y) {
-    const std::uint8_t* in = picture.row(picture.height - 1 - y);
-    std::uint8_t* out = rgba + static_cast<std::size_t>(y) * picture.width * 4;
-    for (int x = 0; x < picture.width; ++x, in += 3, out += 4) {
+  const std::uint8_t* row = shown.row(ly);
+  for (int x = 0; x < width; ++x, out += 4) {
+    const int lx = level_x(s, x);
+    if (lx < 0 || lx >= shown.width) {
+      out[0] = out[1] = out[2] = 0;
+    } else {
+      const std::uint8_t* in = row + 3 * lx;
       out[0] = in[0];
       out[1] = in[1];
       out[2] = in[2];
-      out[3] = 255;
     }
+    out[3] = 255;
   }
-  return rgba;
 }
 
-const std::uint8_t* page_picture_rgba() {
-  Page* page = the_page();
-  if (page->picture.source.empty()) return nullptr;
-  return to_rgba(page->picture.source, page->rgba.get());
+static bool take_rgba(std::size_t bytes) {
+  if (page.rgba_bytes == bytes) return true;
+  page.rgba.reset(static_cast<std::uint8_t*>(std::malloc(bytes)));
+  page.rgba_bytes = page.rgba ? bytes : 0;
+  return page.rgba != nullptr;
 }
 
-// embossa-render's shading for --light X,Y and no other option: light-map
-// mode, no glass, nothing of the source mixed in, the table's own light,
-// and a window as high as the picture.
-const std::uint8_t* page_relief_rgba(int light_x, int light_y) {
-  Page* page = the_page();
-  if (page->picture.source.empty()) return nullptr;
-  Shading shading;
-  shading.light_x = light_x;
-  shading.light_y = light_y;
-  shading.window_height = page->picture.source.height;
-  render_relief(relief_scene(page->picture), shading, page->relief.pixels.get());
-  return to_rgba(page->relief, page->rgba.get());
+const std::uint8_t* page_frame() {
+  if (!page.viewer) return nullptr;
+  ViewerState& s = *page.viewer;
+  const int shows_relief = s.dragging || s.persist_image;
+  if (s.dragging) {
+    const FrameInputs inputs = frame_inputs(s);
+    render_relief_box(relief_scene(s.picture), inputs.shading, visible_level_box(s),
+                      s.relief.pixels.get());
+    record_frame(s, inputs);
+    std::snprintf(page.shown, sizeof page.shown, "relief %d,%d", inputs.shading.light_x,
+                  inputs.shading.light_y);
+  } else if (!shows_relief) {
+    std::snprintf(page.shown, sizeof page.shown, "picture");
+  }
+  const std::size_t row_bytes = static_cast<std::size_t>(s.window_width) * 4;
+  if (!take_rgba(row_bytes * s.window_height)) return nullptr;
+  const Picture& shown = shows_relief ? s.relief : s.picture.source;
+  for (int y = 0; y < s.window_height; ++y)
+    compose_row(s, shown, level_y(s, s.window_height - 1 - y), page.rgba.get() + row_bytes * y);
+  return page.rgba.get();
 }
 
-int page_width() { return the_page()->picture.source.width; }
-int page_height() { return the_page()->picture.source.height; }
-const char* page_failure() { return the_page()->failure; }
+const char* page_shown() { return page.shown; }
 
-const char* page_failure_text(const char* file) {
-  Page* page = the_page();
-  format_failure(page->failure_text, sizeof page->failure_text, "embossa", file, page->why);
-  const std::size_t length = std::strlen(page->failure_text);
-  if (length > 0 && page->failure_text[length - 1] == '\n') page->failure_text[length - 1] = '\0';
-  return page->failure_text;
+const char* page_message() {
+  if (!page.viewer || page.viewer->message_count == 0) return "";
+  return page.viewer->message_text.data();
 }
+
+const char* page_mark() {
+  page.mark[0] = '\0';
+  if (page.viewer && page.viewer->recording) {
+    const int seconds = page.viewer->recorded_ms / 1000;
+    std::snprintf(page.mark, sizeof page.mark, "%d:%02d", seconds / 60, seconds % 60);
+  }
+  return page.mark;
+}
+
+const char* page_keys_panel() {
+  if (!page.viewer || !page.viewer->keys_panel) return "null";
+  page.json = "{\"title\":";
+  append_json_string(&page.json, keys_panel_title);
+  page.json += ",\"lines\":[";
+  bool first = true;
+  for (const PanelLine& line : keys_panel_lines()) {
+    if (!first) page.json += ',';
+    first = false;
+    page.json += '[';
+    append_json_string(&page.json, line.name);
+    page.json += ',';
+    append_json_string(&page.json, line.does);
+    page.json += ']';
+  }
+  page.json += "]}";
+  return page.json.c_str();
+}
+
+const char* page_menu_json() {
+  page.json = web_menu_json();
+  return page.json.c_str();
+}
+
+int page_menu_serial() { return web_menu_serial(); }

@@ -105,6 +105,8 @@ static const Toolkit kRecorderToolkit = {
     record_screen_height,
     [] { return recorded.shift_held; },
     [] { return recorded.menu_open; },
+    nullptr,
+    nullptr,
 };
 
 void reset_recorder(ViewerState& state) {

@@ -274,6 +274,41 @@ TEST_F(Recording, TakesTheFirstNumberFreeForBothFiles) {
   }
 }
 
+// The calls a toolkit that records its window itself receives.
+std::vector<std::string> window_recorder_calls;
+
+// A toolkit that records its window itself (the page's) gets the start and
+// the stop with the video's name, claimed beside the light's path, which ui
+// writes; ui encodes nothing. A recording without frames drops the video.
+TEST_F(Recording, AToolkitThatRecordsItsWindowGetsTheNamesAndUiThePath) {
+  Toolkit recorder = *viewer.toolkit;
+  recorder.record_window = [](int start, const char* video) {
+    window_recorder_calls.push_back(start ? "start" : video ? video : "drop");
+  };
+  recorder.window_video_extension = [] { return ".webm"; };
+  viewer.toolkit = &recorder;
+  window_recorder_calls.clear();
+  on_key(viewer, 'r', 0, 0);
+  on_key(viewer, 'r', 0, 0);
+  EXPECT_EQ(overlay_text(), "Recording stopped: no frames, nothing written");
+  on_key(viewer, 'r', 0, 0);
+  draw_frame(2, 1);
+  advance_clock(250);
+  draw_frame(5, 3);
+  on_key(viewer, 'r', 0, 0);
+  EXPECT_EQ(window_recorder_calls, (std::vector<std::string>{"start", "drop", "start",
+                                                             "capture100.webm"}));
+  EXPECT_EQ(recordings_saving(viewer), 0);
+  EXPECT_EQ(overlay_text().rfind("Recording saved as capture100.webm (", 0), 0u);
+  EXPECT_EQ(read_string("capture100.webm"), "");  // the toolkit's to fill
+  EXPECT_EQ(read_string("capture100.path").rfind("2,1\n", 0), 0u);
+  EXPECT_EQ(read_string("capture100.path").substr(read_string("capture100.path").size() - 4),
+            "5,3\n");
+  build_menus(viewer);
+  for (const std::string& label : menu_labels(viewer.format_menu))
+    EXPECT_EQ(label.find("Record as"), std::string::npos) << label;
+}
+
 // MP4 is the default, chosen in the Output Format menu beside WebP, and
 // the choice is said in the overlay.
 TEST_F(Recording, TheFormatMenuChoosesMp4OrWebp) {

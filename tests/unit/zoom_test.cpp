@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 #include <string>
 
@@ -98,6 +99,37 @@ TEST_F(Zoom, StepsThroughEveryLevelAndStopsAtTheEnds) {
   EXPECT_EQ(viewer.picture.shrink_factor, kOpening);
   EXPECT_EQ(viewer.view_x, 0);
   EXPECT_EQ(viewer.view_y, 0);
+}
+
+// A picture decoded elsewhere (the page's browser) gives the same levels as
+// its file read again: the opening shrink from the screen, then each level
+// prepared from the kept full-size pixels.
+TEST_F(Zoom, ADecodedPictureGivesTheLevelsItsFileGives) {
+  auto full = std::make_shared<Picture>();
+  ASSERT_TRUE(read_png("photo.png", kMaxMegapixelsRange.start, full.get(), nullptr));
+  PreparedPicture opening;
+  ASSERT_TRUE(prepare_decoded_picture(*full, options_, &opening, nullptr));
+  EXPECT_EQ(opening.shrink_factor, kOpening);
+  EXPECT_EQ(opening.source.size_bytes(), viewer.picture.source.size_bytes());
+  // What each level is when read from the file.
+  std::vector<PreparedPicture> expected(kOpening);
+  for (int shrink = 1; shrink < kOpening; ++shrink) {
+    PictureOptions level = options_;
+    level.shrink = shrink;
+    ASSERT_TRUE(prepare_picture("photo.png", level, &expected[shrink], nullptr));
+  }
+  start_zoom_decoded(viewer, full, options_);
+  std::remove("photo.png");  // the levels come from the pixels alone
+  for (int shrink = kOpening - 1; shrink >= 1; --shrink) {
+    command_zoom(viewer, 1, 5, 5);
+    settle();
+    SCOPED_TRACE(overlay_text());
+    const Picture& want = expected[shrink].source;
+    ASSERT_EQ(viewer.picture.shrink_factor, shrink);
+    ASSERT_EQ(viewer.picture.source.size_bytes(), want.size_bytes());
+    EXPECT_EQ(0, std::memcmp(viewer.picture.source.pixels.get(), want.pixels.get(),
+                             want.size_bytes()));
+  }
 }
 
 // Each picture that takes viewer.picture's place tells the display so, and

@@ -32,6 +32,7 @@ from page_driver import (DevTools, Failed, canvas_box, mouse, open_page,  # noqa
                          page_socket, start_chromium, start_server, stop, wait_for)
 
 WIDTH, HEIGHT = 160, 120
+WINDOW = (1000, 800)  # the browser's window, CSS pixels
 # Drags, each a press at its first canvas pixel (from the top-left) and
 # moves to the rest with the button held: inside, both corners, where the
 # light sits on the picture's edges, and a move of one pixel; in a smaller
@@ -240,8 +241,7 @@ def run(args, scratch):
     server = browser = tools = None
     try:
         server, origin = start_server(site, scratch)
-        browser, devtools_port = start_chromium(args.chromium, scratch,
-                                                (WIDTH + 200, HEIGHT + 200))
+        browser, devtools_port = start_chromium(args.chromium, scratch, WINDOW)
         tools = DevTools(page_socket(devtools_port))
         tools.call("Network.enable")
         tools.call("Page.enable")
