@@ -38,7 +38,7 @@
 #include "sample_picture.h"
 #include "startup/startup.h"
 #include "viewer/display.h"
-#include "viewer/relief_update.h"
+#include "render/relief_update.h"
 #include "viewer/window.h"
 #include "ui/recording.h"
 #include "ui/toolkit.h"

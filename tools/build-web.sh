@@ -16,5 +16,7 @@ install_missing "${WEB_PACKAGES[@]}" || exit 1
 # modules (acorn among them) only when told where they are.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 bash tools/web-libs.sh build-web/libs || exit 1
-emcmake cmake -S . -B build-web -DEMBOSSA_WEB=ON "$@" >/dev/null || exit 1
+# emcmake says what it runs on standard error; only CMake's own words pass.
+emcmake cmake -S . -B build-web -DEMBOSSA_WEB=ON "$@" 2> >(grep -v '^configure: ' >&2) \
+  >/dev/null || exit 1
 cmake --build build-web -j"$(nproc)"

@@ -45,6 +45,16 @@ unpacked() {
 }
 
 jobs=$(nproc)
+# Runs a step with its output kept in a log, shown only when it fails:
+# the libraries' own warnings are not ours to read.
+log=$libs_dir/build.log
+quietly() {
+  "$@" >"$log" 2>&1 || {
+    cat "$log" >&2
+    echo "web-libs: failed: $*" >&2
+    exit 1
+  }
+}
 # Builds and installs a CMake project; with --target T -- first, builds
 # only T and installs nothing.
 build_cmake() {  # SOURCE NAME [--target T --] CMAKE_OPTION...
@@ -55,19 +65,20 @@ build_cmake() {  # SOURCE NAME [--target T --] CMAKE_OPTION...
     shift 3
   fi
   echo "web-libs: building $name" >&2
-  emcmake cmake -S "$source" -B "$libs_dir/build/$name" -DCMAKE_BUILD_TYPE=Release \
+  quietly emcmake cmake -S "$source" -B "$libs_dir/build/$name" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
-  cmake --build "$libs_dir/build/$name" -j"$jobs" "${target[@]}" >/dev/null
-  [ ${#target[@]} -gt 0 ] || cmake --install "$libs_dir/build/$name" >/dev/null
+    -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@"
+  quietly cmake --build "$libs_dir/build/$name" -j"$jobs" "${target[@]}"
+  [ ${#target[@]} -gt 0 ] || quietly cmake --install "$libs_dir/build/$name"
 }
 
 
 # zlib is built with its own configure script: its CMake list names
 # Windows files that Debian's source leaves out.
 echo "web-libs: building zlib" >&2
-(cd "$(unpacked zlib)" && emconfigure ./configure --static --prefix="$prefix" >/dev/null &&
-  emmake make -j"$jobs" install >/dev/null)
+zlib_source=$(unpacked zlib)
+(cd "$zlib_source" && quietly emconfigure ./configure --static --prefix="$prefix" &&
+  quietly emmake make -j"$jobs" install)
 build_cmake "$(unpacked libpng1.6)" libpng -DPNG_SHARED=OFF -DPNG_TESTS=OFF \
   -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix"
 # CMake's size checks answer nonsense under Emscripten; wasm32's sizes

@@ -13,7 +13,7 @@
 #include "viewer/display.h"
 
 #include "ui/recording.h"
-#include "viewer/pixel_boxes.h"
+#include "render/pixel_boxes.h"
 #include "viewer/present_pixels.h"
 #include "viewer/present_swap.h"
 

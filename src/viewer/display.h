@@ -6,7 +6,7 @@
 
 #include "ui/viewer_state.h"
 #include "viewer/present_copy.h"
-#include "viewer/relief_update.h"
+#include "render/relief_update.h"
 #include "viewer/textures.h"
 
 // The display paths, best first. The window takes the best its driver

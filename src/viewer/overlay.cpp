@@ -9,7 +9,7 @@
 #include <GL/freeglut.h>
 
 #include "ui/viewer_state.h"
-#include "viewer/pixel_boxes.h"
+#include "render/pixel_boxes.h"
 #include "viewer/textures.h"
 
 static void* const kOverlayFont = GLUT_BITMAP_HELVETICA_18;

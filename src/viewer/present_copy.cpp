@@ -5,7 +5,7 @@
 
 #include "viewer/overlay.h"
 #include "viewer/panel_view.h"
-#include "viewer/pixel_boxes.h"
+#include "render/pixel_boxes.h"
 
 static CopySubBuffer find_copy_sub_buffer() {
   Display* x_display = glXGetCurrentDisplay();

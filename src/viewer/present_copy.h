@@ -7,8 +7,8 @@
 #include <GL/glx.h>
 
 #include "ui/viewer_state.h"
-#include "viewer/pixel_boxes.h"
-#include "viewer/relief_update.h"
+#include "render/pixel_boxes.h"
+#include "render/relief_update.h"
 #include "viewer/textures.h"
 
 using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);

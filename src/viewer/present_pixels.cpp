@@ -5,7 +5,7 @@
 
 #include "viewer/overlay.h"
 #include "viewer/panel_view.h"
-#include "viewer/pixel_boxes.h"
+#include "render/pixel_boxes.h"
 #include "viewer/textures.h"
 
 // A window larger than the picture is cleared first: the overlay or the keys

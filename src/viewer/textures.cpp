@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "viewer/pixel_boxes.h"
+#include "render/pixel_boxes.h"
 
 // Tiles are kept well below the largest textures drivers allow, so that no
 // single allocation grows with the picture.

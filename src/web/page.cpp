@@ -4,6 +4,7 @@
 // RGBA rows, as the window draws it with GL.
 #include "web/page.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "base/picture.h"
 #include "imageio/bmp.h"
 #include "imageio/palette_file.h"
+#include "render/pixel_boxes.h"
+#include "render/relief_update.h"
 #include "render/renderer.h"
 #include "startup/prepare.h"
 #include "startup/startup.h"
@@ -30,6 +33,23 @@
 #include "web/json_text.h"
 #include "web/toolkit_web.h"
 
+// What the canvas's pixels were composed from: the state, relief or
+// picture, the view and the window. Equal views show the same pixels but
+// where the relief changed.
+struct ComposedView {
+  const ViewerState* viewer = nullptr;
+  int relief = 0;
+  int view_x = 0, view_y = 0, magnify = 0;
+  int width = 0, height = 0;
+  int serial = -1;
+};
+
+inline bool operator==(const ComposedView& a, const ComposedView& b) {
+  return a.viewer == b.viewer && a.relief == b.relief && a.view_x == b.view_x &&
+         a.view_y == b.view_y && a.magnify == b.magnify && a.width == b.width &&
+         a.height == b.height && a.serial == b.serial;
+}
+
 // Everything the page holds between calls. The browser gives the exports no
 // user pointer, so the page owns this one record, as the window owns its
 // ViewerWindow; ui and the leaves take what they need from it as ever.
@@ -44,6 +64,14 @@ struct Page {
   std::string json;                     // the last JSON handed out
   int full_screen_width = 0;            // the window in full screen, device pixels
   int full_screen_height = 0;
+  // The relief kept current from frame to frame, for the state and the
+  // picture it was kept for.
+  ReliefUpdates updates;
+  ReliefChanges changes;
+  const ViewerState* relief_viewer = nullptr;
+  int relief_serial = -1;
+  ComposedView composed;                // what rgba holds
+  std::array<int, 4> dirty{};           // the last frame's change: x, y, width, height
 };
 
 static Page page;
@@ -258,44 +286,68 @@ void page_menu(int menu, int value) {
   if (page.viewer && kind >= 0) on_menu(*page.viewer, kind, value);
 }
 
-// One window row, top row first, from the level's row ly (black outside
-// the level).
-static void compose_row(const ViewerState& s, const Picture& shown, int ly, std::uint8_t* out) {
-  const int width = s.window_width;
-  if (ly < 0 || ly >= shown.height) {
-    for (int x = 0; x < width; ++x, out += 4) out[0] = out[1] = out[2] = 0, out[3] = 255;
-    return;
+// Window pixels x0..x1 of one canvas row, from the level's row ly: each
+// level pixel view_magnify times, black outside the level, a whole RGBA
+// pixel written at once.
+static void compose_span(const ViewerState& s, const Picture& shown, int ly, int x0, int x1,
+                         std::uint8_t* out) {
+  const int m = s.view_magnify;
+  const std::uint8_t* row = ly >= 0 && ly < shown.height ? shown.row(ly) : nullptr;
+  int lx = level_x(s, x0);
+  int k = x0 - (lx - s.view_x) * m;  // how far into its level pixel's block x0 is
+  for (int x = x0; x <= x1; ++lx, k = 0) {
+    std::uint8_t pixel[4] = {0, 0, 0, 255};
+    if (row && lx >= 0 && lx < shown.width) std::memcpy(pixel, row + 3 * lx, 3);
+    for (; k < m && x <= x1; ++k, ++x) std::memcpy(out + 4 * x, pixel, 4);
   }
-  const std::uint8_t* row = shown.row(ly);
-  for (int x = 0; x < width; ++x, out += 4) {
-    const int lx = level_x(s, x);
-    if (lx < 0 || lx >= shown.width) {
-      out[0] = out[1] = out[2] = 0;
-    } else {
-      const std::uint8_t* in = row + 3 * lx;
-      out[0] = in[0];
-      out[1] = in[1];
-      out[2] = in[2];
-    }
-    out[3] = 255;
-  }
+}
+
+// The canvas rows top..bottom (counted from the top), columns x0..x1.
+static void compose(const ViewerState& s, const Picture& shown, const PixelBox& canvas) {
+  const std::size_t row_bytes = static_cast<std::size_t>(s.window_width) * 4;
+  for (int y = canvas.y0; y <= canvas.y1; ++y)
+    compose_span(s, shown, level_y(s, s.window_height - 1 - y), canvas.x0, canvas.x1,
+                 page.rgba.get() + row_bytes * y);
+  page.dirty = {canvas.x0, canvas.y0, canvas.x1 - canvas.x0 + 1, canvas.y1 - canvas.y0 + 1};
 }
 
 static bool take_rgba(std::size_t bytes) {
   if (page.rgba_bytes == bytes) return true;
   page.rgba.reset(static_cast<std::uint8_t*>(std::malloc(bytes)));
   page.rgba_bytes = page.rgba ? bytes : 0;
+  page.composed = ComposedView{};
   return page.rgba != nullptr;
 }
 
+// The canvas box of the relief's changes: their level boxes in the window,
+// around each other, clipped to it, and turned to rows from the top.
+static PixelBox changed_canvas_box(const ViewerState& s, const ReliefChanges& changes) {
+  PixelBox box = kNoPixels;
+  for (int i = 0; i < changes.count; ++i)
+    box = box_around(box, level_box_in_window(s, changes.boxes[i]));
+  box = box_overlap(box, {0, 0, s.window_width - 1, s.window_height - 1});
+  if (box_empty(box)) return kNoPixels;
+  return {box.x0, s.window_height - 1 - box.y1, box.x1, s.window_height - 1 - box.y0};
+}
+
+// While the button is held, the relief is brought up to date for the light
+// and only what changed is composed again, as the window's copy path
+// draws only the changed parts; anything else that changed what the
+// canvas shows composes the whole.
 const std::uint8_t* page_frame() {
   if (!page.viewer) return nullptr;
   ViewerState& s = *page.viewer;
   const int shows_relief = s.dragging || s.persist_image;
+  if (page.relief_serial != s.picture_serial || page.relief_viewer != &s) {
+    forget_relief_updates(&page.updates);
+    page.relief_serial = s.picture_serial;
+    page.relief_viewer = &s;
+  }
+  page.changes.count = 0;
   if (s.dragging) {
     const FrameInputs inputs = frame_inputs(s);
-    render_relief_box(relief_scene(s.picture), inputs.shading, visible_level_box(s),
-                      s.relief.pixels.get());
+    update_relief(&page.updates, relief_scene(s.picture), inputs.shading, visible_level_box(s),
+                  s.relief.pixels.get(), &page.changes);
     record_frame(s, inputs);
     std::snprintf(page.shown, sizeof page.shown, "relief %d,%d", inputs.shading.light_x,
                   inputs.shading.light_y);
@@ -304,11 +356,23 @@ const std::uint8_t* page_frame() {
   }
   const std::size_t row_bytes = static_cast<std::size_t>(s.window_width) * 4;
   if (!take_rgba(row_bytes * s.window_height)) return nullptr;
+  const ComposedView view = {&s, shows_relief, s.view_x, s.view_y, s.view_magnify,
+                             s.window_width, s.window_height, s.picture_serial};
   const Picture& shown = shows_relief ? s.relief : s.picture.source;
-  for (int y = 0; y < s.window_height; ++y)
-    compose_row(s, shown, level_y(s, s.window_height - 1 - y), page.rgba.get() + row_bytes * y);
+  if (view == page.composed && s.dragging) {
+    const PixelBox changed = changed_canvas_box(s, page.changes);
+    if (box_empty(changed))
+      page.dirty = {0, 0, 0, 0};
+    else
+      compose(s, shown, changed);
+  } else {
+    compose(s, shown, {0, 0, s.window_width - 1, s.window_height - 1});
+  }
+  page.composed = view;
   return page.rgba.get();
 }
+
+const int* page_dirty() { return page.dirty.data(); }
 
 const char* page_shown() { return page.shown; }
 

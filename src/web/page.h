@@ -72,6 +72,9 @@ void page_menu(int menu, int value);
 // the window's pixels as RGBA rows, top row first, owned by the page until
 // the next call.
 const std::uint8_t* page_frame();
+// What of it the last page_frame changed: x, y (from the top-left), width
+// and height in canvas pixels; a width of 0 when nothing did.
+const int* page_dirty();
 // What the frame shows, for the script and its tests: "picture", or
 // "relief X,Y" with the light in level pixels from the bottom-left.
 const char* page_shown();

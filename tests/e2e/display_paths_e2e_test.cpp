@@ -19,7 +19,7 @@
 #include "viewer/display.h"
 #include "viewer/first_picture.h"
 #include "viewer/panel_view.h"
-#include "viewer/pixel_boxes.h"
+#include "render/pixel_boxes.h"
 #include "viewer/window.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "render/height_map.h"
 #include "render/renderer.h"
 #include "support/render_scene.h"
-#include "viewer/relief_update.h"
+#include "render/relief_update.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #   replays;
 # - touch: one finger moves the light as the primary button does, and two
 #   fingers spread apart zoom in;
-# - opening: the file chooser and a file dropped on the page open
-#   pictures, and a file that is no picture is refused with the desktop's
+# - opening: the file chooser, a file dropped on the page and an image
+#   pasted open pictures, and a file that is no picture is refused with the desktop's
 #   words while the picture shown stays.
 # The server and the browser are stopped by their process ids whatever
 # happens.
@@ -249,6 +249,15 @@ def opening_failures(args, scratch, tools, box):
     drop(os.path.join(site, "pic.png"))
     wait_for("the dropped picture", lambda: tools.evaluate("document.title") ==
              "pic.png - Embossa")
+    # An image pasted: the clipboard's file, as a browser hands it to the
+    # page's paste event.
+    tools.evaluate("(async () => { const bytes = await (await fetch('pic.png')).arrayBuffer();"
+                   " const data = new DataTransfer();"
+                   " data.items.add(new File([bytes], 'pasted.png', {type: 'image/png'}));"
+                   " document.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data}));"
+                   " })()")
+    wait_for("the pasted picture", lambda: tools.evaluate("document.title") ==
+             "pasted.png - Embossa")
     notes = os.path.join(scratch, "notes.txt")
     with open(notes, "w") as f:
         f.write("not a picture\n")
@@ -256,7 +265,7 @@ def opening_failures(args, scratch, tools, box):
     expected = "embossa: notes.txt: not a picture Embossa reads (tried BMP, PNG and JPEG)"
     wait_for("the refusal", lambda: tools.evaluate(
         "document.getElementById('status').textContent") == expected)
-    if tools.evaluate("document.title") != "pic.png - Embossa":
+    if tools.evaluate("document.title") != "pasted.png - Embossa":
         failures.append("a refused drop took the picture's place")
     return failures
 
@@ -349,7 +358,7 @@ def main():
         print(f"(the scratch folder {scratch} is kept, with the logs)")
         return 1
     shutil.rmtree(scratch, ignore_errors=True)
-    print("keys, the menu, PNG and BMP captures, a recording, touch, the file chooser and drops work in the page as on the desktop")
+    print("keys, the menu, PNG and BMP captures, a recording, touch, the file chooser, drops and pastes work in the page as on the desktop")
     return 0
 
 

@@ -169,8 +169,12 @@ function drawFrame() {
   if (!at) return;
   sizeCanvas();
   const {width, height} = page.canvas;
-  const rgba = new Uint8ClampedArray(m.HEAPU8.buffer, at, width * height * 4);
-  page.context.putImageData(new ImageData(rgba, width, height), 0, 0);
+  // Only the box the frame changed goes to the canvas.
+  const [x, y, boxWidth, boxHeight] = m.HEAP32.subarray(m._page_dirty() >> 2);
+  if (boxWidth > 0) {
+    const rgba = new Uint8ClampedArray(m.HEAPU8.buffer, at, width * height * 4);
+    page.context.putImageData(new ImageData(rgba, width, height), 0, 0, x, y, boxWidth, boxHeight);
+  }
   page.canvas.dataset.shown = m.UTF8ToString(m._page_shown());
   page.framesDrawn += 1;
   showOverlay();

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "render/renderer.h"
-#include "viewer/pixel_boxes.h"
+#include "render/pixel_boxes.h"
 
 // Changes are found in bands of this many rows: one box per band that holds
 // a changed pixel, from its first to its last changed column, so that the

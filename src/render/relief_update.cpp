@@ -5,13 +5,13 @@
 // reach hold the right bytes already. Most of a reach is that dark colour
 // in both frames as well, so each box is compared with what it held before
 // to tell the display which pixels really changed.
-#include "viewer/relief_update.h"
+#include "render/relief_update.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-#include "viewer/pixel_boxes.h"
+#include "render/pixel_boxes.h"
 
 static bool operator==(const ReliefInputs& a, const ReliefInputs& b) {
   return a.scene.source == b.scene.source && a.scene.heights == b.scene.heights &&
