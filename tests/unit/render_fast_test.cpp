@@ -451,14 +451,12 @@ TEST(RenderLightReach, EveryPixelOutsideTheReachIsDark) {
 }
 
 // The blend divides by 100 with a multiply and a shift; exact for every sum a
-// channel can reach (255 * 100 at most). The WebAssembly kernel's rounding
-// multiply adds half of 2^15 before its shift.
+// channel can reach (255 * 100 at most). The WebAssembly kernel multiplies
+// in signed 32-bit lanes, so no product may reach 2^31.
 TEST(RenderDivide, MultiplyShiftIsExactDivisionBy100) {
   for (int x = 0; x <= 25500; ++x) {
     ASSERT_EQ((x * kDivideBy100Multiplier) >> kDivideBy100Shift, x / 100) << x;
-    ASSERT_EQ(((x * kRoundingDivideBy100Multiplier + (1 << 14)) >> 15) >> kRoundingDivideBy100Shift,
-              x / 100)
-        << x;
+    ASSERT_LT(static_cast<long long>(x) * kDivideBy100Multiplier, 1LL << 31) << x;
   }
 }
 

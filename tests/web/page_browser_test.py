@@ -19,27 +19,25 @@
 #                        --fuzz-corpus MAKE_FUZZ_CORPUS [--chromium PATH]
 import argparse
 import base64
-import json
 import os
 import shutil
-import socket
 import struct
 import subprocess
 import sys
 import tempfile
-import time
-import urllib.request
 import zlib
 
-import websocket
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from page_driver import (DevTools, Failed, canvas_box, mouse, open_page,  # noqa: E402
+                         page_socket, start_chromium, start_server, stop, wait_for)
 
 WIDTH, HEIGHT = 160, 120
+WINDOW = (1000, 800)  # the browser's window, CSS pixels
 # Drags, each a press at its first canvas pixel (from the top-left) and
 # moves to the rest with the button held: inside, both corners, where the
 # light sits on the picture's edges, and a move of one pixel; in a smaller
 # picture, each pixel moved in to its last row and column.
 DRAGS = [[(40, 30), (100, 80)], [(0, 0)], [(WIDTH - 1, HEIGHT - 1)], [(123, 45), (124, 45)]]
-TIMEOUT = 30  # seconds for any one thing to happen
 
 
 def bmp_with_bits(bits):
@@ -73,26 +71,6 @@ REFUSALS = [
     ("bits7.bmp", bmp_with_bits(7),
      "embossa: bits7.bmp: BMP with 7 bits per pixel not supported"),
 ]
-
-
-class Failed(Exception):
-    pass
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_for(what, check, timeout=TIMEOUT):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        result = check()
-        if result:
-            return result
-        time.sleep(0.05)
-    raise Failed(f"timed out waiting for {what}")
 
 
 def read_png_rgb(data):
@@ -154,104 +132,6 @@ def first_difference(expected, actual):
     return None
 
 
-class DevTools:
-    """A small client of Chromium's DevTools protocol over one page's socket:
-    commands answered in turn, events kept as they arrive."""
-
-    def __init__(self, url):
-        self.socket = websocket.create_connection(url, timeout=TIMEOUT)
-        self.next_id = 0
-        self.events = []
-
-    def call(self, method, **params):
-        self.next_id += 1
-        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.socket.recv())
-            if message.get("id") == self.next_id:
-                if "error" in message:
-                    raise Failed(f"{method}: {message['error']}")
-                return message.get("result", {})
-            if "method" in message:
-                self.events.append(message)
-
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
-        if "exceptionDetails" in result:
-            raise Failed(f"{expression}: {result['exceptionDetails']}")
-        return result["result"].get("value")
-
-    def close(self):
-        self.socket.close()
-
-
-def stop(process):
-    """Ends a process this test started, by its id, and waits for it."""
-    if process is None or process.poll() is not None:
-        return
-    process.terminate()
-    try:
-        process.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-
-
-def start_server(site, scratch):
-    port = free_port()
-    log = open(os.path.join(scratch, "server.log"), "wb")
-    server = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1",
-                               str(port), "--directory", site],
-                              stdout=log, stderr=subprocess.STDOUT)
-    origin = f"http://127.0.0.1:{port}"
-
-    def answers():
-        try:
-            with urllib.request.urlopen(origin + "/index.html", timeout=2) as response:
-                return response.status == 200
-        except OSError:
-            return server.poll() is not None and Failed("the server stopped")
-    if isinstance(wait_for("the server", answers), Failed):
-        raise Failed("the server stopped")
-    return server, origin
-
-
-def start_chromium(chromium, scratch):
-    profile = os.path.join(scratch, "profile")
-    log = open(os.path.join(scratch, "chromium.log"), "wb")
-    browser = subprocess.Popen([
-        chromium, "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
-        "--enable-unsafe-swiftshader", f"--user-data-dir={profile}",
-        "--force-device-scale-factor=1", "--force-color-profile=srgb",
-        "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
-        "--window-size=1000,800", "--no-first-run",
-        "--no-default-browser-check", "about:blank"], stdout=log, stderr=subprocess.STDOUT)
-    active = os.path.join(profile, "DevToolsActivePort")
-
-    def port():
-        if browser.poll() is not None:
-            raise Failed(f"chromium stopped with status {browser.returncode}")
-        try:
-            with open(active) as f:
-                first = f.readline().strip()
-            return int(first) if first else None
-        except (OSError, ValueError):
-            return None
-    devtools_port = wait_for("chromium's DevTools port", port)
-    return browser, devtools_port
-
-
-def page_socket(devtools_port):
-    def listed():
-        try:
-            with urllib.request.urlopen(f"http://127.0.0.1:{devtools_port}/json", timeout=2) as r:
-                pages = [t for t in json.load(r) if t.get("type") == "page"]
-            return pages[0]["webSocketDebuggerUrl"] if pages else None
-        except OSError:
-            return None
-    return wait_for("a page in chromium", listed)
-
-
 def canvas_capture(tools, box):
     shot = tools.call("Page.captureScreenshot", format="png", clip={
         "x": box["x"], "y": box["y"], "width": box["width"], "height": box["height"],
@@ -262,12 +142,6 @@ def canvas_capture(tools, box):
 def wait_shown(tools, shown):
     wait_for(f"the canvas to show {shown}",
              lambda: tools.evaluate("document.getElementById('relief').dataset.shown") == shown)
-
-
-def mouse(tools, box, x, y, kind, held):
-    # The middle of canvas pixel (x, y): one CSS pixel a device pixel here.
-    tools.call("Input.dispatchMouseEvent", type=kind, x=box["x"] + x + 0.5,
-               y=box["y"] + y + 0.5, button="left", buttons=1 if held else 0, clickCount=1)
 
 
 def relief_failure(args, scratch, picture, tools, box, x, y):
@@ -285,27 +159,6 @@ def relief_failure(args, scratch, picture, tools, box, x, y):
                            f"{light[0]},{light[1]}: {difference}")
 
 
-def open_page(tools, origin, name, state):
-    """Navigates to index.html?open=NAME and waits for the page's state:
-    "ready" (its value returned) or "failed" (the failure returned)."""
-    url = f"{origin}/index.html?open={name}"
-    tools.call("Page.navigate", url=url)
-
-    def settled():
-        result = tools.evaluate(f"location.href === {json.dumps(url)} && document.body &&"
-                                " [document.body.dataset.ready, document.body.dataset.failed]")
-        if not result:
-            return None
-        if state == "ready" and result[1]:
-            raise Failed(f"{name}: the page says: {result[1]}")
-        if state == "ready":
-            return result[0] == "1"
-        if result[0] == "1":
-            raise Failed(f"{name}: the page opened it")
-        return result[1]
-    return wait_for(f"the page to open {name}", settled)
-
-
 def picture_failures(args, scratch, site, origin, tools, name):
     """What differs when the page shows the picture NAME and its reliefs."""
     picture = os.path.join(site, name)
@@ -314,9 +167,7 @@ def picture_failures(args, scratch, site, origin, tools, name):
     with open(expected_file, "rb") as f:
         source = read_png_rgb(f.read())
     open_page(tools, origin, name, "ready")
-    box = tools.evaluate("(() => { const b = document.getElementById('relief')"
-                         ".getBoundingClientRect(); return {x: b.x, y: b.y,"
-                         " width: b.width, height: b.height}; })()")
+    box = canvas_box(tools)
     width, height = source[:2]
     if (box["width"], box["height"]) != (width, height):
         raise Failed(f"{name}: the canvas's box is {box}, not {width} x {height}")
@@ -390,7 +241,7 @@ def run(args, scratch):
     server = browser = tools = None
     try:
         server, origin = start_server(site, scratch)
-        browser, devtools_port = start_chromium(args.chromium, scratch)
+        browser, devtools_port = start_chromium(args.chromium, scratch, WINDOW)
         tools = DevTools(page_socket(devtools_port))
         tools.call("Network.enable")
         tools.call("Page.enable")

@@ -31,9 +31,10 @@ import tempfile
 
 import base64
 
-from page_browser_test import (DevTools, Failed, first_difference, mouse,
-                               open_page, page_socket, read_png_rgb, start_chromium,
-                               start_server, stop, wait_for, wait_shown)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from page_browser_test import WINDOW, first_difference, read_png_rgb, wait_shown  # noqa: E402
+from page_driver import (DevTools, Failed, mouse, open_page, page_socket,  # noqa: E402
+                         start_chromium, start_server, stop, wait_for)
 
 WIDTH, HEIGHT = 160, 120
 
@@ -312,7 +313,7 @@ def run(args, scratch):
     server = browser = tools = None
     try:
         server, origin = start_server(site, scratch)
-        browser, devtools_port = start_chromium(args.chromium, scratch)
+        browser, devtools_port = start_chromium(args.chromium, scratch, WINDOW)
         tools = DevTools(page_socket(devtools_port))
         tools.call("Page.enable")
         tools.call("Runtime.enable")

@@ -16,10 +16,12 @@
 //   Vec, kBlock                 a register and its size in bytes
 //   LaneMask                    bits for the 16-bit lanes of a register, 0 for none
 //   load, store, set1_16, set1_32, add16, sub16, min_u16, and_bits,
-//   srli16<n>, slli16<n>, unpacklo8, unpackhi8, unpacklo16, unpackhi16,
-//   maddubs16, madd16, packus16, packus32
+//   srli16<n>, slli16<n>, unpacklo16, unpackhi16, madd16, packus32
 //                               the instructions of those names, per 128-bit lane
-//   divide_by_100(v)            16-bit lanes of 0..25500 divided by 100, exactly
+//   blend_bytes(weights, colour, source)
+//                               (colour * (100 - t) + source * t) / 100 for each
+//                               byte, exactly, where weights holds the byte pair
+//                               100 - t, t in every 16-bit lane
 //   lanes_within(v, low, span)  lanes with low <= v <= low + span, unsigned
 //   first_lanes, second_lanes   of a LaneMask, the lanes unpacklo16 and
 //                               unpackhi16 take
@@ -132,19 +134,12 @@ inline Place block_at(const Place& row, int first) {
   return {row.heights + first, row.source + 3 * first, row.out + 3 * first, row.width};
 }
 
-// (colour * (100 - t) + source * t) / 100 for a register of bytes.
-inline Vec blend(const Kit& k, Vec colour, Vec source) {
-  const Vec low = maddubs16(unpacklo8(colour, source), k.weights);
-  const Vec high = maddubs16(unpackhi8(colour, source), k.weights);
-  return packus16(divide_by_100(low), divide_by_100(high));
-}
-
 // The third q of a block's output bytes. Spelled out three times by the
 // caller rather than looped, so that the compiler keeps the block in
 // registers instead of going through the stack.
 template <bool kBlend>
 inline void store_third(const Kit& k, const Place& at, int q, Vec v) {
-  if (kBlend) v = blend(k, v, load(at.source + kBlock * q));
+  if (kBlend) v = blend_bytes(k.weights, v, load(at.source + kBlock * q));
   store(at.out + kBlock * q, v);
 }
 

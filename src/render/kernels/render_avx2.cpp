@@ -35,6 +35,15 @@ inline Vec packus32(Vec a, Vec b) { return _mm256_packus_epi32(a, b); }
 inline Vec divide_by_100(Vec v) {
   return srli16<kDivideBy100Shift - 16>(_mm256_mulhi_epu16(v, set1_16(kDivideBy100Multiplier)));
 }
+
+// (colour * (100 - t) + source * t) / 100 for a register of bytes: each
+// byte of colour paired with that of source for one multiply-add.
+inline Vec blend_bytes(Vec weights, Vec colour, Vec source) {
+  const Vec low = maddubs16(unpacklo8(colour, source), weights);
+  const Vec high = maddubs16(unpackhi8(colour, source), weights);
+  return packus16(divide_by_100(low), divide_by_100(high));
+}
+
 inline Vec narrow32(Vec a, Vec b) { return _mm256_permute4x64_epi64(packus32(a, b), 0xD8); }
 inline Vec narrow32_to_bytes(Vec a, Vec b, Vec c, Vec d) {
   // The packs give, per 128-bit lane, four bytes of each of a, b, c, d.

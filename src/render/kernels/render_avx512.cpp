@@ -36,6 +36,15 @@ inline Vec packus32(Vec a, Vec b) { return _mm512_packus_epi32(a, b); }
 inline Vec divide_by_100(Vec v) {
   return srli16<kDivideBy100Shift - 16>(_mm512_mulhi_epu16(v, set1_16(kDivideBy100Multiplier)));
 }
+
+// (colour * (100 - t) + source * t) / 100 for a register of bytes: each
+// byte of colour paired with that of source for one multiply-add.
+inline Vec blend_bytes(Vec weights, Vec colour, Vec source) {
+  const Vec low = maddubs16(unpacklo8(colour, source), weights);
+  const Vec high = maddubs16(unpackhi8(colour, source), weights);
+  return packus16(divide_by_100(low), divide_by_100(high));
+}
+
 // The zero-masking form, because the plain one starts from an undefined
 // register.
 inline Vec narrow32(Vec a, Vec b) {

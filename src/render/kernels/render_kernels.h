@@ -68,12 +68,6 @@ LookupTables& thread_lookup_tables();
 // times 100: (x * 10486) >> 20. Checked for every value by the tests.
 constexpr int kDivideBy100Multiplier = 10486;
 constexpr int kDivideBy100Shift = 20;
-// WebAssembly has no 16-bit high multiply; the same division through its
-// rounding multiply of signed 16-bit lanes: ((x * 20971 + (1 << 14)) >> 15)
-// >> 6, no operand past 2^15 and no sum past 2^31. Checked for every value
-// too.
-constexpr int kRoundingDivideBy100Multiplier = 20971;
-constexpr int kRoundingDivideBy100Shift = 6;
 
 // Whether an unclamped index anywhere in [low, high] reads inside the lit
 // range [lit_low, lit_high] once clamped: indices below 0 or above 511 read

@@ -26,26 +26,8 @@ template <int kShift>
 inline Vec srli16(Vec v) { return wasm_u16x8_shr(v, kShift); }
 template <int kShift>
 inline Vec slli16(Vec v) { return wasm_i16x8_shl(v, kShift); }
-inline Vec unpacklo8(Vec a, Vec b) {
-  return wasm_i8x16_shuffle(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-}
-inline Vec unpackhi8(Vec a, Vec b) {
-  return wasm_i8x16_shuffle(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
-}
 inline Vec unpacklo16(Vec a, Vec b) { return wasm_i16x8_shuffle(a, b, 0, 8, 1, 9, 2, 10, 3, 11); }
 inline Vec unpackhi16(Vec a, Vec b) { return wasm_i16x8_shuffle(a, b, 4, 12, 5, 13, 6, 14, 7, 15); }
-
-// Unsigned bytes of a times signed bytes of b, each pair of products added
-// with signed saturation, as x86's pmaddubsw: the products fit in 16 bits,
-// only their sum may not.
-inline Vec maddubs16(Vec a, Vec b) {
-  const Vec a_even = wasm_v128_and(a, wasm_i16x8_splat(0xFF));
-  const Vec a_odd = wasm_u16x8_shr(a, 8);
-  const Vec b_even = wasm_i16x8_shr(wasm_i16x8_shl(b, 8), 8);
-  const Vec b_odd = wasm_i16x8_shr(b, 8);
-  return wasm_i16x8_add_sat(wasm_i16x8_mul(a_even, b_even), wasm_i16x8_mul(a_odd, b_odd));
-}
-
 inline Vec madd16(Vec a, Vec b) { return wasm_i32x4_dot_i16x8(a, b); }
 
 inline Vec packus16(Vec a, Vec b) { return wasm_u8x16_narrow_i16x8(a, b); }
@@ -56,13 +38,31 @@ inline Vec narrow32_to_bytes(Vec a, Vec b, Vec c, Vec d) {
   return packus16(packus32(a, b), packus32(c, d));
 }
 
-// WebAssembly has no high multiply of 16-bit lanes, which the other kernels
-// divide with; its rounding multiply (q15mulr) divides in a few
-// instructions, half as many as a high multiply written out of widening
-// ones.
-inline Vec divide_by_100(Vec v) {
-  return wasm_u16x8_shr(wasm_i16x8_q15mulr_sat(v, set1_16(kRoundingDivideBy100Multiplier)),
-                        kRoundingDivideBy100Shift);
+// WebAssembly has no multiply-add of bytes and no high multiply of 16-bit
+// lanes; its rounding multiply (q15mulr) divides, but V8 follows it with a
+// fix for the one product that overflows, four more instructions. Its
+// multiply-add of 16-bit pairs (dot) is one instruction on x86, pmaddwd,
+// and does both: each colour byte and source byte widened to a pair in a
+// 32-bit lane, a dot with the weights gives the sum, at most 25500, and a
+// dot of that sum with the multiplier in the lane's low half multiplies it
+// for the division.
+inline Vec blend_quarter(Vec pairs, Vec weights, Vec multiplier) {
+  return wasm_u32x4_shr(wasm_i32x4_dot_i16x8(wasm_i32x4_dot_i16x8(pairs, weights), multiplier),
+                        kDivideBy100Shift);
+}
+
+inline Vec blend_bytes(Vec weights, Vec colour, Vec source) {
+  const Vec pair_weights = wasm_u16x8_extend_low_u8x16(weights);  // 100 - t, t
+  const Vec multiplier = set1_32(kDivideBy100Multiplier);
+  const Vec low = wasm_i8x16_shuffle(colour, source, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
+                                     6, 22, 7, 23);
+  const Vec high = wasm_i8x16_shuffle(colour, source, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
+                                      29, 14, 30, 15, 31);
+  const auto quarter = [&](Vec pairs) { return blend_quarter(pairs, pair_weights, multiplier); };
+  return packus16(packus32(quarter(wasm_u16x8_extend_low_u8x16(low)),
+                           quarter(wasm_u16x8_extend_high_u8x16(low))),
+                  packus32(quarter(wasm_u16x8_extend_low_u8x16(high)),
+                           quarter(wasm_u16x8_extend_high_u8x16(high))));
 }
 
 inline LaneMask lanes_within(Vec v, Vec low, Vec span) {
@@ -255,7 +255,13 @@ __attribute__((always_inline)) inline void colours(const PaletteKit& k, LookupSt
   const int below_last = wasm_u16x8_extract_lane(odd_keys, 7) - kWindowSlack;
   state.next_base = below_last < 0 ? 0 : below_last;
   if (__builtin_expect(window_fits<1>(k.windows, guess, even_keys, odd_keys, out), 1)) return;
-  far_colours(*k.frame, even, odd, even_keys, odd_keys, out);
+  // An array of its own for the call: handed out, LLVM would keep every
+  // block's colours in memory rather than in locals.
+  Vec far[3];
+  far_colours(*k.frame, even, odd, even_keys, odd_keys, far);
+  out[0] = far[0];
+  out[1] = far[1];
+  out[2] = far[2];
 }
 
 #include "render/kernels/relief_walk.h"
