@@ -4,11 +4,13 @@
 
 #include <climits>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "base/settings.h"
 #include "cli/animation.h"
 #include "imageio/writers.h"
+#include "render/maps.h"
 
 constexpr char kRenderProgram[] = "embossa-render";
 
@@ -47,7 +49,13 @@ struct RenderOptions {
   const char* input = nullptr;
   const char* output = nullptr;
   AnimationOptions animation;
+  int maps = 0;               // --map: a bit (1 << MapKind) for each map asked for
+  MapSettings map_settings;   // --normal-strength, --normal-blur, --normal-y, ...
+  std::string map_suffixes[kMapKindCount] = {"_n", "_h", "_ao"};  // --map-suffixes, with -o
 };
+
+// The maps' names on the command line, by MapKind.
+extern const char* const kMapNames[kMapKindCount];
 
 // Where an option shows in the synopsis and in the help.
 enum OptionGroup {
@@ -57,6 +65,7 @@ enum OptionGroup {
   kAnimationOption,  // [--name VALUE], described under Animations
   kBatchFolderOption,  // -o DIR, which the synopsis of the -o form requires
   kBatchOption,        // [-j N]: only in the synopsis of the -o form, described with -o
+  kMapOption,          // [--name VALUE], described under Maps
 };
 
 struct OptionRow {

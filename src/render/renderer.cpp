@@ -154,6 +154,15 @@ ReliefScene relief_scene(const PreparedPicture& picture) {
   return scene;
 }
 
+MapSource map_source(const PreparedPicture& picture) {
+  MapSource source;
+  source.levels = picture.heights.heights.get();
+  source.alpha = picture.alpha.get();
+  source.width = picture.heights.width;
+  source.height = picture.heights.height;
+  return source;
+}
+
 static void split_palette(const std::uint8_t* p, ReliefFrame& f) {
   f.paired = 1;
   for (int m = 0; m < kPaletteEntries; ++m) {

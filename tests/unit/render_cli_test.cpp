@@ -126,6 +126,14 @@ TEST_F(RenderCli, HelpListsEveryOptionAndTheWritersExtensions) {
       {"-o, --output-dir DIR", " -o DIR ", kBatch},
       {"--format FORMAT", "[--format FORMAT]", kBatch},
       {"-j, --jobs N", "[-j N]", kBatch},
+      {"--map KIND", "[--map KIND]", kSingle},
+      {"--normal-strength S", "[--normal-strength S]", kSingle},
+      {"--normal-blur R", "[--normal-blur R]", kSingle},
+      {"--normal-y up|down", "[--normal-y up|down]", kSingle},
+      {"--tileable", "[--tileable]", kSingle},
+      {"--invert-height", "[--invert-height]", kSingle},
+      {"--ao-radius R", "[--ao-radius R]", kSingle},
+      {"--map-suffixes N,H,AO", "[--map-suffixes N,H,AO]", kSingle},
   };
   const std::string help = out_;
   const std::string synopsis = help.substr(0, help.find("\nRenders "));
