@@ -29,6 +29,9 @@ static ShadingPlan shading_plan(const RenderOptions& o) {
   plan.shading.glass = o.glass ? kGlassOn : kGlassOff;
   plan.shading.transparency = o.transparency;
   plan.shading.light_size = o.light_size;
+  plan.shading.normal_lit = o.normal_lit;
+  plan.shading.light_height = o.light_height;
+  plan.shading.white_light = o.white_light;
   plan.window_of_picture = o.window_height == kUnset;
   if (!plan.window_of_picture) plan.shading.window_height = o.window_height;
   return plan;
@@ -60,6 +63,7 @@ static PictureOptions picture_options_for(RenderOptions* o) {
   picture_options.keep_orientation = o->keep_orientation;
   picture_options.max_megapixels = o->max_megapixels;
   picture_options.keep_alpha = o->maps != 0;
+  picture_options.normals = o->normal_lit;
   return picture_options;
 }
 

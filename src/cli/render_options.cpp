@@ -117,6 +117,15 @@ static int set_light_size(const char* v, const SettingRange*, RenderOptions* o) 
     }
   return 0;
 }
+static int set_normal_lit(const char*, const SettingRange*, RenderOptions* o) {
+  return o->normal_lit = 1;
+}
+static int set_light_height(const char* v, const SettingRange* range, RenderOptions* o) {
+  return parse_setting(v, *range, &o->light_height);
+}
+static int set_white_light(const char*, const SettingRange*, RenderOptions* o) {
+  return o->white_light = 1;
+}
 // The command line prints the help once the setter has returned.
 static int show_help(const char*, const SettingRange*, RenderOptions* o) {
   o->help = 1;
@@ -258,6 +267,15 @@ const OptionRow kRenderOptions[] = {
     {"--light-size", "S", kPictureOption, set_light_size,
      "the light's reach times S: 1/2, 1, 2, 4, 8 or 16", 0, nullptr, "1",
      "1/2, 1, 2, 4, 8 or 16"},
+    {"--normal-lit", nullptr, kPictureOption, set_normal_lit,
+     "normal-lit mode: the picture lit by its normal map, as a game engine's 2D light", 0,
+     nullptr, nullptr, nullptr},
+    {"--light-height", "H", kPictureOption, set_light_height,
+     "normal-lit mode: the light H pixels above the picture", 0, &kLightHeightRange, nullptr,
+     "a whole number"},
+    {"--white-light", nullptr, kPictureOption, set_white_light,
+     "normal-lit mode: the source picture under a white light, not the palette's colours", 0,
+     nullptr, nullptr, nullptr},
     {kMaxMegapixelsOption, "N", kPictureOption, set_max_megapixels,
      "refuse pictures of more than N million pixels", 0, &kMaxMegapixelsRange,
      nullptr, "a whole number"},

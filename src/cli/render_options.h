@@ -38,6 +38,9 @@ struct RenderOptions {
   int full_size = 0;  // --full-size: a recorded path at the picture's full size
   int scale = 0;      // --scale 1/K: the picture shrunk by K, as the viewer's zoom shows it
   int light_size = kLightSizeRange.start;  // --light-size: 2 to this power
+  int normal_lit = 0;                          // --normal-lit
+  int light_height = kLightHeightRange.start;  // --light-height, normal-lit mode
+  int white_light = 0;                         // --white-light, normal-lit mode
   int quiet = 0;  // --quiet: no status lines, no progress line
   int help = 0;   // --help: the command line prints the help
   int stop = 0;   // --help or --version printed what it prints: nothing more to do

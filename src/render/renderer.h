@@ -25,6 +25,9 @@ struct PreparedPicture {
   // for an opaque picture. Kept only when the maps ask for it, and then
   // source holds the sprite's colours as stored, not laid over black.
   OwnedBlock<std::uint8_t> alpha;
+  // The normal map of heights (make_map's, at its defaults), 3 bytes a
+  // pixel, rows unpadded; null unless asked for: normal-lit mode lights it.
+  OwnedBlock<std::uint8_t> normals;
 };
 
 ReliefScene relief_scene(const PreparedPicture& picture);

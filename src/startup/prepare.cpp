@@ -12,6 +12,7 @@
 #include "imageio/jpeg_io.h"
 #include "imageio/png_io.h"
 #include "render/height_map.h"
+#include "render/maps.h"
 
 // Reads up to size bytes from the start of path: the count read, or -1 when
 // the file can't be opened or read.
@@ -96,10 +97,22 @@ static bool shrink_alpha(const Picture& full, int factor, OwnedBlock<std::uint8_
   return true;
 }
 
-// The height map of the picture as it will be shown, and the light table.
-static bool build_tables(PreparedPicture* prepared, Failure* why) {
+// The normal map of the heights, at the maps' defaults, for normal-lit mode.
+static bool build_normals(PreparedPicture* prepared, Failure* why) {
+  SampleImage map;
+  MapSource source = map_source(*prepared);
+  source.alpha = nullptr;
+  if (!make_map(kNormalMap, source, MapSettings{}, 1, &map, why)) return false;
+  prepared->normals = std::move(map.bytes);
+  return true;
+}
+
+// The height map of the picture as it will be shown, the light table and,
+// when asked, the normal map.
+static bool build_tables(PreparedPicture* prepared, int normals, Failure* why) {
   return build_height_map(prepared->source, &prepared->heights, why) &&
-         build_light_table(&prepared->light_table, why);
+         build_light_table(&prepared->light_table, why) &&
+         (!normals || build_normals(prepared, why));
 }
 
 bool prepare_picture(const char* path, const PictureOptions& options, PreparedPicture* picture,
@@ -126,7 +139,7 @@ bool prepare_picture(const char* path, const PictureOptions& options, PreparedPi
   if (!shrink_alpha(unshrunk_size, prepared.shrink_factor, &prepared.alpha, why)) return false;
   prepared.full_width = fit.full_width;
   prepared.full_height = fit.full_height;
-  if (!build_tables(&prepared, why)) return false;
+  if (!build_tables(&prepared, options.normals, why)) return false;
   *picture = std::move(prepared);
   return true;
 }
