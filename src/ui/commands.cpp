@@ -224,7 +224,8 @@ void command_save_maps(ViewerState& s) {
   const bool written = claim_capture_names(s.output_dir.data(), kMapFileEndings, kMapKindCount,
                                            names, &number, &why) &&
                        write_maps(s, names, &failed, &why);
-  char line[kCaptureNameMax + 2 * kLineMax];
+  // As long as the three names, so that no name is cut.
+  char line[sizeof names + 2 * kLineMax];
   if (written) {
     std::snprintf(line, sizeof line, "Maps saved as %s, %s, %s", names[0],
                   kMapFileEndings[1], kMapFileEndings[2]);

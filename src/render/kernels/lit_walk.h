@@ -60,20 +60,59 @@ struct LitRows {
   int height, white, transparency;
 };
 
+// The entries of count pixels of one row, from the one dx left of the light
+// (dx = light - pixel, less by one each pixel), dy below it, all within the
+// reach along both axes: lit_entry's values without its branches, so that
+// the compiler makes vector code of the loop for each kernel's instruction
+// set (gathering the weights where it has a gather).
+static inline void lit_span(const std::uint16_t* weights, int height, const std::uint8_t* n,
+                            int dx, int dy, int count, int* entries) {
+  const int reach2 = kLightCentre * kLightCentre;
+  for (int i = 0; i < count; ++i) {
+    const int x = dx - i;
+    const int r2 = x * x + dy * dy;
+    const int at = r2 < reach2 ? r2 >> 2 : kLitWeights - 1;
+    const int dot = (n[3 * i] - 128) * x + (n[3 * i + 1] - 128) * dy + (n[3 * i + 2] - 128) * height;
+    const int lit = ((dot > 0 ? dot : 0) * weights[at]) >> kLitWeightShift;
+    entries[i] = r2 < reach2 ? (lit > kBrightestEntry ? kBrightestEntry : lit) : 0;
+  }
+}
+
+// The columns first..end - 1 of a row whose pixels may be lit: within the
+// reach of the light's column, none when the row is out of its reach.
+static inline void lit_columns(const LitRows& f, long long dy, int* first, int* end) {
+  const long long reach = kLightCentre - 1;
+  long long from = f.light_x - reach, to = f.light_x + reach + 1;
+  if (dy < -reach || dy > reach) from = to = f.first_column;
+  *first = static_cast<int>(from < f.first_column ? f.first_column : from > f.end_column ? f.end_column : from);
+  *end = static_cast<int>(to > f.end_column ? f.end_column : to < *first ? *first : to);
+}
+
 // Shades the rows of the box; the light's size is 1 here (the reference
-// loop scales distances for the others).
+// loop scales distances for the others). Pixels out of reach take entry 0.
 static inline void shade_lit_rows(const LitRows& f) {
+  int entries[2 * kLightCentre];
   for (int row = f.first_row; row <= f.last_row; ++row) {
-    const std::size_t at = static_cast<std::size_t>(row) * f.row_stride + 3 * f.first_column;
-    const std::uint8_t* n =
-        f.normals + 3 * (static_cast<std::size_t>(row) * f.width + f.first_column);
+    const std::size_t at = static_cast<std::size_t>(row) * f.row_stride;
     const std::uint8_t* source = f.source + at;
     std::uint8_t* out = f.relief + at;
     const long long dy = f.light_y - row;
-    for (int column = f.first_column; column < f.end_column;
-         ++column, n += 3, source += 3, out += 3) {
-      const int entry = lit_entry(f.weights, f.height, n, f.light_x - column, dy);
-      lit_colour(f.palette, f.white, f.transparency, entry, source, out);
+    int lit_first = 0, lit_end = 0;
+    lit_columns(f, dy, &lit_first, &lit_end);
+    for (int column = f.first_column; column < lit_first; ++column)
+      lit_colour(f.palette, f.white, f.transparency, 0, source + 3 * column, out + 3 * column);
+    const std::uint8_t* n = f.normals + 3 * (static_cast<std::size_t>(row) * f.width + lit_first);
+    const int count = lit_end - lit_first;
+    if (count > 0)
+      lit_span(f.weights, f.height, n, static_cast<int>(f.light_x - lit_first),
+               static_cast<int>(dy), count, entries);
+    for (int i = 0; i < count; ++i) {
+      const int column = lit_first + i;
+      lit_colour(f.palette, f.white, f.transparency, entries[i], source + 3 * column,
+                 out + 3 * column);
     }
+    for (int column = lit_end < f.first_column ? f.first_column : lit_end; column < f.end_column;
+         ++column)
+      lit_colour(f.palette, f.white, f.transparency, 0, source + 3 * column, out + 3 * column);
   }
 }
