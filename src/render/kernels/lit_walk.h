@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "base/relief_geometry.h"
 
@@ -88,6 +89,34 @@ static inline void lit_columns(const LitRows& f, long long dy, int* first, int* 
   *end = static_cast<int>(to > f.end_column ? f.end_column : to < *first ? *first : to);
 }
 
+// Pixels out of reach, count of them: entry 0's colour, the palette's first
+// or black, mixed with the source as lit_colour mixes it. Worked in
+// stretches of kDarkPixels pixels over a pattern of that colour, which the
+// compiler makes vector code of; the last few pixels one by one.
+constexpr int kDarkPixels = 16;
+static inline void lit_dark(const LitRows& f, const std::uint8_t* source, std::uint8_t* out,
+                            int count) {
+  const int keep = 100 - f.transparency;
+  std::uint16_t pattern[3 * kDarkPixels];
+  for (int i = 0; i < 3 * kDarkPixels; ++i)
+    pattern[i] = static_cast<std::uint16_t>((f.white ? 0 : f.palette[i % 3]) * keep);
+  int done = 0;
+  if (f.transparency == 0) {
+    std::uint8_t colours[3 * kDarkPixels];
+    for (int i = 0; i < 3 * kDarkPixels; ++i) colours[i] = static_cast<std::uint8_t>(pattern[i] / 100);
+    for (; done + kDarkPixels <= count; done += kDarkPixels)
+      std::memcpy(out + 3 * done, colours, sizeof colours);
+  }
+  for (; done + kDarkPixels <= count; done += kDarkPixels) {
+    const std::uint8_t* in = source + 3 * done;
+    std::uint8_t* to = out + 3 * done;
+    for (int i = 0; i < 3 * kDarkPixels; ++i)
+      to[i] = static_cast<std::uint8_t>((pattern[i] + in[i] * f.transparency) / 100);
+  }
+  for (; done < count; ++done)
+    lit_colour(f.palette, f.white, f.transparency, 0, source + 3 * done, out + 3 * done);
+}
+
 // Shades the rows of the box; the light's size is 1 here (the reference
 // loop scales distances for the others). Pixels out of reach take entry 0.
 static inline void shade_lit_rows(const LitRows& f) {
@@ -99,20 +128,20 @@ static inline void shade_lit_rows(const LitRows& f) {
     const long long dy = f.light_y - row;
     int lit_first = 0, lit_end = 0;
     lit_columns(f, dy, &lit_first, &lit_end);
-    for (int column = f.first_column; column < lit_first; ++column)
-      lit_colour(f.palette, f.white, f.transparency, 0, source + 3 * column, out + 3 * column);
+    lit_dark(f, source + 3 * f.first_column, out + 3 * f.first_column, lit_first - f.first_column);
     const std::uint8_t* n = f.normals + 3 * (static_cast<std::size_t>(row) * f.width + lit_first);
     const int count = lit_end - lit_first;
     if (count > 0)
       lit_span(f.weights, f.height, n, static_cast<int>(f.light_x - lit_first),
                static_cast<int>(dy), count, entries);
-    for (int i = 0; i < count; ++i) {
-      const int column = lit_first + i;
-      lit_colour(f.palette, f.white, f.transparency, entries[i], source + 3 * column,
-                 out + 3 * column);
-    }
-    for (int column = lit_end < f.first_column ? f.first_column : lit_end; column < f.end_column;
-         ++column)
-      lit_colour(f.palette, f.white, f.transparency, 0, source + 3 * column, out + 3 * column);
+    const std::uint8_t* lit_source = source + 3 * lit_first;
+    std::uint8_t* lit_out = out + 3 * lit_first;
+    if (!f.white && f.transparency == 0)
+      for (int i = 0; i < count; ++i) std::memcpy(lit_out + 3 * i, f.palette + 3 * entries[i], 3);
+    else
+      for (int i = 0; i < count; ++i)
+        lit_colour(f.palette, f.white, f.transparency, entries[i], lit_source + 3 * i,
+                   lit_out + 3 * i);
+    lit_dark(f, source + 3 * lit_end, out + 3 * lit_end, f.end_column - lit_end);
   }
 }
