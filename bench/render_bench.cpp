@@ -122,8 +122,9 @@ void add_lit_cases(const std::string& kernel, int height, int id) {
 }
 
 // Each kernel of the table by name, then the reference loop, then the
-// automatic choice at three sizes, each in the table's modes and normal-lit. A kernel that can't run here is still
-// listed, with the reason, so that a missing figure is never silent.
+// automatic choice at three sizes, each in the table's modes and normal-lit.
+// A kernel that can't run here is still listed, with the reason, so that a
+// missing figure is never silent.
 void register_cases() {
   for (const RenderKernel& kernel : kRenderKernels) {
     const char* missing = nullptr;

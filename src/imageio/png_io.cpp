@@ -220,6 +220,12 @@ bool read_png_memory(const std::uint8_t* bytes, std::size_t size, int max_megapi
   return read_png_input(&input, 0, max_megapixels, picture, why);
 }
 
+bool read_png_memory_rgba(const std::uint8_t* bytes, std::size_t size, int max_megapixels,
+                          Picture* picture, Failure* why) {
+  PngInput input = {nullptr, bytes, size, 0};
+  return read_png_input(&input, 1, max_megapixels, picture, why);
+}
+
 // Encodes every row, the top of the picture (the last buffer row) first,
 // passed in place. Returns false after a library error it has filled in.
 static bool encode_png(png_structp png, png_infop info, const Picture& picture) {

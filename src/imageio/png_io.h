@@ -32,6 +32,9 @@ bool read_png_with_alpha(const char* path, Picture* picture, Failure* why);
 bool read_png_rgba(const char* path, int max_megapixels, Picture* picture, Failure* why);
 bool read_png_memory(const std::uint8_t* bytes, std::size_t size, int max_megapixels,
                      Picture* picture, Failure* why);
+// As read_png_rgba, from memory: what the fuzz target feeds the alpha path.
+bool read_png_memory_rgba(const std::uint8_t* bytes, std::size_t size, int max_megapixels,
+                          Picture* picture, Failure* why);
 
 // Encodes an RGB picture as an 8-bit RGB PNG. Returns true, or false with the
 // reason and no file left behind.

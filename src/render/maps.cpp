@@ -34,7 +34,8 @@ static bool take_plane(int width, int height, Plane* plane, Failure* why) {
   plane->values.reset(static_cast<float*>(allocate_large(bytes)));
   plane->width = width;
   plane->height = height;
-  if (!plane->values) return fail_errno(why, errno, "out of memory for a %d x %d map", width, height);
+  if (!plane->values)
+    return fail_errno(why, errno, "out of memory for a %d x %d map", width, height);
   return true;
 }
 
@@ -210,8 +211,10 @@ static void fill_normal_row(const MapSource& s, const MapSettings& settings, con
     }
     const float own = z.values[i];
     const int t = settings.tileable;
-    const double dx = scale * (neighbour(s, z, t, x + 1, y, own) - neighbour(s, z, t, x - 1, y, own));
-    const double dy = scale * (neighbour(s, z, t, x, y + 1, own) - neighbour(s, z, t, x, y - 1, own));
+    const double dx =
+        scale * (neighbour(s, z, t, x + 1, y, own) - neighbour(s, z, t, x - 1, y, own));
+    const double dy =
+        scale * (neighbour(s, z, t, x, y + 1, own) - neighbour(s, z, t, x, y - 1, own));
     const double length = std::sqrt(dx * dx + dy * dy + 1.0);
     out[0] = normal_byte(-dx / length);
     out[1] = normal_byte((settings.green_down ? dy : -dy) / length);

@@ -63,7 +63,8 @@ static bool split_alpha(Picture* picture, OwnedBlock<std::uint8_t>* alpha, Failu
   if (!allocate_picture(picture->width, picture->height, 3, &colours, why)) return false;
   const std::size_t count = static_cast<std::size_t>(picture->width) * picture->height;
   OwnedBlock<std::uint8_t> plane(static_cast<std::uint8_t*>(std::malloc(count)));
-  if (!plane) return fail(why, "out of memory for a %d x %d picture", picture->width, picture->height);
+  if (!plane)
+    return fail(why, "out of memory for a %d x %d picture", picture->width, picture->height);
   int opaque = 1;
   for (int y = 0; y < picture->height; ++y) {
     const std::uint8_t* in = picture->row(y);

@@ -73,7 +73,8 @@ static inline void lit_span(const std::uint16_t* weights, int height, const std:
     const int x = dx - i;
     const int r2 = x * x + dy * dy;
     const int at = r2 < reach2 ? r2 >> 2 : kLitWeights - 1;
-    const int dot = (n[3 * i] - 128) * x + (n[3 * i + 1] - 128) * dy + (n[3 * i + 2] - 128) * height;
+    const int dot =
+        (n[3 * i] - 128) * x + (n[3 * i + 1] - 128) * dy + (n[3 * i + 2] - 128) * height;
     const int lit = ((dot > 0 ? dot : 0) * weights[at]) >> kLitWeightShift;
     entries[i] = r2 < reach2 ? (lit > kBrightestEntry ? kBrightestEntry : lit) : 0;
   }
@@ -85,7 +86,9 @@ static inline void lit_columns(const LitRows& f, long long dy, int* first, int* 
   const long long reach = kLightCentre - 1;
   long long from = f.light_x - reach, to = f.light_x + reach + 1;
   if (dy < -reach || dy > reach) from = to = f.first_column;
-  *first = static_cast<int>(from < f.first_column ? f.first_column : from > f.end_column ? f.end_column : from);
+  if (from < f.first_column) from = f.first_column;
+  if (from > f.end_column) from = f.end_column;
+  *first = static_cast<int>(from);
   *end = static_cast<int>(to > f.end_column ? f.end_column : to < *first ? *first : to);
 }
 
@@ -103,7 +106,8 @@ static inline void lit_dark(const LitRows& f, const std::uint8_t* source, std::u
   int done = 0;
   if (f.transparency == 0) {
     std::uint8_t colours[3 * kDarkPixels];
-    for (int i = 0; i < 3 * kDarkPixels; ++i) colours[i] = static_cast<std::uint8_t>(pattern[i] / 100);
+    for (int i = 0; i < 3 * kDarkPixels; ++i)
+      colours[i] = static_cast<std::uint8_t>(pattern[i] / 100);
     for (; done + kDarkPixels <= count; done += kDarkPixels)
       std::memcpy(out + 3 * done, colours, sizeof colours);
   }
