@@ -44,15 +44,15 @@ static constexpr std::array<KeyCommand, 24> kKeyCommands = {{
      [](ViewerState& s, unsigned char) {
        command_toggle_persistence(s, persistence_key_texts);
      }},
-    {'n', 'n', "N", "normal-lit mode: the picture lit by its normal map",
+    {'n', 'n', "N", "normal-lit mode (lit by its normal map)",
      [](ViewerState& s, unsigned char) { command_toggle_normal_lit(s); }},
-    {'w', 'w', "W", "normal-lit mode's light white, or through the palette",
+    {'w', 'w', "W", "normal-lit light white or through the palette",
      [](ViewerState& s, unsigned char) { command_toggle_white_light(s); }},
     {'(', '(', "( / )", "a lower or higher light, in normal-lit mode",
      [](ViewerState& s, unsigned char) { command_step_light_height(s, -1); }},
     {')', ')', nullptr, nullptr,
      [](ViewerState& s, unsigned char) { command_step_light_height(s, 1); }},
-    {'m', 'm', "M", "save the normal, height and AO maps (capture100_n.png, \u2026)",
+    {'m', 'm', "M", "save the maps (capture100_n.png, _h, _ao)",
      [](ViewerState& s, unsigned char) { command_save_maps(s); }},
     {'f', 'f', "F", "full screen",
      [](ViewerState& s, unsigned char) { command_toggle_full_screen(s); }},
