@@ -8,7 +8,7 @@
 //   embossa-frame-bench [--display NAME] [--size WxH]... [--frames N] [--step PIXELS]
 //                       [--path copy-sub-buffer|swap|draw-pixels]
 //                       [--kernel avx512|avx2|portable] [--record mp4|webp]
-//                       [--window WxH [--magnify 2|4|8]]
+//                       [--window WxH [--magnify 2|4|8]] [--mode light-map|normal-lit]
 //
 // --window makes the window smaller than the picture, showing the middle of
 // it at 1:1, as the zoom's full size does in a window of that size, or
@@ -30,10 +30,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/rgb_image.h"
 #include "ui/viewer_state.h"
+#include "render/maps.h"
 #include "render/renderer.h"
 #include "sample_picture.h"
 #include "startup/startup.h"
@@ -61,7 +63,16 @@ struct Options {
   int record = -1;   // a RecordFormat: the drag is recorded; -1: not
   Size window = {0, 0};  // --window: a view of the picture's middle; 0: the picture's size
   int magnify = 1;       // --magnify: each of the view's pixels drawn M x M
+  int normal_lit = 0;    // --mode normal-lit: the drag in normal-lit mode
 };
+
+// The normal map that start-up builds for the viewer, for normal-lit mode.
+int add_normals(PreparedPicture* picture) {
+  SampleImage map;
+  if (!make_map(kNormalMap, map_source(*picture), MapSettings{}, 1, &map, nullptr)) return -1;
+  picture->normals = std::move(map.bytes);
+  return 0;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -209,7 +220,9 @@ void stop_recording(const std::string& folder) {
 }
 
 int measure(const Options& o, const Size& size) {
-  if (prepare_sample_picture(size.width, size.height, &viewer.picture, &viewer.relief) != 0) {
+  viewer.normal_lit = o.normal_lit;
+  if (prepare_sample_picture(size.width, size.height, &viewer.picture, &viewer.relief) != 0 ||
+      add_normals(&viewer.picture) != 0) {
     std::fprintf(stderr, "embossa-frame-bench: no memory for %d x %d\n", size.width, size.height);
     return 1;
   }
@@ -313,6 +326,9 @@ int parse_options(int argc, char** argv, Options* o) {
                (std::strcmp(value, "2") == 0 || std::strcmp(value, "4") == 0 ||
                 std::strcmp(value, "8") == 0)) {
       o->magnify = std::atoi(value);
+    } else if (std::strcmp(argv[i], "--mode") == 0 && value &&
+               (std::strcmp(value, "light-map") == 0 || std::strcmp(value, "normal-lit") == 0)) {
+      o->normal_lit = std::strcmp(value, "normal-lit") == 0;
     } else {
       return 0;
     }
@@ -332,12 +348,14 @@ int main(int argc, char** argv) {
                  "[--step PIXELS]\n"
                  "                           [--path copy-sub-buffer|swap|draw-pixels]\n"
                  "                           [--kernel avx512|avx2|portable] [--record mp4|webp]\n"
-                 "                           [--window WxH [--magnify 2|4|8]]\n");
+                 "                           [--window WxH [--magnify 2|4|8]]\n"
+                 "                           [--mode light-map|normal-lit]\n");
     return 2;
   }
   select_render_kernel(o.kernel);
-  std::printf("medians of %d frames, the light moving %d pixels a frame, the %s kernel\n",
-              o.frames, o.step, kernel_name(render_kernel_in_use()));
+  std::printf("medians of %d frames, the light moving %d pixels a frame, the %s kernel, %s\n",
+              o.frames, o.step, kernel_name(render_kernel_in_use()),
+              o.normal_lit ? "normal-lit mode" : "light-map mode");
   std::printf("picture        path              frame        frames/s  shading      changed px"
               "  whole relief\n");
   int failed = 0;

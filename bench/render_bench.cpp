@@ -1,5 +1,5 @@
 // embossa-bench: the relief renderer per frame on photo-like pictures, in
-// every mode: each kernel of the table and the reference loop at 1920 x 1080,
+// every mode (normal-lit too): each kernel of the table and the reference loop at 1920 x 1080,
 // the automatic choice also at 3840 x 2160 and at a size that fits in the
 // processor's cache; and the memory-traffic floor (read one height byte,
 // write three output bytes per pixel) for scale. Every benchmark reports
@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/picture.h"
 #include "render/height_map.h"
+#include "render/maps.h"
 #include "render/renderer.h"
 #include "render/renderer_reference.h"
 #include "bench_frame.h"
@@ -40,7 +42,20 @@ struct Case {
   int height;
   BenchMode mode;
   int kernel;  // kRenderKernel*, or kReference
+  int normal_lit = 0;  // 1: normal-lit mode, the light at the height it starts at
 };
+
+// Normal-lit mode lights the picture's normal map, which start-up builds
+// beside the heights for the viewer; the benchmark builds it on first use.
+void add_normals(BenchPicture& p) {
+  if (p.prepared.normals) return;
+  SampleImage map;
+  if (!make_map(kNormalMap, map_source(p.prepared), MapSettings{}, 1, &map, nullptr)) {
+    std::fprintf(stderr, "embossa-bench: out of memory for the normal map\n");
+    std::exit(1);
+  }
+  p.prepared.normals = std::move(map.bytes);
+}
 
 void report_pixels(benchmark::State& state, const BenchPicture& p) {
   const double pixels = static_cast<double>(p.relief.width) * p.relief.height;
@@ -51,8 +66,10 @@ void report_pixels(benchmark::State& state, const BenchPicture& p) {
 
 void run_case(benchmark::State& state, Case c) {
   BenchPicture& p = picture(c.height);
+  if (c.normal_lit) add_normals(p);
   const ReliefScene scene = relief_scene(p.prepared);
-  const Shading shading = bench_shading(scene, c.mode);
+  Shading shading = bench_shading(scene, c.mode);
+  shading.normal_lit = c.normal_lit;
   if (c.kernel != kReference && !select_render_kernel(c.kernel)) {
     state.SkipWithError("this build or processor can't run the kernel (see above)");
     return;
@@ -93,24 +110,35 @@ void traffic_floor(benchmark::State& state) {
 }
 
 void add_case(const std::string& kernel, const Case& c) {
-  const std::string name = "render/" + kernel + "/" + c.mode.name + "/" +
-                           std::to_string(c.height) + "p";
+  const std::string mode = c.normal_lit ? std::string("normal_lit_") + c.mode.name : c.mode.name;
+  const std::string name = "render/" + kernel + "/" + mode + "/" + std::to_string(c.height) + "p";
   benchmark::RegisterBenchmark(name.c_str(), run_case, c);
 }
 
+// Normal-lit mode, plain and blended (the light map's two modes of the
+// shared table), for a kernel of the table or the reference loop.
+void add_lit_cases(const std::string& kernel, int height, int id) {
+  for (int mode : {0, 2}) add_case(kernel, {height, kBenchModes[mode], id, 1});
+}
+
 // Each kernel of the table by name, then the reference loop, then the
-// automatic choice at three sizes. A kernel that can't run here is still
-// listed, with the reason, so that a missing figure is never silent.
+// automatic choice at three sizes, each in the table's modes and normal-lit.
+// A kernel that can't run here is still listed, with the reason, so that a
+// missing figure is never silent.
 void register_cases() {
   for (const RenderKernel& kernel : kRenderKernels) {
     const char* missing = nullptr;
     if (!render_kernel_runs_here(kernel, &missing))
       std::fprintf(stderr, "The %s kernel can't run here: it needs %s.\n", kernel.name, missing);
     for (const BenchMode& mode : kBenchModes) add_case(kernel.name, {1080, mode, kernel.id});
+    add_lit_cases(kernel.name, 1080, kernel.id);
   }
   for (const BenchMode& mode : kBenchModes) add_case("reference", {1080, mode, kReference});
-  for (int height : {1080, 2160, 270})
+  add_lit_cases("reference", 1080, kReference);
+  for (int height : {1080, 2160, 270}) {
     for (const BenchMode& mode : kBenchModes) add_case("auto", {height, mode, kRenderKernelAuto});
+    add_lit_cases("auto", height, kRenderKernelAuto);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Fuzz target: any bytes through the PNG reader, from memory.
+// Fuzz target: any bytes through the PNG reader, from memory, colours laid
+// over black as for a relief and with the alpha kept as for a sprite's maps.
 //
 // Pictures of more than a million pixels are left out: zlib inflates such a
 // picture's rows from a few bytes of data, which measures the library's speed
@@ -28,5 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Picture picture;
   Failure why;
   read_png_memory(data, size, kMaxMegapixelsRange.start, &picture, &why);
+  Picture sprite;
+  read_png_memory_rgba(data, size, kMaxMegapixelsRange.start, &sprite, &why);
   return 0;
 }

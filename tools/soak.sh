@@ -112,22 +112,24 @@ readonly -a KEYS=(
   space F1                                # about and help tickers
   h question                              # keys panel
   less greater                            # light size
+  n w parenleft parenright m              # normal-lit mode, its light and height, save maps
   Prior Next Home End                     # zoom
   Left Right Up Down                      # pan
 )
 
 # Menu entries by position, through the submenus (entries counted from 0).
 # "*" is any entry of the output format submenu, whose length changes with
-# the capture format. Quit (11) is left out on purpose.
+# the capture format. Quit (12) is left out on purpose.
 readonly -a MENU_PATHS=(
   "0" "1"                                 # the title and the separator: a rebuild only
-  "2" "3" "4"                             # defaults, capture, next palette
-  "5 0" "5 1" "5 2" "5 3" "5 4"           # full screen, persistence, glass, light map, recording
-  "6 0" "6 1"                             # transparency
-  "7 0" "7 1"                             # damping
-  "8 *"                                   # output format, JPEG quality
-  "9 0" "9 1" "9 2" "9 3"                 # zoom in, out, actual size, opening view
-  "10 0" "10 1" "10 2" "10 3"             # info, about and help tickers, keys panel
+  "2" "3" "4" "5"                         # defaults, capture, save maps, next palette
+  "6 0" "6 1" "6 2" "6 3" "6 4"           # full screen, persistence, glass, light map, recording
+  "6 5" "6 6"                             # normal-lit mode, its white light
+  "7 0" "7 1"                             # transparency
+  "8 0" "8 1"                             # damping
+  "9 *"                                   # output format, JPEG quality
+  "10 0" "10 1" "10 2" "10 3"             # zoom in, out, actual size, opening view
+  "11 0" "11 1" "11 2" "11 3"             # info, about and help tickers, keys panel
 )
 readonly MENU_BORDER=2 MENU_ENTRY=25
 readonly SAMPLE_SECONDS=2

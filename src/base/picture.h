@@ -35,6 +35,25 @@ struct Picture {
   bool empty() const { return !pixels; }
 };
 
+// A map for a game engine: 1 to 4 channels (grey, grey and alpha, RGB,
+// RGBA) of 8 or 16 bits, rows bottom first and not padded, 16-bit samples
+// in the machine's own byte order.
+struct SampleImage {
+  OwnedBlock<std::uint8_t> bytes;  // null while empty
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  int bit_depth = 8;  // 8 or 16
+
+  std::size_t row_bytes() const {
+    return static_cast<std::size_t>(width) * channels * (bit_depth / 8);
+  }
+  std::uint8_t* row(int y) { return bytes.get() + static_cast<std::size_t>(y) * row_bytes(); }
+  const std::uint8_t* row(int y) const {
+    return bytes.get() + static_cast<std::size_t>(y) * row_bytes();
+  }
+};
+
 // The one size rule, checked by every reader before it allocates: at least a
 // pixel, at most kMaxPictureSide a side, every byte count within an int.
 // Returns true, or false with "picture too large (W x H pixels; ...)".

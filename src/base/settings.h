@@ -22,6 +22,10 @@ constexpr SettingRange kJpegQualityRange = {0, 100, 10, 90};  // JPEG capture qu
 // distance term of the table's index is scaled, not the slopes.
 constexpr SettingRange kLightSizeRange = {-1, 4, 1, 0};
 
+// Normal-lit mode: the light's height above the picture, in pixels of the
+// level shown, as the light's reach (kLightSizeRange) scales it.
+constexpr SettingRange kLightHeightRange = {16, 512, 16, 64};
+
 // embossa-render's animations: the frames a light path or shape gives (and
 // so the most positions a path file may hold), and an animated WebP's rate.
 constexpr SettingRange kFramesRange = {1, 1000000, 1, 60};  // --frames of a shape

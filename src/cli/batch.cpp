@@ -26,6 +26,7 @@
 #include "base/failure.h"
 #include "base/settings.h"
 #include "cli/progress.h"
+#include "imageio/png_io.h"
 #include "imageio/safe_write.h"
 #include "render/frame_pipeline.h"
 #include "startup/startup.h"
@@ -46,7 +47,7 @@ Shading plan_shading(const ShadingPlan& plan, int width, int height) {
 // One input: named before the work, filled in by the worker that takes it.
 struct Input {
   const char* path = nullptr;
-  std::string output;             // folder/STEM.ext
+  std::vector<std::string> outputs;  // folder/STEM.ext, or a map's folder/STEM_SUFFIX.png each
   Failure notes;                  // the reader's warnings on a picture it could read
   Failure why;                    // the failure, if any
   const char* failed = nullptr;   // the file the failure names; null when written
@@ -76,10 +77,10 @@ struct Batch {
 static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The output an input gives: its file name, less the extension (from the
-// last dot, unless that starts the name), with the format's, in folder.
-// False when the input names no file ("photos/", "..").
-static bool name_output(const char* folder, const char* input, const PictureFormat& format,
-                        std::string* output) {
+// last dot, unless that starts the name), with the suffix and the format's,
+// in folder. False when the input names no file ("photos/", "..").
+static bool name_output(const char* folder, const char* input, const std::string& suffix,
+                        const PictureFormat& format, std::string* output) {
   const char* slash = std::strrchr(input, '/');
   std::string stem = slash ? slash + 1 : input;
   const size_t dot = stem.rfind('.');
@@ -87,7 +88,23 @@ static bool name_output(const char* folder, const char* input, const PictureForm
   if (stem.empty() || stem == "." || stem == "..") return false;
   const size_t length = std::strlen(folder);
   const char* between = length > 0 && folder[length - 1] == '/' ? "" : "/";
-  *output = std::string(folder) + between + stem + format.extension;
+  *output = std::string(folder) + between + stem + suffix + format.extension;
+  return true;
+}
+
+// Every output of one input: the relief, or each map asked for.
+static bool name_input_outputs(const BatchOptions& options, Input* input) {
+  if (!options.maps) {
+    input->outputs.resize(1);
+    return name_output(options.folder, input->path, "", *options.format, &input->outputs[0]);
+  }
+  for (int kind = 0; kind < kMapKindCount; ++kind) {
+    if (!(options.maps >> kind & 1)) continue;
+    input->outputs.emplace_back();
+    if (!name_output(options.folder, input->path, options.map_suffixes[kind], *options.format,
+                     &input->outputs.back()))
+      return false;
+  }
   return true;
 }
 
@@ -96,16 +113,18 @@ static bool name_output(const char* folder, const char* input, const PictureForm
 static int name_outputs(const BatchOptions& options, Batch* batch) {
   std::map<std::string, const char*> taken;  // output name: the input giving it
   for (Input& input : batch->inputs) {
-    if (!name_output(options.folder, input.path, *options.format, &input.output)) {
+    if (!name_input_outputs(options, &input)) {
       std::fprintf(stderr, "%s: %s: names no file to name an output after\n", kProgram,
                    input.path);
       return 2;
     }
-    const auto found = taken.emplace(input.output, input.path);
-    if (found.second) continue;
-    std::fprintf(stderr, "%s: %s and %s would both be written to %s; nothing was rendered\n",
-                 kProgram, found.first->second, input.path, input.output.c_str());
-    return 2;
+    for (const std::string& output : input.outputs) {
+      const auto found = taken.emplace(output, input.path);
+      if (found.second) continue;
+      std::fprintf(stderr, "%s: %s and %s would both be written to %s; nothing was rendered\n",
+                   kProgram, found.first->second, input.path, output.c_str());
+      return 2;
+    }
   }
   return 0;
 }
@@ -141,11 +160,24 @@ static bool shade(const ShadingPlan& plan, const PreparedPicture& picture, Pictu
   return true;
 }
 
+// Writes what a worker made into the file named: a picture in the batch's
+// format, or a map.
+struct Made {
+  const Picture* picture;    // the relief or the source, or null
+  const SampleImage* map;    // a map, or null
+};
+
+static bool write_made(const BatchOptions& options, const Made& made, const char* path,
+                       Failure* why) {
+  if (made.map) return write_png_samples(path, *made.map, why);
+  return options.format->write(path, *made.picture, options.quality, why);
+}
+
 // Written beside output under a temporary name, known to the batch while
 // it exists, and renamed when complete, so that the output is whole or not
 // there.
-static bool write_output(const BatchOptions& options, const Picture& picture,
-                         const char* output, Batch* batch, Failure* why) {
+static bool write_output(const BatchOptions& options, const Made& made, const char* output,
+                         Batch* batch, Failure* why) {
   std::string temporary;
   {
     std::lock_guard<std::mutex> hold(batch->temporaries_lock);
@@ -153,7 +185,7 @@ static bool write_output(const BatchOptions& options, const Picture& picture,
     batch->temporaries.insert(temporary);
   }
   const bool written =
-      options.format->write(temporary.c_str(), picture, options.quality, why) &&
+      write_made(options, made, temporary.c_str(), why) &&
       place_file(temporary.c_str(), output, options.overwrite, why);
   if (!written) std::remove(temporary.c_str());
   std::lock_guard<std::mutex> hold(batch->temporaries_lock);
@@ -161,13 +193,32 @@ static bool write_output(const BatchOptions& options, const Picture& picture,
   return written;
 }
 
+// Each map asked for, made and written in turn; the first failure stops.
+static void write_maps(const BatchOptions& options, const PreparedPicture& picture,
+                       Input* input, Batch* batch) {
+  std::size_t next = 0;
+  for (int kind = 0; kind < kMapKindCount; ++kind) {
+    if (!(options.maps >> kind & 1)) continue;
+    const char* output = input->outputs[next++].c_str();
+    input->failed = output;
+    SampleImage map;
+    if (!make_map(static_cast<MapKind>(kind), map_source(picture), options.map_settings, 1,
+                  &map, &input->why) ||
+        !write_output(options, {nullptr, &map}, output, batch, &input->why))
+      return;
+  }
+  input->failed = nullptr;
+}
+
 // Renders one input, noting in it what the main thread will say. An output
 // that exists is refused before the input is read.
 static void render_input(const BatchOptions& options, const Palette& palette, Input* input,
                          Batch* batch) {
-  const char* output = input->output.c_str();
-  input->failed = output;
-  if (!check_destination(output, options.overwrite, &input->why)) return;
+  for (const std::string& each : input->outputs) {
+    input->failed = each.c_str();
+    if (!check_destination(input->failed, options.overwrite, &input->why)) return;
+  }
+  const char* output = input->outputs[0].c_str();
   input->failed = input->path;
   PreparedPicture picture;
   if (!can_open(input->path, &input->why) ||
@@ -178,13 +229,13 @@ static void render_input(const BatchOptions& options, const Palette& palette, In
   char status[PATH_MAX + 96];
   describe_shown_at(input->path, picture, status, sizeof status);
   input->status = status;
+  if (options.maps) return write_maps(options, picture, input, batch);
   picture.palette = palette;
   input->failed = output;
   Picture relief;
   if (!options.source && !shade(options.shading, picture, &relief, &input->why)) return;
-  if (!write_output(options, options.source ? picture.source : relief, output, batch,
-                    &input->why))
-    return;
+  const Made made = {options.source ? &picture.source : &relief, nullptr};
+  if (!write_output(options, made, output, batch, &input->why)) return;
   input->failed = nullptr;
 }
 

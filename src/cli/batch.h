@@ -3,9 +3,11 @@
 // reported and the others go on.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "imageio/writers.h"
+#include "render/maps.h"
 #include "render/renderer.h"
 #include "startup/prepare.h"
 
@@ -32,9 +34,13 @@ struct BatchOptions {
   int palette = -1;                       // the palette file's index; -1: the cycle's first
   PictureOptions picture;                 // how each input is read and fitted
   ShadingPlan shading;
+  int maps = 0;               // --map: a bit (1 << MapKind) each; 0: the relief
+  MapSettings map_settings;   // how the maps are made
+  std::string map_suffixes[kMapKindCount];  // added to each map's name: "_n", "_h", "_ao"
 };
 
-// Renders every input into options.folder, each written under a temporary
+// Renders every input into options.folder (with maps, a PNG file of each
+// map asked for, its suffix added to the name), each written under a temporary
 // name and renamed when complete, never over a file that exists without
 // --overwrite. Says on standard error, in input order, each input's status
 // line, warnings and failure ("embossa-render: FILE: reason"), with a

@@ -10,7 +10,9 @@
 #include "cli/animation.h"
 #include "cli/batch.h"
 #include "cli/render_command_line.h"
+#include "imageio/png_io.h"
 #include "imageio/writers.h"
+#include "render/frame_pipeline.h"
 #include "render/renderer.h"
 #include "startup/startup.h"
 
@@ -27,6 +29,9 @@ static ShadingPlan shading_plan(const RenderOptions& o) {
   plan.shading.glass = o.glass ? kGlassOn : kGlassOff;
   plan.shading.transparency = o.transparency;
   plan.shading.light_size = o.light_size;
+  plan.shading.normal_lit = o.normal_lit;
+  plan.shading.light_height = o.light_height;
+  plan.shading.white_light = o.white_light;
   plan.window_of_picture = o.window_height == kUnset;
   if (!plan.window_of_picture) plan.shading.window_height = o.window_height;
   return plan;
@@ -57,6 +62,8 @@ static PictureOptions picture_options_for(RenderOptions* o) {
   picture_options.shrink = o->scale;
   picture_options.keep_orientation = o->keep_orientation;
   picture_options.max_megapixels = o->max_megapixels;
+  picture_options.keep_alpha = o->maps != 0;
+  picture_options.normals = o->normal_lit;
   return picture_options;
 }
 
@@ -99,6 +106,29 @@ static int render_one(RenderOptions options) {
   return write_result(options, relief);
 }
 
+// INPUT OUTPUT with --map: the one map asked for, made on every core.
+static int render_map(RenderOptions options) {
+  char path[kPathMax + 1];
+  std::snprintf(path, sizeof path, "%s", options.input);
+  PreparedPicture picture;
+  Picture relief;
+  int palette_cursor = 0;
+  std::FILE* status = options.quiet ? nullptr : stderr;
+  if (start_picture(kRenderProgram, path, picture_options_for(&options), status, &picture,
+                    &relief, &palette_cursor) != 0)
+    return -1;
+  int kind = 0;
+  while (!(options.maps >> kind & 1)) ++kind;
+  SampleImage map;
+  Failure why;
+  if (make_map(static_cast<MapKind>(kind), map_source(picture), options.map_settings,
+               workers_for_batch(), &map, &why) &&
+      write_png_samples(options.output, map, &why))
+    return 0;
+  print_failure(stderr, kRenderProgram, options.output, why);
+  return 1;
+}
+
 // -o DIR INPUT...: every input with the same options.
 static int render_many(RenderOptions* o) {
   BatchOptions batch;
@@ -112,6 +142,9 @@ static int render_many(RenderOptions* o) {
   batch.palette = o->palette != kUnset ? o->palette : -1;
   batch.picture = picture_options_for(o);
   batch.shading = shading_plan(*o);
+  batch.maps = o->maps;
+  batch.map_settings = o->map_settings;
+  for (int kind = 0; kind < kMapKindCount; ++kind) batch.map_suffixes[kind] = o->map_suffixes[kind];
   return render_batch(batch, o->names);
 }
 
@@ -123,5 +156,6 @@ int render_main(int argc, char** argv) {
   if (!start_kernel(kRenderProgram) ||
       !start_budget(kRenderProgram, options.max_megapixels, &options.max_megapixels))
     return 2;
-  return options.output_dir ? render_many(&options) : render_one(options);
+  if (options.output_dir) return render_many(&options);
+  return options.maps ? render_map(options) : render_one(options);
 }

@@ -24,6 +24,11 @@ static const char kBatchAbout[] =
     "(photos/cat.jpg: DIR/cat.png), several at once, with the picture's options\n"
     "above; an output that exists is kept (unless --overwrite) and an INPUT that\n"
     "fails is reported while the others go on.\n";
+static const char kMapsAbout[] =
+    "Maps for 2D lights: --map writes a map of INPUT's heights, the relief's\n"
+    "luminance, as a PNG file with the alpha of a PNG sprite: a normal map (flat is\n"
+    "128,128,255), the height map (16-bit when blurred) or ambient occlusion. With\n"
+    "-o each INPUT gives DIR/NAME_n.png, DIR/NAME_h.png, DIR/NAME_ao.png.\n";
 static const char kClosing[] =
     "Positions are pixels from the bottom-left, rounded to whole pixels, and may lie\n"
     "outside the picture, up to %d either way.\n"
@@ -139,8 +144,10 @@ static bool is_animation_group(OptionGroup group) {
   return group == kLightPathOption || group == kAnimationOption;
 }
 
+static bool is_map_group(OptionGroup group) { return group == kMapOption; }
+
 static bool is_picture_group(OptionGroup group) {
-  return !is_animation_group(group) && !is_batch_group(group);
+  return !is_animation_group(group) && !is_batch_group(group) && !is_map_group(group);
 }
 
 // The help line of every option of one part of the help.
@@ -159,6 +166,8 @@ static void print_usage() {
   print_help_lines(is_animation_group);
   std::fputs(kBatchAbout, stdout);
   print_help_lines(is_batch_group);
+  std::fputs(kMapsAbout, stdout);
+  print_help_lines(is_map_group);
   std::printf(kClosing, kLightCoordinateLimit);
 }
 
@@ -208,6 +217,31 @@ static int apply_option(int argc, char** argv, int* i, RenderOptions* o) {
   return row->apply(value, row->range, o) ? 0 : refuse_value(*row, given, value);
 }
 
+// Maps are PNG files of the picture itself: no relief, no animation.
+static int check_maps(const RenderOptions& o) {
+  if (o.source) return usage_error("--source", " and --map don't go together");
+  if (o.animation.light_paths || o.animation.frames || o.animation.fps != 0)
+    return usage_error("--map", " writes no animation: --path, --line, --circle, --frames "
+                       "and --fps don't go with it");
+  return 0;
+}
+
+static int map_count(int maps) {
+  int count = 0;
+  for (int kind = 0; kind < kMapKindCount; ++kind) count += (maps >> kind) & 1;
+  return count;
+}
+
+// INPUT OUTPUT with --map: one map into one PNG file.
+static int check_single_map(RenderOptions* o) {
+  if (map_count(o->maps) != 1)
+    return usage_error("--map", " writes one map to OUTPUT; give several only with -o DIR");
+  const PictureFormat* format = format_for_name(o->output);
+  if (!format || std::strcmp(format->extension, ".png") != 0)
+    return usage_error("a map is a PNG file: OUTPUT must end in .png: ", o->output);
+  return check_maps(*o);
+}
+
 // INPUT OUTPUT: one picture, or one animation.
 static int check_single(RenderOptions* o) {
   if (o->names.size() > 2) return usage_error("unexpected argument ", o->names[2]);
@@ -215,6 +249,7 @@ static int check_single(RenderOptions* o) {
   if (o->batch_option) return usage_error(o->batch_option, " goes with -o DIR");
   o->input = o->names[0];
   o->output = o->names[1];
+  if (o->maps) return check_single_map(o);
   if (!format_for_name(o->output) && !is_animation_output(o->output)) {
     char extensions[64];
     list_extensions("or", extensions, sizeof extensions);
@@ -233,7 +268,9 @@ static int check_batch(RenderOptions* o) {
     return usage_error("--path, --line, --circle, --frames and --fps make one animation",
                        " and don't go with -o");
   if (!o->format) o->format = format_for_name(".png");
-  return 0;
+  if (o->maps && std::strcmp(o->format->extension, ".png") != 0)
+    return usage_error("--format", " can only be png with --map: maps are PNG files");
+  return o->maps ? check_maps(*o) : 0;
 }
 
 int parse_render_command_line(int argc, char** argv, RenderOptions* o) {

@@ -37,16 +37,20 @@ static int parse_setting(const char* text, const SettingRange& range, int* out) 
 // Digits with at most one decimal point, blanks allowed around as around a
 // whole number; strtod alone would also take signs, exponents and
 // hexadecimal.
-static int parse_decimal(const char* text, const SettingRange& range, double* out) {
+static int parse_decimal_within(const char* text, double low, double high, double* out) {
   const char* end = text + std::strlen(text);
   const char* number = skip_blanks(text, end);
   const char* after = number + std::strspn(number, "0123456789.");
   if (after == number || *number == '.' || skip_blanks(after, end) != end) return 0;
   char* stop = nullptr;
   const double value = std::strtod(number, &stop);
-  if (stop != after || value < range.low || value > range.high) return 0;
+  if (stop != after || value < low || value > high) return 0;
   *out = value;
   return 1;
+}
+
+static int parse_decimal(const char* text, const SettingRange& range, double* out) {
+  return parse_decimal_within(text, range.low, range.high, out);
 }
 
 // The setters take an option's value, and its range from the option table
@@ -113,6 +117,15 @@ static int set_light_size(const char* v, const SettingRange*, RenderOptions* o) 
     }
   return 0;
 }
+static int set_normal_lit(const char*, const SettingRange*, RenderOptions* o) {
+  return o->normal_lit = 1;
+}
+static int set_light_height(const char* v, const SettingRange* range, RenderOptions* o) {
+  return parse_setting(v, *range, &o->light_height);
+}
+static int set_white_light(const char*, const SettingRange*, RenderOptions* o) {
+  return o->white_light = 1;
+}
 // The command line prints the help once the setter has returned.
 static int show_help(const char*, const SettingRange*, RenderOptions* o) {
   o->help = 1;
@@ -163,6 +176,63 @@ static int set_jobs(const char* v, const SettingRange* range, RenderOptions* o) 
   return parse_setting(v, *range, &o->jobs);
 }
 
+const char* const kMapNames[kMapKindCount] = {"normal", "height", "ao"};
+
+// "normal", "height,ao": the maps named, each added to those asked for.
+static int set_map(const char* v, const SettingRange*, RenderOptions* o) {
+  std::string list = v;
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string name = list.substr(start, end - start);
+    int kind = 0;
+    while (kind < kMapKindCount && name != kMapNames[kind]) ++kind;
+    if (kind == kMapKindCount) return 0;
+    o->maps |= 1 << kind;
+    start = end + 1;
+  }
+  return 1;
+}
+static int set_normal_strength(const char* v, const SettingRange*, RenderOptions* o) {
+  return parse_decimal_within(v, kNormalStrengthRange.low, kNormalStrengthRange.high,
+                              &o->map_settings.strength);
+}
+static int set_normal_blur(const char* v, const SettingRange*, RenderOptions* o) {
+  return parse_decimal_within(v, kNormalBlurRange.low, kNormalBlurRange.high,
+                              &o->map_settings.blur);
+}
+static int set_normal_y(const char* v, const SettingRange*, RenderOptions* o) {
+  if (std::strcmp(v, "up") != 0 && std::strcmp(v, "down") != 0) return 0;
+  o->map_settings.green_down = std::strcmp(v, "down") == 0;
+  return 1;
+}
+static int set_tileable(const char*, const SettingRange*, RenderOptions* o) {
+  return o->map_settings.tileable = 1;
+}
+static int set_invert_height(const char*, const SettingRange*, RenderOptions* o) {
+  return o->map_settings.invert = 1;
+}
+static int set_ao_radius(const char* v, const SettingRange*, RenderOptions* o) {
+  return parse_decimal_within(v, kAoRadiusRange.low, kAoRadiusRange.high,
+                              &o->map_settings.ao_radius);
+}
+// "_n,_h,_ao": a suffix for each map, in the order of kMapNames, none empty
+// and none with a slash.
+static int set_map_suffixes(const char* v, const SettingRange*, RenderOptions* o) {
+  std::string list = v, suffixes[kMapKindCount];
+  std::size_t start = 0;
+  for (int kind = 0; kind < kMapKindCount; ++kind) {
+    std::size_t end = list.find(',', start);
+    if ((end == std::string::npos) != (kind == kMapKindCount - 1)) return 0;
+    if (end == std::string::npos) end = list.size();
+    suffixes[kind] = list.substr(start, end - start);
+    if (suffixes[kind].empty() || suffixes[kind].find('/') != std::string::npos) return 0;
+    start = end + 1;
+  }
+  for (int kind = 0; kind < kMapKindCount; ++kind) o->map_suffixes[kind] = suffixes[kind];
+  return 1;
+}
+
 // The names a value may be, for the help and refusals.
 static void list_formats(char* out, int size) { list_extensions("or", out, size); }
 
@@ -197,6 +267,15 @@ const OptionRow kRenderOptions[] = {
     {"--light-size", "S", kPictureOption, set_light_size,
      "the light's reach times S: 1/2, 1, 2, 4, 8 or 16", 0, nullptr, "1",
      "1/2, 1, 2, 4, 8 or 16"},
+    {"--normal-lit", nullptr, kPictureOption, set_normal_lit,
+     "normal-lit mode: the picture lit by its normal map, as a game engine's 2D light", 0,
+     nullptr, nullptr, nullptr},
+    {"--light-height", "H", kPictureOption, set_light_height,
+     "normal-lit mode: the light H pixels above the picture", 0, &kLightHeightRange, nullptr,
+     "a whole number"},
+    {"--white-light", nullptr, kPictureOption, set_white_light,
+     "normal-lit mode: the source picture under a white light, not the palette's colours", 0,
+     nullptr, nullptr, nullptr},
     {kMaxMegapixelsOption, "N", kPictureOption, set_max_megapixels,
      "refuse pictures of more than N million pixels", 0, &kMaxMegapixelsRange,
      nullptr, "a whole number"},
@@ -233,6 +312,29 @@ const OptionRow kRenderOptions[] = {
      "an extension:", list_formats},
     {"--jobs", "N", kBatchOption, set_jobs, "inputs rendered at once, each by a thread", 0,
      &kJobsRange, "one per core", "a whole number", nullptr, "-j"},
+    {"--map", "KIND", kMapOption, set_map,
+     "write the map KIND instead of the relief: normal, height or ao (with -o, several, as "
+     "normal,height,ao)",
+     0, nullptr, nullptr, "normal, height or ao, or several joined by commas"},
+    {"--normal-strength", "S", kMapOption, set_normal_strength,
+     "scale the slopes by S, 0 to 100; heights are S x level / 8 pixels", 0, nullptr, "1",
+     "a number from 0 to 100"},
+    {"--normal-blur", "R", kMapOption, set_normal_blur,
+     "smooth the heights first, a Gaussian of R pixels' deviation, 0 to 64", 0, nullptr, "0",
+     "a number from 0 to 64"},
+    {"--normal-y", "up|down", kMapOption, set_normal_y,
+     "green grows up (OpenGL) or down (DirectX)", 0, nullptr, "up", "up or down"},
+    {"--tileable", nullptr, kMapOption, set_tileable,
+     "the picture wraps at its edges, so a tiling texture gives tiling maps", 0, nullptr,
+     nullptr, nullptr},
+    {"--invert-height", nullptr, kMapOption, set_invert_height, "brighter is lower", 0,
+     nullptr, nullptr, nullptr},
+    {"--ao-radius", "R", kMapOption, set_ao_radius,
+     "how far around the occlusion looks, 1 to 256 pixels", 0, nullptr, "16",
+     "a number from 1 to 256"},
+    {"--map-suffixes", "N,H,AO", kMapOption, set_map_suffixes,
+     "what -o adds to each input's name for the normal, height and AO maps", 0, nullptr,
+     "_n,_h,_ao", "three suffixes joined by commas, with no slash"},
 };
 
 const std::size_t kRenderOptionCount = sizeof kRenderOptions / sizeof kRenderOptions[0];

@@ -4,11 +4,13 @@
 
 #include <climits>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "base/settings.h"
 #include "cli/animation.h"
 #include "imageio/writers.h"
+#include "render/maps.h"
 
 constexpr char kRenderProgram[] = "embossa-render";
 
@@ -36,6 +38,9 @@ struct RenderOptions {
   int full_size = 0;  // --full-size: a recorded path at the picture's full size
   int scale = 0;      // --scale 1/K: the picture shrunk by K, as the viewer's zoom shows it
   int light_size = kLightSizeRange.start;  // --light-size: 2 to this power
+  int normal_lit = 0;                          // --normal-lit
+  int light_height = kLightHeightRange.start;  // --light-height, normal-lit mode
+  int white_light = 0;                         // --white-light, normal-lit mode
   int quiet = 0;  // --quiet: no status lines, no progress line
   int help = 0;   // --help: the command line prints the help
   int stop = 0;   // --help or --version printed what it prints: nothing more to do
@@ -47,7 +52,13 @@ struct RenderOptions {
   const char* input = nullptr;
   const char* output = nullptr;
   AnimationOptions animation;
+  int maps = 0;               // --map: a bit (1 << MapKind) for each map asked for
+  MapSettings map_settings;   // --normal-strength, --normal-blur, --normal-y, ...
+  std::string map_suffixes[kMapKindCount] = {"_n", "_h", "_ao"};  // --map-suffixes, with -o
 };
+
+// The maps' names on the command line, by MapKind.
+extern const char* const kMapNames[kMapKindCount];
 
 // Where an option shows in the synopsis and in the help.
 enum OptionGroup {
@@ -57,6 +68,7 @@ enum OptionGroup {
   kAnimationOption,  // [--name VALUE], described under Animations
   kBatchFolderOption,  // -o DIR, which the synopsis of the -o form requires
   kBatchOption,        // [-j N]: only in the synopsis of the -o form, described with -o
+  kMapOption,          // [--name VALUE], described under Maps
 };
 
 struct OptionRow {

@@ -210,10 +210,20 @@ bool read_png_with_alpha(const char* path, Picture* picture, Failure* why) {
   return read_png_file(path, 1, kMaxMegapixelsRange.start, picture, why);
 }
 
+bool read_png_rgba(const char* path, int max_megapixels, Picture* picture, Failure* why) {
+  return read_png_file(path, 1, max_megapixels, picture, why);
+}
+
 bool read_png_memory(const std::uint8_t* bytes, std::size_t size, int max_megapixels,
                      Picture* picture, Failure* why) {
   PngInput input = {nullptr, bytes, size, 0};
   return read_png_input(&input, 0, max_megapixels, picture, why);
+}
+
+bool read_png_memory_rgba(const std::uint8_t* bytes, std::size_t size, int max_megapixels,
+                          Picture* picture, Failure* why) {
+  PngInput input = {nullptr, bytes, size, 0};
+  return read_png_input(&input, 1, max_megapixels, picture, why);
 }
 
 // Encodes every row, the top of the picture (the last buffer row) first,
@@ -252,4 +262,51 @@ bool write_png(const char* path, const Picture& picture, Failure* why) {
   if (!is_rgb_picture(picture))
     return fail(why, "a PNG file can't hold a %d x %d picture", picture.width, picture.height);
   return write_file_safely(path, fill_png, &picture, why);
+}
+
+static int colour_type_of(int channels) {
+  static const int kTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                               PNG_COLOR_TYPE_RGB_ALPHA};
+  return kTypes[channels - 1];
+}
+
+// As encode_png, for a map; 16-bit samples are swapped to PNG's order on a
+// little-endian machine.
+static bool encode_samples(png_structp png, png_infop info, const SampleImage& image) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, nullptr, write_output, flush_output);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(png, 3);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), image.bit_depth,
+               colour_type_of(image.channels), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const std::uint16_t probe = 1;
+  if (image.bit_depth == 16 && *reinterpret_cast<const std::uint8_t*>(&probe) == 1)
+    png_set_swap(png);
+  for (int from_top = 0; from_top < image.height; ++from_top)
+    png_write_row(png, image.row(image.height - 1 - from_top));
+  png_write_end(png, info);
+  return true;
+}
+
+static bool fill_png_samples(std::FILE* file, const void* what, Failure* why) {
+  PngErrorContext context = {why, "can't write the PNG file", file, 0};
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, on_png_error, on_png_warning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = png && info;
+  if (!ok) fail(why, "out of memory for the PNG writer");
+  if (ok) ok = encode_samples(png, info, *static_cast<const SampleImage*>(what));
+  png_destroy_write_struct(&png, &info);
+  return ok;
+}
+
+bool write_png_samples(const char* path, const SampleImage& image, Failure* why) {
+  const int depth_ok = image.bit_depth == 8 || image.bit_depth == 16;
+  if (!image.bytes || image.width < 1 || image.height < 1 || image.channels < 1 ||
+      image.channels > 4 || !depth_ok)
+    return fail(why, "a PNG file can't hold this %d x %d map", image.width, image.height);
+  return write_file_safely(path, fill_png_samples, &image, why);
 }

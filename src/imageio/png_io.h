@@ -28,9 +28,18 @@ bool read_png(const char* path, int max_megapixels, Picture* picture, Failure* w
 // file's transparency kept (alpha 255 where it has none): a window icon's
 // rounded corners. Within the default picture budget.
 bool read_png_with_alpha(const char* path, Picture* picture, Failure* why);
+// As read_png_with_alpha, within the budget of max_megapixels: a sprite.
+bool read_png_rgba(const char* path, int max_megapixels, Picture* picture, Failure* why);
 bool read_png_memory(const std::uint8_t* bytes, std::size_t size, int max_megapixels,
                      Picture* picture, Failure* why);
+// As read_png_rgba, from memory: what the fuzz target feeds the alpha path.
+bool read_png_memory_rgba(const std::uint8_t* bytes, std::size_t size, int max_megapixels,
+                          Picture* picture, Failure* why);
 
 // Encodes an RGB picture as an 8-bit RGB PNG. Returns true, or false with the
 // reason and no file left behind.
 bool write_png(const char* path, const Picture& picture, Failure* why);
+
+// Encodes a map: grey, grey and alpha, RGB or RGBA by its channels, 8 or 16
+// bits. Returns true, or false with the reason and no file left behind.
+bool write_png_samples(const char* path, const SampleImage& image, Failure* why);

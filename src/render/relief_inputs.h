@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/settings.h"
+#include "render/kernels/lit_walk.h"
 
 // Everything a relief's bytes depend on besides the picture and its tables.
 struct Shading {
@@ -17,6 +18,9 @@ struct Shading {
   int damping = kDampingRange.start;            // damping mode's slope offset
   int transparency = kTransparencyRange.start;  // percent of the source mixed in
   int light_size = kLightSizeRange.start;       // kLightSizeRange: the reach times 2^light_size
+  int normal_lit = 0;  // 1: normal-lit mode, the picture lit by its normal map (light_map unused)
+  int light_height = kLightHeightRange.start;  // normal-lit: the light's height, pixels
+  int white_light = 0;  // normal-lit: 1 the source picture under a white light, 0 the palette
 };
 
 // The light table's index along one axis for a pixel `distance` pixels from
@@ -41,9 +45,15 @@ struct ReliefScene {
   const std::uint8_t* heights = nullptr;      // width * height bytes
   const std::int32_t* light_table = nullptr;  // kLightTableSide squared entries
   const std::uint8_t* palette = nullptr;      // 3 * kPaletteEntries bytes
+  const std::uint8_t* normals = nullptr;      // the normal map, 3 bytes a pixel, rows unpadded;
+                                              // null: normal-lit mode shades nothing
   int width = 0;
   int height = 0;
 };
+
+// Normal-lit mode's weights by distance (kernels/lit_walk.h), for a light
+// height_pixels above the picture: kLitWeights entries.
+void fill_lit_weights(std::uint16_t* weights, int height_pixels);
 
 // The last row shaded: the picture's top row and the one below it are never
 // shaded, nor rows above the window.

@@ -15,7 +15,8 @@
 
 static bool operator==(const ReliefInputs& a, const ReliefInputs& b) {
   return a.scene.source == b.scene.source && a.scene.heights == b.scene.heights &&
-         a.scene.light_table == b.scene.light_table && a.scene.width == b.scene.width &&
+         a.scene.light_table == b.scene.light_table && a.scene.normals == b.scene.normals &&
+         a.scene.width == b.scene.width &&
          a.scene.height == b.scene.height && a.visible.x0 == b.visible.x0 &&
          a.visible.y0 == b.visible.y0 && a.visible.x1 == b.visible.x1 &&
          a.visible.y1 == b.visible.y1 && a.relief == b.relief && a.shading == b.shading &&
@@ -156,12 +157,14 @@ void update_relief(ReliefUpdates* updates, const ReliefScene& scene, const Shadi
   const ReliefInputs inputs = inputs_of(scene, shading, shown, relief);
   const int whole = !last.whole || !(inputs == last.inputs);
   const int light_moved = shading.light_x != last.light_x || shading.light_y != last.light_y;
+  // Light-map and normal-lit frames change with the light, within its reach.
+  const int follows_light = shading.light_map || shading.normal_lit;
   PixelBox reach = last.reach;
-  if (shading.light_map && (whole || light_moved))
+  if (follows_light && (whole || light_moved))
     reach = box_overlap(relief_light_reach(scene, shading), shown);
   if (whole) {
     render_visible(u, shown);
-  } else if (shading.light_map && light_moved) {
+  } else if (follows_light && light_moved) {
     shade_box(u, reach);
     shade_outside(u, last.reach, reach);
   }

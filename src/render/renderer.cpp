@@ -149,9 +149,19 @@ ReliefScene relief_scene(const PreparedPicture& picture) {
   scene.heights = picture.heights.heights.get();
   scene.light_table = picture.light_table.entries.get();
   scene.palette = picture.palette.data();
+  scene.normals = picture.normals.get();
   scene.width = picture.source.width;
   scene.height = picture.source.height;
   return scene;
+}
+
+MapSource map_source(const PreparedPicture& picture) {
+  MapSource source;
+  source.levels = picture.heights.heights.get();
+  source.alpha = picture.alpha.get();
+  source.width = picture.heights.width;
+  source.height = picture.heights.height;
+  return source;
 }
 
 static void split_palette(const std::uint8_t* p, ReliefFrame& f) {
@@ -241,11 +251,57 @@ static PixelBox clip_to_shaded(const ReliefScene& scene, const Shading& shading,
   return c;
 }
 
+// The lit-mode kernel of the selected row or the first usable below it; null
+// for a light of another size than 1, which the reference loop shades.
+static const RenderKernel* lit_code_for_frame(const Shading& shading) {
+  const int in_range = within_range(kTransparencyRange, shading.transparency) &&
+                       within_range(kLightHeightRange, shading.light_height);
+  if (!in_range || shading.light_size != kLightSizeRange.start) return nullptr;
+  for (int i = selected_row; i < kRenderKernelCount; ++i)
+    if (usable(i)) return &kRenderKernels[i];
+  return nullptr;
+}
+
+// Normal-lit mode: the weights for the light's height worked out once for
+// the frame, then the kernel's loop over the box.
+static void render_lit_box(const ReliefScene& scene, const Shading& shading, const PixelBox& c,
+                           std::uint8_t* relief) {
+  const RenderKernel* code = lit_code_for_frame(shading);
+  if (!code) {
+    render_relief_reference_box(scene, shading, c, relief);
+    return;
+  }
+  alignas(64) std::uint16_t weights[kLitWeights];
+  fill_lit_weights(weights, shading.light_height);
+  LitRows rows;
+  rows.normals = scene.normals;
+  rows.source = scene.source;
+  rows.relief = relief;
+  rows.palette = scene.palette;
+  rows.weights = weights;
+  rows.width = scene.width;
+  rows.row_stride = rgb_row_stride(scene.width);
+  rows.first_row = c.y0;
+  rows.last_row = c.y1;
+  rows.first_column = c.x0;
+  rows.end_column = c.x1 + 1;
+  rows.light_x = shading.light_x;
+  rows.light_y = shading.light_y;
+  rows.height = shading.light_height;
+  rows.white = shading.white_light;
+  rows.transparency = shading.transparency;
+  code->shade_lit(rows);
+}
+
 void render_relief_box(const ReliefScene& scene, const Shading& shading, const PixelBox& box,
                        std::uint8_t* relief) {
   if (scene.height < 3 || scene.width < 1) return;
   const PixelBox c = clip_to_shaded(scene, shading, box);
   if (c.x0 > c.x1 || c.y0 > c.y1) return;
+  if (shading.normal_lit) {
+    if (scene.normals) render_lit_box(scene, shading, c, relief);
+    return;
+  }
   const RenderKernel* code = code_for_frame(shading, c.x1 - c.x0 + 1);
   if (!code) {
     render_relief_reference_box(scene, shading, c, relief);
@@ -306,7 +362,29 @@ static void reach_axis(long long light, int light_size, int slope_min, int slope
   *high = static_cast<int>(to);
 }
 
+// Normal-lit mode: the pixels p within 0..size - 1 whose scaled distance
+// from the light lies inside the reach, -255..255 (lit_walk.h); every other
+// pixel takes entry 0.
+static void lit_axis(long long light, int light_size, int size, int* low, int* high) {
+  const int reach = kLightCentre - 1;
+  long long from = light + least_distance_to(-reach, light_size);
+  long long to = light + greatest_distance_to(reach, light_size);
+  if (from < 0) from = 0;
+  if (to > size - 1) to = size - 1;
+  *low = from > to ? 1 : static_cast<int>(from);
+  *high = from > to ? 0 : static_cast<int>(to);
+}
+
+static PixelBox lit_reach(const ReliefScene& scene, const Shading& shading) {
+  PixelBox box;
+  lit_axis(shading.light_x, shading.light_size, scene.width, &box.x0, &box.x1);
+  lit_axis(shading.light_y, shading.light_size, scene.height, &box.y0, &box.y1);
+  if (box.x0 > box.x1 || box.y0 > box.y1) return {1, 1, 0, 0};
+  return box;
+}
+
 PixelBox relief_light_reach(const ReliefScene& scene, const Shading& shading) {
+  if (shading.normal_lit) return lit_reach(scene, shading);
   ReliefFrame reach;
   prepare_frame(scene, shading, nullptr, reach);
   if (!reach.light_map) find_lit_box(reach);

@@ -7,6 +7,7 @@
 
 #include "render/height_map.h"
 #include "render/kernels/kernel_table.h"
+#include "render/maps.h"
 #include "render/palette.h"
 #include "render/relief_inputs.h"
 
@@ -20,9 +21,18 @@ struct PreparedPicture {
   int shrink_factor = 1;    // shown at 1/shrink_factor of the picture's full size
   int full_width = 0;       // the upright picture before any shrinking
   int full_height = 0;
+  // A sprite's alpha, one byte a pixel of source, bottom row first; null
+  // for an opaque picture. Kept only when the maps ask for it, and then
+  // source holds the sprite's colours as stored, not laid over black.
+  OwnedBlock<std::uint8_t> alpha;
+  // The normal map of heights (make_map's, at its defaults), 3 bytes a
+  // pixel, rows unpadded; null unless asked for: normal-lit mode lights it.
+  OwnedBlock<std::uint8_t> normals;
 };
 
 ReliefScene relief_scene(const PreparedPicture& picture);
+// The picture's height map and alpha, for its maps.
+MapSource map_source(const PreparedPicture& picture);
 
 // Shades every shaded pixel of relief (the scene's size, RgbImage layout).
 void render_relief(const ReliefScene& scene, const Shading& shading, std::uint8_t* relief);

@@ -56,8 +56,33 @@ void render_relief_reference(const ReliefScene& scene, const Shading& shading,
       relief);
 }
 
+// Normal-lit mode, pixel by pixel, the distances scaled by the light's size.
+static void render_lit_reference_box(const ReliefScene& scene, const Shading& shading,
+                                     const PixelBox& box, std::uint8_t* relief) {
+  if (!scene.normals) return;
+  std::uint16_t weights[kLitWeights];
+  fill_lit_weights(weights, shading.light_height);
+  const int stride = rgb_row_stride(scene.width);
+  for (int row = box.y0; row <= box.y1; ++row)
+    for (int column = box.x0; column <= box.x1; ++column) {
+      const long long dx = -scaled_distance(column - static_cast<long long>(shading.light_x),
+                                            shading.light_size);
+      const long long dy = -scaled_distance(row - static_cast<long long>(shading.light_y),
+                                            shading.light_size);
+      const std::size_t n = 3 * (static_cast<std::size_t>(row) * scene.width + column);
+      const int entry = lit_entry(weights, shading.light_height, scene.normals + n, dx, dy);
+      const std::size_t at = static_cast<std::size_t>(row) * stride + 3 * column;
+      lit_colour(scene.palette, shading.white_light, shading.transparency, entry,
+                 scene.source + at, relief + at);
+    }
+}
+
 void render_relief_reference_box(const ReliefScene& scene, const Shading& shading,
                                  const PixelBox& box, std::uint8_t* relief) {
+  if (shading.normal_lit) {
+    render_lit_reference_box(scene, shading, box, relief);
+    return;
+  }
   const int width = scene.width;
   const int stride = rgb_row_stride(width);
   const std::uint8_t* heights = scene.heights;

@@ -49,6 +49,18 @@ static void copy_source(const ReliefScene& scene, SceneCrop* crop) {
   }
 }
 
+// The normals of the crop's pixels that lie in the picture; flat beyond it.
+static void copy_normals(const ReliefScene& scene, const SceneCrop& crop, std::uint8_t* normals) {
+  for (int s = 0; s < crop.scene.height; ++s)
+    for (int c = 0; c < crop.scene.width; ++c) {
+      const long long x = crop.box.x0 - 1LL + c, y = crop.first_row - 1LL + s;
+      std::uint8_t* out = normals + 3 * (1LL * s * crop.scene.width + c);
+      const int inside = x >= 0 && x < scene.width && y >= 0 && y < scene.height;
+      const std::uint8_t flat[3] = {128, 128, 255};
+      std::memcpy(out, inside ? scene.normals + 3 * (y * scene.width + x) : flat, 3);
+    }
+}
+
 bool crop_scene(const ReliefScene& scene, const PixelBox& box, SceneCrop* crop, Failure* why) {
   int first = 0, last = 0;
   shaded_rows(box, scene.height, &first, &last);
@@ -64,8 +76,11 @@ bool crop_scene(const ReliefScene& scene, const PixelBox& box, SceneCrop* crop, 
       !take_block(static_cast<std::size_t>(kLightTableSide) * kLightTableSide, &c.light_table,
                   why))
     return false;
+  if (scene.normals && !take_block(3 * static_cast<std::size_t>(width) * height, &c.normals, why))
+    return false;
   c.scene.width = width;
   c.scene.height = height;
+  if (scene.normals) copy_normals(scene, c, c.normals.get());
   copy_heights(scene, c, c.heights.get());
   copy_source(scene, &c);
   std::memcpy(c.light_table.get(), scene.light_table,
@@ -74,6 +89,7 @@ bool crop_scene(const ReliefScene& scene, const PixelBox& box, SceneCrop* crop, 
   crop->scene.source = crop->source.pixels.get();
   crop->scene.heights = crop->heights.get();
   crop->scene.light_table = crop->light_table.get();
+  crop->scene.normals = crop->normals.get();
   return true;
 }
 

@@ -19,7 +19,8 @@ struct SceneCrop {
   Picture source;
   OwnedBlock<std::uint8_t> heights;
   OwnedBlock<std::int32_t> light_table;
-  ReliefScene scene;           // borrows the three above
+  OwnedBlock<std::uint8_t> normals;  // null when the scene has none
+  ReliefScene scene;           // borrows the four above
 };
 
 // Copies what rendering box of scene needs. box must lie inside the

@@ -15,6 +15,8 @@ struct PictureOptions {
   int shrink = 0;                    // more than 1: shown at 1/shrink, as the viewer showed it
   int keep_orientation = 0;          // 1: a JPEG's stored pixels, not turned upright
   int max_megapixels = kMaxMegapixelsRange.start;  // the picture budget, for every reader
+  int keep_alpha = 0;  // 1: a PNG sprite's alpha kept apart, for its maps
+  int normals = 0;     // 1: the normal map built too, for normal-lit mode
 };
 
 // Reads path and builds every table the renderer needs; the palette is left

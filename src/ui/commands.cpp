@@ -8,6 +8,9 @@
 
 #include "base/failure.h"
 #include "imageio/capture.h"
+#include "imageio/png_io.h"
+#include "render/frame_pipeline.h"
+#include "render/maps.h"
 #include "render/palette.h"
 #include "startup/startup.h"
 #include "ui/messages.h"
@@ -26,6 +29,11 @@ const OnOffTexts persistence_menu_texts = {"Image persistance on", "Image persis
 static const OnOffTexts kFullScreenTexts = {"Full Screen turned ON", "Full Screen turned OFF"};
 static const OnOffTexts kGlassTexts = {"Glassy mode ON", "Glassy mode OFF"};
 static const OnOffTexts kLightMapTexts = {"Light map enabled", "Light map disabled"};
+static const OnOffTexts kNormalLitTexts = {"Normal-lit mode ON", "Normal-lit mode OFF"};
+static const OnOffTexts kWhiteLightTexts = {"White light", "Light through the palette"};
+
+// The files of saved maps, by MapKind, after "capture" and the number.
+static const char* const kMapFileEndings[kMapKindCount] = {"_n.png", "_h.png", "_ao.png"};
 
 
 // What choosing each capture format says, by CaptureFormat.
@@ -175,6 +183,61 @@ void command_toggle_light_map(ViewerState& s) {
   show_on_off(s, kLightMapTexts, s.light_map_on);
 }
 
+void command_toggle_normal_lit(ViewerState& s) {
+  s.normal_lit = !s.normal_lit;
+  show_on_off(s, kNormalLitTexts, s.normal_lit);
+}
+
+void command_toggle_white_light(ViewerState& s) {
+  s.white_light = !s.white_light;
+  show_on_off(s, kWhiteLightTexts, s.white_light);
+}
+
+void command_step_light_height(ViewerState& s, int steps) {
+  s.light_height = step_setting(kLightHeightRange, s.light_height, steps);
+  char line[kLineMax];
+  std::snprintf(line, sizeof line, "Light height %d", s.light_height);
+  show_message(s, line);
+}
+
+// Each map made on every core and written over its claimed name; a failure
+// removes the three names, so that no half set is left.
+static bool write_maps(const ViewerState& s, char (*names)[kCaptureNameMax], int* failed,
+                       Failure* why) {
+  for (int kind = 0; kind < kMapKindCount; ++kind) {
+    *failed = kind;
+    SampleImage map;
+    if (!make_map(static_cast<MapKind>(kind), map_source(s.picture), MapSettings{},
+                  workers_for_batch(), &map, why) ||
+        !write_png_samples(names[kind], map, why)) {
+      for (int k = 0; k < kMapKindCount; ++k) std::remove(names[k]);
+      return false;
+    }
+  }
+  return true;
+}
+
+void command_save_maps(ViewerState& s) {
+  char names[kMapKindCount][kCaptureNameMax] = {};
+  int number = 0, failed = 0;
+  Failure why;
+  const bool written = claim_capture_names(s.output_dir.data(), kMapFileEndings, kMapKindCount,
+                                           names, &number, &why) &&
+                       write_maps(s, names, &failed, &why);
+  // As long as the three names, so that no name is cut.
+  char line[sizeof names + 2 * kLineMax];
+  if (written) {
+    std::snprintf(line, sizeof line, "Maps saved as %s, %s, %s", names[0],
+                  kMapFileEndings[1], kMapFileEndings[2]);
+  } else {
+    char reason[kLineMax];
+    describe_failure(why, reason, sizeof reason);
+    std::snprintf(line, sizeof line, "Maps failed: %s: %s", names[failed], reason);
+    print_failure(stderr, "embossa", names[failed], why);
+  }
+  show_file_outcome(s, line, !written);
+}
+
 void command_toggle_persistence(ViewerState& s, const OnOffTexts& texts) {
   s.persist_image = !s.persist_image;
   show_on_off(s, texts, s.persist_image);
@@ -199,6 +262,9 @@ void restore_defaults(ViewerState& s) {
   s.glass_factor = start.glass_factor;
   s.capture_format = start.capture_format;
   s.light_size = start.light_size;
+  s.normal_lit = start.normal_lit;
+  s.light_height = start.light_height;
+  s.white_light = start.white_light;
   load_viewer_palette(s, 0);
   show_message(s, "Defaults Loaded.");
 }

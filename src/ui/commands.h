@@ -36,6 +36,13 @@ void command_toggle_full_screen(ViewerState& s);
 void command_toggle_glass(ViewerState& s);
 void command_toggle_light_map(ViewerState& s);
 void command_toggle_persistence(ViewerState& s, const OnOffTexts& texts);
+void command_toggle_normal_lit(ViewerState& s);
+void command_toggle_white_light(ViewerState& s);
+void command_step_light_height(ViewerState& s, int steps);
+// The normal, height and AO maps of the level shown, beside the captures:
+// capture100_n.png, capture100_h.png and capture100_ao.png under the
+// next number free for all three.
+void command_save_maps(ViewerState& s);
 void command_toggle_info(ViewerState& s);  // the general-information ticker
 void command_toggle_about(ViewerState& s);
 void command_toggle_help(ViewerState& s);

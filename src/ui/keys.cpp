@@ -24,7 +24,7 @@ struct KeyCommand {
 // Letters appear here in lower case only: they are the same command in
 // either case. A key with no row does nothing but enter the ring. The keys
 // panel lists the rows in this order.
-static constexpr std::array<KeyCommand, 19> kKeyCommands = {{
+static constexpr std::array<KeyCommand, 24> kKeyCommands = {{
     {13, 13, "Enter", "capture the last relief (capture100.jpeg, \u2026)",
      [](ViewerState& s, unsigned char) { command_capture(s); }},
     {'0', '9', "0 \u2013 9", "load a palette",
@@ -44,6 +44,16 @@ static constexpr std::array<KeyCommand, 19> kKeyCommands = {{
      [](ViewerState& s, unsigned char) {
        command_toggle_persistence(s, persistence_key_texts);
      }},
+    {'n', 'n', "N", "normal-lit mode (lit by its normal map)",
+     [](ViewerState& s, unsigned char) { command_toggle_normal_lit(s); }},
+    {'w', 'w', "W", "normal-lit light white or through the palette",
+     [](ViewerState& s, unsigned char) { command_toggle_white_light(s); }},
+    {'(', '(', "( / )", "a lower or higher light, in normal-lit mode",
+     [](ViewerState& s, unsigned char) { command_step_light_height(s, -1); }},
+    {')', ')', nullptr, nullptr,
+     [](ViewerState& s, unsigned char) { command_step_light_height(s, 1); }},
+    {'m', 'm', "M", "save the maps (capture100_n.png, _h, _ao)",
+     [](ViewerState& s, unsigned char) { command_save_maps(s); }},
     {'f', 'f', "F", "full screen",
      [](ViewerState& s, unsigned char) { command_toggle_full_screen(s); }},
     {'r', 'r', "R", "start recording drags, or stop and save it",

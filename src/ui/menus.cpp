@@ -35,11 +35,12 @@ struct MenuChoice {
   void (*run)(ViewerState& s);
 };
 
-static constexpr std::array<MenuEntry, 12> kMainEntries = {{
+static constexpr std::array<MenuEntry, 13> kMainEntries = {{
     {"Embossa", 0, nullptr},
     {"----------", 0, nullptr},
     {"Back to defaults\tD", 1, nullptr},
     {"Capture Image\t<Enter>", 2, nullptr},
+    {"Save Maps\tM", 4, nullptr},
     {"Cycle Palette\t<0-9>", 3, nullptr},
     {"Toggle Parameters", 0, &ViewerState::toggles_menu},
     {"Tranceparency", 0, &ViewerState::transparency_menu},
@@ -96,7 +97,7 @@ static constexpr std::array<FormatEntry, kRecordFormatCount> kRecordFormatEntrie
     {kRecordWebp, "Record as WebP", 12},
 }};
 
-static constexpr std::array<SwitchEntry, 5> kToggleEntries = {{
+static constexpr std::array<SwitchEntry, 7> kToggleEntries = {{
     {1, "Window Mode\tF", "Fullscreen Mode\tF",
      [](const ViewerState& s) { return s.fullscreen != 0; }},
     {2, "Image Persistance Off\tP", "Image Persistance On\tP",
@@ -107,6 +108,10 @@ static constexpr std::array<SwitchEntry, 5> kToggleEntries = {{
      [](const ViewerState& s) { return s.light_map_on != 0; }},
     {5, "Stop Recording\tR", "Start Recording\tR",
      [](const ViewerState& s) { return s.recording != 0; }},
+    {6, "Normal-Lit Mode Off\tN", "Normal-Lit Mode On\tN",
+     [](const ViewerState& s) { return s.normal_lit != 0; }},
+    {7, "Light Through the Palette\tW", "White Light\tW",
+     [](const ViewerState& s) { return s.white_light != 0; }},
 }};
 
 static constexpr std::array<SwitchEntry, 3> kHelpEntries = {{
@@ -243,19 +248,22 @@ static void toggle_general_info(ViewerState& s) {
   toggle_ticker(s, text, kTickerInfo);
 }
 
-static constexpr std::array<MenuChoice, 4> kMainChoices = {{
+static constexpr std::array<MenuChoice, 5> kMainChoices = {{
     {1, restore_defaults},
     {2, command_capture},
+    {4, command_save_maps},
     {3, [](ViewerState& s) { command_load_palette(s, -1); }},
     {10, command_quit},
 }};
 
-static constexpr std::array<MenuChoice, 5> kToggleChoices = {{
+static constexpr std::array<MenuChoice, 7> kToggleChoices = {{
     {1, command_toggle_full_screen},
     {2, [](ViewerState& s) { command_toggle_persistence(s, persistence_menu_texts); }},
     {3, command_toggle_glass},
     {4, command_toggle_light_map},
     {5, command_toggle_recording},
+    {6, command_toggle_normal_lit},
+    {7, command_toggle_white_light},
 }};
 
 static constexpr std::array<MenuChoice, 2> kTransparencyChoices = {{

@@ -40,6 +40,9 @@ FrameInputs frame_inputs(const ViewerState& state) {
   in.shading.glass = state.glass_factor;
   in.shading.damping = state.damping;
   in.shading.transparency = state.transparency;
+  in.shading.normal_lit = state.normal_lit;
+  in.shading.light_height = state.light_height;
+  in.shading.white_light = state.white_light;
   in.palette = state.picture.palette;
   return in;
 }

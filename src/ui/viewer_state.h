@@ -126,6 +126,9 @@ struct ViewerState {
   int damping = kDampingRange.start;            // kDampingRange: slope offset in damping mode
   int light_map_on = 1;    // 0/1: light-map mode (1) or damping mode (0)
   int glass_factor = kGlassOff;  // kGlassOff or kGlassOn
+  int normal_lit = 0;      // 0/1: normal-lit mode, the picture lit by its normal map
+  int light_height = kLightHeightRange.start;  // kLightHeightRange: normal-lit light's height
+  int white_light = 0;     // 0/1: normal-lit mode's light white on the picture, or the palette
   int jpeg_quality = kJpegQualityRange.start;  // kJpegQualityRange; not reset by restore_defaults
   int capture_format = kCaptureJpeg;  // CaptureFormat: kCaptureJpeg, kCaptureBmp or kCapturePng
   int fullscreen = 0;      // 0/1; not reset by restore_defaults

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/threads.h"
 #include "ui/messages.h"
 #include "ui/recording.h"
 
@@ -139,14 +140,6 @@ static void say_failed(ViewerState& s, const Failure& why) {
   show_message(s, line);
 }
 
-// A build without threads (the page's, in a browser that gives it none)
-// prepares a level at once, on the drawing thread.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kLevelThread = false;
-#else
-constexpr bool kLevelThread = true;
-#endif
-
 // The level's own thread, which gets the source and options as values: the
 // path read again, or the picture decoded elsewhere. Priority below the
 // window's, so that a drag stays live while a level is prepared.
@@ -167,7 +160,9 @@ static void start_loading(ViewerState& s, int shrink) {
   if (zoom.loading || (zoom.source_path.empty() && !zoom.source_picture)) return;
   zoom.loading = std::make_unique<LevelLoad>();
   zoom.loading->shrink = shrink;
-  if (kLevelThread)
+  // A build without threads prepares the level at once, on the drawing
+  // thread.
+  if (kThreadsRun)
     zoom.loading->thread = std::thread(prepare_level, zoom.loading.get(), zoom.source_path,
                                        zoom.source_picture, zoom.source_options);
   else

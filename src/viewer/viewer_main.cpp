@@ -121,6 +121,7 @@ int viewer_main(int argc, char** argv) {
   if (parsed != 0) return parsed;
   if (!start_kernel("embossa")) return 2;
   PictureOptions picture_options;
+  picture_options.normals = 1;  // normal-lit mode lights the normal map, made with the heights
   if (!start_budget("embossa", options.max_megapixels, &picture_options.max_megapixels))
     return 2;
   if (std::signal(SIGINT, on_interrupt_signal) == SIG_ERR)

@@ -139,6 +139,7 @@ static void size_window(ViewerState& s) {
 static int open_full(Picture full, Failure* why) {
   PictureOptions options;
   options.ask_screen = ask_screen;
+  options.normals = 1;  // normal-lit mode lights the normal map, as in the window
   auto source = std::make_shared<const Picture>(std::move(full));
   auto viewer = std::make_unique<ViewerState>();
   viewer->toolkit = web_toolkit();

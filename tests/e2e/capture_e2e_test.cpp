@@ -17,7 +17,7 @@ using Capture = E2eTest;
 
 // Main menu entries and those of the output-format submenus, counted from 0.
 constexpr int kCaptureEntry = 3;
-constexpr int kOutputFormatEntry = 8;
+constexpr int kOutputFormatEntry = 9;
 constexpr int kQualityEntry = 0;        // while captures are JPEG
 constexpr int kChangeToBmpEntry = 1;    // while captures are JPEG
 constexpr int kChangeToPngEntry = 2;    // while captures are JPEG

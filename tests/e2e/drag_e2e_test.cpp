@@ -35,6 +35,30 @@ TEST_F(Drag, ShowsTheReliefLitFromThePointer) {
   EXPECT_TRUE(wait_for_picture(viewer_.window, sample_)) << "the source picture is not back";
 }
 
+// Normal-lit mode with the light raised twice and made larger: every frame
+// of the drag is embossa-render's normal-lit relief for the same light.
+TEST_F(Drag, NormalLitFollowsThePointerAsEmbossaRenderLightsIt) {
+  ASSERT_TRUE(open_sample());
+  for (const char* key : {"n", "parenright", "parenright", "greater"})
+    ASSERT_TRUE(press_key(viewer_, key));
+  const int height = sample_.height;
+  const int steps[][2] = {{400, 300}, {30, 20}, {sample_.width - 5, height - 9}, {250, 120}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE("pointer at " + std::to_string(step[0]) + ", " + std::to_string(step[1]));
+    ScreenPicture relief;
+    ASSERT_TRUE(render({"--normal-lit", "--light-height", "96", "--light-size", "2", "--light",
+                        std::to_string(step[0]) + "," + std::to_string(height - step[1])},
+                       &relief));
+    ASSERT_FALSE(is_all_black(relief)) << "a black relief would prove nothing";
+    if (&step == &steps[0])
+      ASSERT_TRUE(press_left(viewer_, step[0], step[1]));
+    else
+      ASSERT_TRUE(move_pointer(viewer_, step[0], step[1]));
+    EXPECT_TRUE(wait_for_picture(viewer_.window, relief));
+  }
+  ASSERT_TRUE(release_left(viewer_));
+}
+
 // Without a palette folder anywhere the viewer still opens, after its
 // report, and lights the relief through the grey ramp. The programs of the
 // build tree would find the copy beside them, so copies of them run from a

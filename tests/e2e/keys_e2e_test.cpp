@@ -109,7 +109,7 @@ static ::testing::AssertionResult shows_keys_panel(const ViewerWindow& viewer) {
 }
 
 // Main menu entry of the Help submenu, and its Keys and Mouse entry.
-constexpr int kHelpEntry = 10;
+constexpr int kHelpEntry = 11;
 constexpr int kKeysAndMouseEntry = 3;
 
 // H, ? and the Help menu show the panel; a key, a left click or a right

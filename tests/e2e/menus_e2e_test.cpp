@@ -12,14 +12,16 @@ using Menu = E2eTest;
 
 // Entries counted from 0 in the main menu and its submenus.
 constexpr int kDefaultsEntry = 2;
-constexpr int kCyclePaletteEntry = 4;
-constexpr int kTogglesEntry = 5;
-constexpr int kTransparencyEntry = 6;
-constexpr int kDampingEntry = 7;
-constexpr int kQuitEntry = 11;
+constexpr int kCyclePaletteEntry = 5;
+constexpr int kTogglesEntry = 6;
+constexpr int kTransparencyEntry = 7;
+constexpr int kDampingEntry = 8;
+constexpr int kQuitEntry = 12;
 constexpr int kPersistenceToggle = 1;
 constexpr int kGlassToggle = 2;
 constexpr int kLightMapToggle = 3;
+constexpr int kNormalLitToggle = 5;
+constexpr int kWhiteLightToggle = 6;
 constexpr int kIncrease = 0;
 constexpr int kDecrease = 1;
 
@@ -37,6 +39,11 @@ TEST_F(Menu, EntriesChangeWhatADragShows) {
         {kDampingEntry, kIncrease}, {kDampingEntry, kDecrease}},
        {"--damping", "288"}},
       {"damping refused with the light map on", {{kDampingEntry, kDecrease}}, {}},
+      {"normal-lit", {{kTogglesEntry, kNormalLitToggle}}, {"--normal-lit"}},
+      {"normal-lit under a white light, half transparent",
+       {{kTogglesEntry, kNormalLitToggle}, {kTogglesEntry, kWhiteLightToggle},
+        {kTransparencyEntry, kIncrease}},
+       {"--normal-lit", "--white-light", "--transparency", "5"}},
       {"transparency",
        {{kTransparencyEntry, kIncrease}, {kTransparencyEntry, kIncrease}},
        {"--transparency", "10"}},

@@ -22,7 +22,7 @@ namespace {
 
 // The recording's frame rate by default.
 constexpr int kFps = 30;
-constexpr int kOutputFormatEntry = 8;  // in the main menu
+constexpr int kOutputFormatEntry = 9;  // in the main menu
 
 // The frames of an animated WebP as the screen shows them during each of
 // count steady frames: libwebp's encoder merges equal frames that follow each

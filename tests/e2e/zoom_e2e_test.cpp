@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kOutputFormatEntry = 8;  // in the main menu
+constexpr int kOutputFormatEntry = 9;  // in the main menu
 
 // A photo and how the 1600 x 1200 screen shows it when it opens: shrunk by
 // shrink, to shown_width x shown_height.

@@ -225,7 +225,7 @@ TEST_F(Package, ManualPagesAreCleanText) {
     page = child_stdout(man);
     EXPECT_EQ(control_byte(page), "");
     // Every capture file the page names reads captureNNN and an extension
-    // of a capture, a recording or its path.
+    // of a capture, a recording or its path, or the ending of a saved map.
     for (size_t at = page.find("captur"); at != std::string::npos;
          at = page.find("captur", at + 1)) {
       const size_t end = page.find_first_of(" ,;:)\n", at);
@@ -237,7 +237,8 @@ TEST_F(Package, ManualPagesAreCleanText) {
       ASSERT_EQ(word.compare(0, stem.size(), stem), 0);
       const std::string extension = word.substr(stem.size());
       EXPECT_TRUE(extension == ".jpeg" || extension == ".bmp" || extension == ".png" ||
-                  extension == ".mp4" || extension == ".webp" || extension == ".path");
+                  extension == ".mp4" || extension == ".webp" || extension == ".path" ||
+                  extension == "_n.png" || extension == "_h.png" || extension == "_ao.png");
     }
   }
 }

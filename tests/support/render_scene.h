@@ -16,6 +16,7 @@ struct RenderScene {
   std::vector<std::int32_t> table;    // kLightTableSide squared entries
   Palette palette{};
   std::vector<std::uint8_t> relief;   // RgbImage layout, the source's size
+  std::vector<std::uint8_t> normals;  // 3 bytes a pixel, rows not padded; all flat
 
   int stride() const { return rgb_row_stride(width); }
   ReliefScene view() const;
@@ -23,6 +24,6 @@ struct RenderScene {
 
 // Every buffer sized for width x height: the source and the heights zero,
 // the light table all entry 0 (use fill_light_table for the light spot), the
-// palette black, and the relief a byte pattern rather than zeros, so that a
+// palette black, the normals flat (128, 128, 255), and the relief a byte pattern rather than zeros, so that a
 // byte a render should leave alone shows when it was written.
 RenderScene make_render_scene(int width, int height);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "render/height_map.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -24,6 +26,7 @@ class WindowFixture : public ::testing::Test {
     ASSERT_EQ(enter_temp_workdir(dir_), 0);
     ASSERT_TRUE(allocate_picture(4, 3, 3, &viewer.picture.source, nullptr));
     clear_picture(&viewer.picture.source);
+    ASSERT_TRUE(build_height_map(viewer.picture.source, &viewer.picture.heights, nullptr));
     ASSERT_TRUE(allocate_picture(4, 3, 3, &viewer.relief, nullptr));
     clear_picture(&viewer.relief);
     viewer.window_width = 640;
@@ -68,6 +71,9 @@ inline void WindowFixture::change_every_setting() {
   viewer.jpeg_quality = 50;
   viewer.fullscreen = 1;
   viewer.light_size = 3;
+  viewer.normal_lit = 1;
+  viewer.light_height = 128;
+  viewer.white_light = 1;
 }
 
 inline void WindowFixture::expect_defaults_restored() const {
@@ -80,4 +86,7 @@ inline void WindowFixture::expect_defaults_restored() const {
   EXPECT_EQ(viewer.jpeg_quality, 50);
   EXPECT_EQ(viewer.fullscreen, 1);
   EXPECT_EQ(viewer.light_size, 0);
+  EXPECT_EQ(viewer.normal_lit, 0);
+  EXPECT_EQ(viewer.light_height, kLightHeightRange.start);
+  EXPECT_EQ(viewer.white_light, 0);
 }

@@ -146,7 +146,7 @@ TEST_F(KeysPanel, ListsEveryRowWithWhatItDoes) {
   }
   // The keys in the table's order, then the special keys, then the mouse.
   const std::vector<std::string> expected = {
-      "Enter", "0 \u2013 9", "+", "-", "L", "[", "]", "G", "P", "F", "R", "D", "I", "Space",
+      "Enter", "0 \u2013 9", "+", "-", "L", "[", "]", "G", "P", "N", "W", "( / )", "M", "F", "R", "D", "I", "Space",
       "H", "?", "< / >", "Escape", "F1", "PageUp / PageDown", "End", "Home", "Arrow keys",
       "Left button drag", "Middle button drag", "Wheel", "Right button"};
   EXPECT_EQ(names, expected);

@@ -101,6 +101,12 @@ TEST_F(Keys, SwitchesInEitherCaseAndTheirMessages) {
       {'p', "Image does not persist", &ViewerState::persist_image, 0},
       {'f', "Full Screen turned ON", &ViewerState::fullscreen, 1},
       {'F', "Full Screen turned OFF", &ViewerState::fullscreen, 0},
+      {'n', "Normal-lit mode ON", &ViewerState::normal_lit, 1},
+      {'N', "Normal-lit mode OFF", &ViewerState::normal_lit, 0},
+      {'W', "White light", &ViewerState::white_light, 1},
+      {'w', "Light through the palette", &ViewerState::white_light, 0},
+      {')', "Light height 80", &ViewerState::light_height, 80},
+      {'(', "Light height 64", &ViewerState::light_height, 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.key));
@@ -231,8 +237,23 @@ TEST_F(Keys, DefaultsKeyResetsAllButQualityAndFullScreen) {
   expect_defaults_restored();
   const std::vector<std::string> toggles = {"Window Mode\tF", "Image Persistance On\tP",
                                             "Glass Mode On\tG", "Light Map Disable\tL",
-                                            "Start Recording\tR"};
+                                            "Start Recording\tR", "Normal-Lit Mode On\tN",
+                                            "White Light\tW"};
   EXPECT_EQ(menu_labels(viewer.toggles_menu), toggles);
+}
+
+// M writes the three maps of the level shown under the capture numbers,
+// beside the captures, and takes the next number the second time.
+TEST_F(Keys, MSavesTheMapsBesideTheCaptures) {
+  press_keys("m");
+  EXPECT_EQ(overlay_text(), "Maps saved as capture100_n.png, _h.png, _ao.png");
+  press_keys("M");
+  EXPECT_EQ(overlay_text(), "Maps saved as capture101_n.png, _h.png, _ao.png");
+  for (const char* name : {"capture100_n.png", "capture100_h.png", "capture100_ao.png",
+                           "capture101_ao.png"})
+    EXPECT_TRUE(file_exists(name)) << name;
+  press_keys("\r");
+  EXPECT_EQ(overlay_text(), "Image Captured as capture100.jpeg");
 }
 
 TEST_F(Keys, EnterCapturesUnderTheNextFreeNumber) {

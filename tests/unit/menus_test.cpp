@@ -41,6 +41,7 @@ TEST_F(MenuTree, TreeAtStart) {
                       "----------",
                       "Back to defaults\tD",
                       "Capture Image\t<Enter>",
+                      "Save Maps\tM",
                       "Cycle Palette\t<0-9>",
                       "Toggle Parameters",
                       "Tranceparency",
@@ -53,7 +54,7 @@ TEST_F(MenuTree, TreeAtStart) {
   EXPECT_EQ(recorded.attached_menu, viewer.main_menu);
   EXPECT_EQ(labels_under("Toggle Parameters"),
             (Labels{"Fullscreen Mode\tF", "Image Persistance On\tP", "Glass Mode On\tG",
-                    "Light Map Disable\tL", "Start Recording\tR"}));
+                    "Light Map Disable\tL", "Start Recording\tR", "Normal-Lit Mode On\tN", "White Light\tW"}));
   EXPECT_EQ(labels_under("Tranceparency"), (Labels{"Increase\t+", "Decrease\t-"}));
   EXPECT_EQ(labels_under("Bump Damping Factor"), (Labels{"Increase\t]", "Decrease\t["}));
   EXPECT_EQ(labels_under("Output Format"), (Labels{"JPEG output quality", "Change to BMP",
@@ -74,13 +75,13 @@ TEST_F(MenuTree, ToggleLabelsFollowTheState) {
   const Case cases[] = {
       {0, 0, 1, 1, 0,
        {"Fullscreen Mode\tF", "Image Persistance On\tP", "Glass Mode On\tG",
-        "Light Map Disable\tL", "Start Recording\tR"}},
+        "Light Map Disable\tL", "Start Recording\tR", "Normal-Lit Mode On\tN", "White Light\tW"}},
       {1, 1, 2, 0, 1,
        {"Window Mode\tF", "Image Persistance Off\tP", "Glass Mode Off\tG",
-        "Light Map Enable\tL", "Stop Recording\tR"}},
+        "Light Map Enable\tL", "Stop Recording\tR", "Normal-Lit Mode On\tN", "White Light\tW"}},
       {1, 0, 2, 1, 0,
        {"Window Mode\tF", "Image Persistance On\tP", "Glass Mode Off\tG",
-        "Light Map Disable\tL", "Start Recording\tR"}},
+        "Light Map Disable\tL", "Start Recording\tR", "Normal-Lit Mode On\tN", "White Light\tW"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels[0] + " " + c.labels[2]);
@@ -289,7 +290,7 @@ TEST_F(MenuTree, BackToDefaultsKeepsFullScreenAndShowsResetLabels) {
   expect_defaults_restored();
   EXPECT_EQ(labels_under("Toggle Parameters"),
             (Labels{"Window Mode\tF", "Image Persistance On\tP", "Glass Mode On\tG",
-                    "Light Map Disable\tL", "Start Recording\tR"}));
+                    "Light Map Disable\tL", "Start Recording\tR", "Normal-Lit Mode On\tN", "White Light\tW"}));
   EXPECT_EQ(labels_under("Output Format"), (Labels{"JPEG output quality", "Change to BMP",
                                                     "Change to PNG", "Record as WebP"}));
 }

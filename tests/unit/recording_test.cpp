@@ -70,7 +70,8 @@ class Recording : public WindowFixture {
     advance_clock(250);
   }
 
-  std::string recording_label() const { return menu_labels(viewer.toggles_menu).back(); }
+  // The fifth toggle, after full screen, persistence, glass and the light map.
+  std::string recording_label() const { return menu_labels(viewer.toggles_menu).at(4); }
 
   // What the window does for one frame of a drag: the light at (x, y), then
   // the frame's inputs handed to the recording.

@@ -112,6 +112,9 @@ TEST_F(RenderCli, HelpListsEveryOptionAndTheWritersExtensions) {
       {"--keep-orientation", "[--keep-orientation]", kSingle},
       {"--scale 1/K", "[--scale 1/K]", kSingle},
       {"--light-size S", "[--light-size S]", kSingle},
+      {"--normal-lit", "[--normal-lit]", kSingle},
+      {"--light-height H", "[--light-height H]", kSingle},
+      {"--white-light", "[--white-light]", kSingle},
       {"--max-megapixels N", "[--max-megapixels N]", kSingle},
       {"--full-size", "[--full-size]", kSingle},
       {"--overwrite", "[--overwrite]", kSingle},
@@ -126,6 +129,14 @@ TEST_F(RenderCli, HelpListsEveryOptionAndTheWritersExtensions) {
       {"-o, --output-dir DIR", " -o DIR ", kBatch},
       {"--format FORMAT", "[--format FORMAT]", kBatch},
       {"-j, --jobs N", "[-j N]", kBatch},
+      {"--map KIND", "[--map KIND]", kSingle},
+      {"--normal-strength S", "[--normal-strength S]", kSingle},
+      {"--normal-blur R", "[--normal-blur R]", kSingle},
+      {"--normal-y up|down", "[--normal-y up|down]", kSingle},
+      {"--tileable", "[--tileable]", kSingle},
+      {"--invert-height", "[--invert-height]", kSingle},
+      {"--ao-radius R", "[--ao-radius R]", kSingle},
+      {"--map-suffixes N,H,AO", "[--map-suffixes N,H,AO]", kSingle},
   };
   const std::string help = out_;
   const std::string synopsis = help.substr(0, help.find("\nRenders "));

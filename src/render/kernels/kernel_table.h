@@ -4,6 +4,7 @@
 #pragma once
 
 struct ReliefFrame;  // what a kernel is handed: render_kernels.h
+struct LitRows;      // what it is handed in normal-lit mode: lit_walk.h
 
 constexpr int kRenderKernelAuto = 0;      // the fastest one this processor runs
 constexpr int kRenderKernelPortable = 1;  // plain C++, any processor
@@ -19,6 +20,7 @@ struct RenderKernel {
   int block;             // pixels it shades at once; a narrower box goes down the table
   int built;             // 0 when this build has no code for it (another processor family)
   void (*shade)(const ReliefFrame& frame);  // null when not built
+  void (*shade_lit)(const LitRows& rows);    // normal-lit mode; null when not built
 };
 
 // Fastest first: frames use the first row that was built and that this

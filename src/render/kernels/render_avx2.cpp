@@ -287,3 +287,5 @@ __attribute__((always_inline)) inline void colours(const PaletteKit& k, LookupSt
 }  // namespace
 
 void render_rows_avx2(const ReliefFrame& frame) { shade_frame_rows<Kernel>(frame); }
+
+void render_lit_rows_avx2(const LitRows& rows) { shade_lit_rows(rows); }

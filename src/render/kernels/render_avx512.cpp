@@ -159,3 +159,5 @@ inline void colours(const PaletteKit& k, LookupState&, Vec even, Vec odd, Vec ou
 }  // namespace
 
 void render_rows_avx512(const ReliefFrame& frame) { shade_frame_rows<Kernel>(frame); }
+
+void render_lit_rows_avx512(const LitRows& rows) { shade_lit_rows(rows); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/relief_geometry.h"
+#include "render/kernels/lit_walk.h"
 
 // Light offsets beyond this reach no table entry from any pixel of a block, so
 // clamping them here keeps the lane arithmetic in 16 bits and changes nothing.
@@ -135,3 +136,10 @@ void render_rows_portable(const ReliefFrame& frame);
 void render_rows_avx2(const ReliefFrame& frame);
 void render_rows_avx512(const ReliefFrame& frame);
 void render_rows_wasm128(const ReliefFrame& frame);
+
+// The same kernels in normal-lit mode: lit_walk.h's loop, built with each
+// kernel's flags.
+void render_lit_rows_portable(const LitRows& rows);
+void render_lit_rows_avx2(const LitRows& rows);
+void render_lit_rows_avx512(const LitRows& rows);
+void render_lit_rows_wasm128(const LitRows& rows);

@@ -156,3 +156,5 @@ struct Kernel {
 void render_rows_portable(const ReliefFrame& frame) {
   shade_frame_rows<Kernel>(frame);
 }
+
+void render_lit_rows_portable(const LitRows& rows) { shade_lit_rows(rows); }
