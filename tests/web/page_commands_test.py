@@ -2,7 +2,8 @@
 # The page's commands in a real Chromium, on a copy of the built site served
 # on a free port of 127.0.0.1 with a PNG drawn by make_sample:
 # - keys: G turns glass mode on, with the desktop's overlay message, and a
-#   drag then shows what embossa-render --glass writes; H shows the keys
+#   drag then shows what embossa-render --glass writes, as N's normal-lit
+#   mode shows what --normal-lit writes; H shows the keys
 #   panel and any key takes it down; PageUp zooms in around the pointer;
 # - the menu: the right button opens the HTML menu built from ui's tree,
 #   and its entries change the palette and the capture format;
@@ -142,6 +143,16 @@ def keys_and_menu_failures(args, scratch, tools, box):
     release(tools, box, 90, 70)
     if failure:
         failures.append(failure)
+
+    key(tools, "n", "KeyN", "n")
+    wait_message(tools, "Normal-lit mode ON")
+    failure = drag_failure(args, scratch, tools, box, 60, 50,
+                           ["--glass", "--palette", "1", "--normal-lit"], "normal-lit")
+    release(tools, box, 60, 50)
+    if failure:
+        failures.append(failure)
+    key(tools, "n", "KeyN", "n")
+    wait_message(tools, "Normal-lit mode OFF")
 
     key(tools, "h", "KeyH", "h")
     lines = wait_for("the keys panel", lambda: tools.evaluate(
