@@ -2,11 +2,14 @@
 # benchmark: a static server and the browser, each started on a free port of
 # 127.0.0.1 and stopped by its process id, and a small client of the
 # browser's DevTools protocol over one page's socket (python3-websocket).
+import contextlib
 import json
 import os
 import socket
 import subprocess
+import shutil
 import sys
+import tempfile
 import time
 import urllib.request
 
@@ -173,3 +176,40 @@ def mouse(tools, box, x, y, kind, held):
     # The middle of canvas pixel (x, y): one CSS pixel a device pixel here.
     tools.call("Input.dispatchMouseEvent", type=kind, x=box["x"] + x + 0.5,
                y=box["y"] + y + 0.5, button="left", buttons=1 if held else 0, clickCount=1)
+
+
+@contextlib.contextmanager
+def served_page(chromium, scratch, site, window, software=False):
+    """The site served on a free port of 127.0.0.1 and Chromium started on
+    it: yields (origin, tools), and stops both by their process ids
+    whatever happens."""
+    server = browser = tools = None
+    try:
+        server, origin = start_server(site, scratch)
+        browser, devtools_port = start_chromium(chromium, scratch, window, software)
+        tools = DevTools(page_socket(devtools_port))
+        yield origin, tools
+    finally:
+        if tools:
+            tools.close()
+        stop(browser)
+        stop(server)
+
+
+def test_main(run, args, prefix, passed):
+    """Runs a test's run(args, scratch) in a scratch folder of its own and
+    prints its failures, keeping the folder then, or the line passed.
+    Returns the exit status."""
+    scratch = tempfile.mkdtemp(prefix=prefix)
+    try:
+        failures = run(args, scratch)
+    except (Failed, subprocess.CalledProcessError, OSError) as error:
+        failures = [str(error)]
+    for failure in failures:
+        print(f"FAILED: {failure}")
+    if failures:
+        print(f"(the scratch folder {scratch} is kept, with the logs)")
+        return 1
+    shutil.rmtree(scratch, ignore_errors=True)
+    print(passed)
+    return 0

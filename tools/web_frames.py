@@ -28,8 +28,7 @@ import sys
 import tempfile
 import time
 
-from page_driver import (DevTools, Failed, canvas_box, mouse, open_page, page_socket,
-                         start_chromium, start_server, stop, wait_for)
+from page_driver import Failed, canvas_box, mouse, open_page, served_page, wait_for
 
 WIDTH, HEIGHT = 1920, 1080
 PICTURE = "pic.png"
@@ -178,17 +177,8 @@ def run(args, scratch):
     shutil.copytree(args.site, site)
     subprocess.run([args.make_sample, str(WIDTH), str(HEIGHT), os.path.join(site, PICTURE)],
                    check=True)
-    server = browser = tools = None
-    try:
-        server, origin = start_server(site, scratch)
-        browser, devtools_port = start_chromium(args.chromium, scratch, WINDOW, args.software)
-        tools = DevTools(page_socket(devtools_port))
+    with served_page(args.chromium, scratch, site, WINDOW, args.software) as (origin, tools):
         measure(args, scratch, site, tools, origin)
-    finally:
-        if tools:
-            tools.close()
-        stop(browser)
-        stop(server)
 
 
 def main():

@@ -24,12 +24,11 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from page_driver import (DevTools, Failed, canvas_box, mouse, open_page,  # noqa: E402
-                         page_socket, start_chromium, start_server, stop, wait_for)
+from page_driver import (Failed, canvas_box, mouse, open_page, served_page,  # noqa: E402
+                         test_main, wait_for)
 
 WIDTH, HEIGHT = 160, 120
 WINDOW = (1000, 800)  # the browser's window, CSS pixels
@@ -238,11 +237,7 @@ def run(args, scratch):
         with open(os.path.join(site, name), "wb") as f:
             f.write(make(site))
 
-    server = browser = tools = None
-    try:
-        server, origin = start_server(site, scratch)
-        browser, devtools_port = start_chromium(args.chromium, scratch, WINDOW)
-        tools = DevTools(page_socket(devtools_port))
+    with served_page(args.chromium, scratch, site, WINDOW) as (origin, tools):
         tools.call("Network.enable")
         tools.call("Page.enable")
         tools.call("Runtime.enable")
@@ -276,11 +271,6 @@ def run(args, scratch):
             if not any(u.split("?")[0].endswith(must) for u in urls):
                 failures.append(f"no request for {must} in {urls}")
         return failures
-    finally:
-        if tools:
-            tools.close()
-        stop(browser)
-        stop(server)
 
 
 def main():
@@ -294,21 +284,10 @@ def main():
     args.render = os.path.abspath(args.render)
     args.make_sample = os.path.abspath(args.make_sample)
     args.fuzz_corpus = os.path.abspath(args.fuzz_corpus)
-    scratch = tempfile.mkdtemp(prefix="embossa-page-test-")
-    try:
-        failures = run(args, scratch)
-    except (Failed, subprocess.CalledProcessError, OSError) as error:
-        failures = [str(error)]
-    for failure in failures:
-        print(f"FAILED: {failure}")
-    if failures:
-        print(f"(the scratch folder {scratch} is kept, with the logs)")
-        return 1
-    shutil.rmtree(scratch, ignore_errors=True)
     reliefs = sum(len(drag) for drag in DRAGS)
-    print(f"the page showed {len(PICTURES)} pictures and {reliefs} reliefs of each exactly, "
-          f"and refused {len(REFUSALS)} files with the desktop's words")
-    return 0
+    passed = (f"the page showed {len(PICTURES)} pictures and {reliefs} reliefs of each exactly, "
+              f"and refused {len(REFUSALS)} files with the desktop's words")
+    return test_main(run, args, "embossa-page-test-", passed)
 
 
 if __name__ == "__main__":

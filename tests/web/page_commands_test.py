@@ -28,14 +28,13 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 import base64
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from page_browser_test import WINDOW, first_difference, read_png_rgb, wait_shown  # noqa: E402
-from page_driver import (DevTools, Failed, mouse, open_page, page_socket,  # noqa: E402
-                         start_chromium, start_server, stop, wait_for)
+from page_driver import (Failed, mouse, open_page, served_page, test_main,  # noqa: E402
+                         wait_for)
 
 WIDTH, HEIGHT = 160, 120
 
@@ -321,11 +320,7 @@ def run(args, scratch):
                    check=True)
     downloads = os.path.join(scratch, "downloads")
     os.mkdir(downloads)
-    server = browser = tools = None
-    try:
-        server, origin = start_server(site, scratch)
-        browser, devtools_port = start_chromium(args.chromium, scratch, WINDOW)
-        tools = DevTools(page_socket(devtools_port))
+    with served_page(args.chromium, scratch, site, WINDOW) as (origin, tools):
         tools.call("Page.enable")
         tools.call("Runtime.enable")
         tools.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
@@ -342,11 +337,6 @@ def run(args, scratch):
             if e["method"] == "Runtime.exceptionThrown":
                 failures.append(f"the page threw: {e['params']['exceptionDetails']}")
         return failures
-    finally:
-        if tools:
-            tools.close()
-        stop(browser)
-        stop(server)
 
 
 def main():
@@ -358,19 +348,8 @@ def main():
     args = parser.parse_args()
     args.render = os.path.abspath(args.render)
     args.make_sample = os.path.abspath(args.make_sample)
-    scratch = tempfile.mkdtemp(prefix="embossa-page-commands-")
-    try:
-        failures = run(args, scratch)
-    except (Failed, subprocess.CalledProcessError, OSError) as error:
-        failures = [str(error)]
-    for failure in failures:
-        print(f"FAILED: {failure}")
-    if failures:
-        print(f"(the scratch folder {scratch} is kept, with the logs)")
-        return 1
-    shutil.rmtree(scratch, ignore_errors=True)
-    print("keys, the menu, PNG and BMP captures, a recording, touch, the file chooser, drops and pastes work in the page as on the desktop")
-    return 0
+    return test_main(run, args, "embossa-page-commands-", "keys, the menu, PNG and BMP captures, a recording, touch, the file chooser, drops "
+                     "and pastes work in the page as on the desktop")
 
 
 if __name__ == "__main__":
