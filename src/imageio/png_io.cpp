@@ -226,9 +226,19 @@ bool read_png_memory_rgba(const std::uint8_t* bytes, std::size_t size, int max_m
   return read_png_input(&input, 1, max_megapixels, picture, why);
 }
 
+// What a writer hands libpng: the size and form, and each row, bottom row
+// first as both Picture and SampleImage keep them.
+struct PngRows {
+  int width = 0, height = 0;
+  int bit_depth = 8;  // 16-bit samples are in the machine's order
+  int colour_type = PNG_COLOR_TYPE_RGB;
+  const std::uint8_t* (*row)(const void* image, int y) = nullptr;
+  const void* image = nullptr;
+};
+
 // Encodes every row, the top of the picture (the last buffer row) first,
 // passed in place. Returns false after a library error it has filled in.
-static bool encode_png(png_structp png, png_infop info, const Picture& picture) {
+static bool encode_rows(png_structp png, png_infop info, const PngRows& rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, nullptr, write_output, flush_output);
   // A capture holds up the window while it is written. The Sub filter at
@@ -236,12 +246,16 @@ static bool encode_png(png_structp png, png_infop info, const Picture& picture) 
   // defaults (adaptive filters, level 6), in a file a tenth larger at most.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_compression_level(png, 3);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width),
+               static_cast<png_uint_32>(rows.height), rows.bit_depth, rows.colour_type,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int from_top = 0; from_top < picture.height; ++from_top)
-    png_write_row(png, picture.row(picture.height - 1 - from_top));
+  // PNG's 16-bit samples are big-endian.
+  const std::uint16_t probe = 1;
+  if (rows.bit_depth == 16 && *reinterpret_cast<const std::uint8_t*>(&probe) == 1)
+    png_set_swap(png);
+  for (int from_top = 0; from_top < rows.height; ++from_top)
+    png_write_row(png, rows.row(rows.image, rows.height - 1 - from_top));
   png_write_end(png, info);
   return true;
 }
@@ -253,7 +267,7 @@ static bool fill_png(std::FILE* file, const void* what, Failure* why) {
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = png && info;
   if (!ok) fail(why, "out of memory for the PNG writer");
-  if (ok) ok = encode_png(png, info, *static_cast<const Picture*>(what));
+  if (ok) ok = encode_rows(png, info, *static_cast<const PngRows*>(what));
   png_destroy_write_struct(&png, &info);
   return ok;
 }
@@ -261,7 +275,12 @@ static bool fill_png(std::FILE* file, const void* what, Failure* why) {
 bool write_png(const char* path, const Picture& picture, Failure* why) {
   if (!is_rgb_picture(picture))
     return fail(why, "a PNG file can't hold a %d x %d picture", picture.width, picture.height);
-  return write_file_safely(path, fill_png, &picture, why);
+  PngRows rows;
+  rows.width = picture.width;
+  rows.height = picture.height;
+  rows.image = &picture;
+  rows.row = [](const void* image, int y) { return static_cast<const Picture*>(image)->row(y); };
+  return write_file_safely(path, fill_png, &rows, why);
 }
 
 static int colour_type_of(int channels) {
@@ -270,43 +289,17 @@ static int colour_type_of(int channels) {
   return kTypes[channels - 1];
 }
 
-// As encode_png, for a map; 16-bit samples are swapped to PNG's order on a
-// little-endian machine.
-static bool encode_samples(png_structp png, png_infop info, const SampleImage& image) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, nullptr, write_output, flush_output);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_compression_level(png, 3);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), image.bit_depth,
-               colour_type_of(image.channels), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  const std::uint16_t probe = 1;
-  if (image.bit_depth == 16 && *reinterpret_cast<const std::uint8_t*>(&probe) == 1)
-    png_set_swap(png);
-  for (int from_top = 0; from_top < image.height; ++from_top)
-    png_write_row(png, image.row(image.height - 1 - from_top));
-  png_write_end(png, info);
-  return true;
-}
-
-static bool fill_png_samples(std::FILE* file, const void* what, Failure* why) {
-  PngErrorContext context = {why, "can't write the PNG file", file, 0};
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, on_png_error, on_png_warning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png && info;
-  if (!ok) fail(why, "out of memory for the PNG writer");
-  if (ok) ok = encode_samples(png, info, *static_cast<const SampleImage*>(what));
-  png_destroy_write_struct(&png, &info);
-  return ok;
-}
-
 bool write_png_samples(const char* path, const SampleImage& image, Failure* why) {
   const int depth_ok = image.bit_depth == 8 || image.bit_depth == 16;
   if (!image.bytes || image.width < 1 || image.height < 1 || image.channels < 1 ||
       image.channels > 4 || !depth_ok)
     return fail(why, "a PNG file can't hold this %d x %d map", image.width, image.height);
-  return write_file_safely(path, fill_png_samples, &image, why);
+  PngRows rows;
+  rows.width = image.width;
+  rows.height = image.height;
+  rows.bit_depth = image.bit_depth;
+  rows.colour_type = colour_type_of(image.channels);
+  rows.image = &image;
+  rows.row = [](const void* map, int y) { return static_cast<const SampleImage*>(map)->row(y); };
+  return write_file_safely(path, fill_png, &rows, why);
 }
