@@ -119,6 +119,9 @@ static void keep_settings(const ViewerState& from, ViewerState* to) {
   to->damping = from.damping;
   to->light_map_on = from.light_map_on;
   to->glass_factor = from.glass_factor;
+  to->normal_lit = from.normal_lit;
+  to->light_height = from.light_height;
+  to->white_light = from.white_light;
   to->jpeg_quality = from.jpeg_quality;
   to->capture_format = from.capture_format;
   to->fullscreen = from.fullscreen;
