@@ -178,6 +178,21 @@ def mouse(tools, box, x, y, kind, held):
                y=box["y"] + y + 0.5, button="left", buttons=1 if held else 0, clickCount=1)
 
 
+def page_errors(tools):
+    """The page's own exceptions and the errors the browser logged for it
+    (its content policy's refusals among them), from the events seen so
+    far; a missing file is left to the requests."""
+    tools.call("Runtime.evaluate", expression="1")  # collects events still on the socket
+    failures = []
+    for e in tools.events:
+        if e["method"] == "Runtime.exceptionThrown":
+            failures.append(f"the page threw: {e['params']['exceptionDetails']}")
+        if e["method"] == "Log.entryAdded" and e["params"]["entry"]["level"] == "error" \
+                and e["params"]["entry"]["source"] != "network":
+            failures.append(f"the browser logged: {e['params']['entry']['text']}")
+    return failures
+
+
 @contextlib.contextmanager
 def served_page(chromium, scratch, site, window, software=False):
     """The site served on a free port of 127.0.0.1 and Chromium started on

@@ -128,12 +128,15 @@ static bool allocate_buffers(PngDecoding* d, Failure* why) {
   return true;
 }
 
-// Alpha over black: each colour channel weighted by alpha, rounded.
+void composite_over_black(const std::uint8_t* rgba, int width, std::uint8_t* rgb) {
+  for (int x = 0; x < width; ++x, rgba += 4, rgb += 3)
+    for (int c = 0; c < 3; ++c)
+      rgb[c] = static_cast<std::uint8_t>((rgba[c] * rgba[3] + 127) / 255);
+}
+
 static void composite_row(const PngDecoding* d, int from_top) {
-  const std::uint8_t* in = decoded_row(d, from_top);
-  std::uint8_t* out = d->picture->row(d->height - 1 - from_top);
-  for (int x = 0; x < d->width; ++x, in += 4, out += 3)
-    for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>((in[c] * in[3] + 127) / 255);
+  composite_over_black(decoded_row(d, from_top), d->width,
+                       d->picture->row(d->height - 1 - from_top));
 }
 
 // An interlaced picture arrives in passes over the whole of it; any other a

@@ -36,6 +36,11 @@ bool read_png_memory(const std::uint8_t* bytes, std::size_t size, int max_megapi
 bool read_png_memory_rgba(const std::uint8_t* bytes, std::size_t size, int max_megapixels,
                           Picture* picture, Failure* why);
 
+// Transparency laid over black as the readers lay it: width RGBA pixels
+// into RGB ones, each colour channel weighted by alpha and rounded. The page
+// lays a picture the browser decoded the same way.
+void composite_over_black(const std::uint8_t* rgba, int width, std::uint8_t* rgb);
+
 // Encodes an RGB picture as an 8-bit RGB PNG. Returns true, or false with the
 // reason and no file left behind.
 bool write_png(const char* path, const Picture& picture, Failure* why);

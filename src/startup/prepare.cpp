@@ -31,6 +31,10 @@ static bool has_jpeg_signature(const std::uint8_t* head, long count) {
 
 // With *keep_alpha set, a PNG picture comes back RGBA (and *keep_alpha
 // stays set); any other clears it.
+bool fail_not_a_picture(Failure* why) {
+  return fail(why, "not a picture Embossa reads (tried BMP, PNG and JPEG)");
+}
+
 // The BMP reader tries every file and gives no reason when it is no BMP
 // picture; a PNG file goes to the PNG reader; everything else to the JPEG
 // reader, which decodes as `how` says. A file that is none of the three is
@@ -49,7 +53,7 @@ static bool read_picture(const char* path, const JpegDecoding& how, int* keep_al
   *keep_alpha = 0;
   if (has_png_signature(head, count)) return read_png(path, how.max_megapixels, picture, why);
   if (count >= 0 && !has_jpeg_signature(head, count))
-    fail(why, "not a picture Embossa reads (tried BMP, PNG and JPEG)");
+    fail_not_a_picture(why);
   if (!read_jpeg(path, how, picture, why)) return false;
   *shrunk = how.shrink;
   return true;

@@ -27,6 +27,10 @@ struct PictureOptions {
 bool prepare_picture(const char* path, const PictureOptions& options, PreparedPicture* picture,
                      Failure* why);
 
+// Records the reason for a file that none of the readers takes (the page
+// gives it for a file its browser couldn't decode either). Returns false.
+bool fail_not_a_picture(Failure* why);
+
 // prepare_picture for a picture decoded elsewhere (the page's browser),
 // upright and at full size: fitted as a read picture is, from a copy, and
 // its tables built. keep_orientation has no say here.

@@ -1,4 +1,4 @@
-// The page's front end: one viewer state, owned here as the window owns
+// The page's front end: the viewer's one state, owned here as the window owns
 // its own, the browser's events handed to ui, and each frame composed from
 // the level shown (the relief while the button is held) into the canvas's
 // RGBA rows, as the window draws it with GL.
@@ -16,6 +16,7 @@
 #include "base/picture.h"
 #include "imageio/bmp.h"
 #include "imageio/palette_file.h"
+#include "imageio/png_io.h"
 #include "render/pixel_boxes.h"
 #include "render/relief_update.h"
 #include "render/renderer.h"
@@ -33,11 +34,10 @@
 #include "web/json_text.h"
 #include "web/toolkit_web.h"
 
-// What the canvas's pixels were composed from: the state, relief or
-// picture, the view and the window. Equal views show the same pixels but
+// What the canvas's pixels were composed from: relief or picture, the
+// view and the window, of the picture shown. Equal views show the same pixels but
 // where the relief changed.
 struct ComposedView {
-  const ViewerState* viewer = nullptr;
   int relief = 0;
   int view_x = 0, view_y = 0, magnify = 0;
   int width = 0, height = 0;
@@ -45,7 +45,7 @@ struct ComposedView {
 };
 
 inline bool operator==(const ComposedView& a, const ComposedView& b) {
-  return a.viewer == b.viewer && a.relief == b.relief && a.view_x == b.view_x &&
+  return a.relief == b.relief && a.view_x == b.view_x &&
          a.view_y == b.view_y && a.magnify == b.magnify && a.width == b.width &&
          a.height == b.height && a.serial == b.serial;
 }
@@ -54,7 +54,7 @@ inline bool operator==(const ComposedView& a, const ComposedView& b) {
 // user pointer, so the page owns this one record, as the window owns its
 // ViewerWindow; ui and the leaves take what they need from it as ever.
 struct Page {
-  std::unique_ptr<ViewerState> viewer;  // null until a picture opens
+  std::unique_ptr<ViewerState> state;  // the viewer's, null until a picture opens
   OwnedBlock<std::uint8_t> rgba;        // the window's pixels, top row first
   std::size_t rgba_bytes = 0;
   Failure why;                          // the last failure, for page_failure_text
@@ -64,11 +64,10 @@ struct Page {
   std::string json;                     // the last JSON handed out
   int full_screen_width = 0;            // the window in full screen, device pixels
   int full_screen_height = 0;
-  // The relief kept current from frame to frame, for the state and the
-  // picture it was kept for.
+  // The relief kept current from frame to frame, for the level it was
+  // kept for.
   ReliefUpdates updates;
   ReliefChanges changes;
-  const ViewerState* relief_viewer = nullptr;
   int relief_serial = -1;
   ComposedView composed;                // what rgba holds
   std::array<int, 4> dirty{};           // the last frame's change: x, y, width, height
@@ -93,17 +92,15 @@ static int ask_screen(void*, int* width, int* height) {
 }
 
 // Canvas pixels (top row first) into the picture's rows (bottom row first),
-// alpha over black and rounded as the PNG reader composites it.
+// alpha laid over black as the PNG reader lays it.
 static void take_pixels(const std::uint8_t* pixels, int components, Picture* picture) {
-  const int width = picture->width, height = picture->height;
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* in = pixels + static_cast<std::size_t>(height - 1 - y) * width * components;
-    std::uint8_t* out = picture->row(y);
-    for (int x = 0; x < width; ++x, in += components, out += 3) {
-      const int alpha = components == 4 ? in[3] : 255;
-      for (int c = 0; c < 3; ++c)
-        out[c] = static_cast<std::uint8_t>((in[c] * alpha + 127) / 255);
-    }
+  const std::size_t row_bytes = static_cast<std::size_t>(picture->width) * components;
+  for (int y = 0; y < picture->height; ++y) {
+    const std::uint8_t* in = pixels + static_cast<std::size_t>(picture->height - 1 - y) * row_bytes;
+    if (components == 4)
+      composite_over_black(in, picture->width, picture->row(y));
+    else
+      std::memcpy(picture->row(y), in, row_bytes);
   }
 }
 
@@ -144,23 +141,28 @@ static int open_full(Picture full, Failure* why) {
   options.ask_screen = ask_screen;
   options.normals = 1;  // normal-lit mode lights the normal map, as in the window
   auto source = std::make_shared<const Picture>(std::move(full));
-  auto viewer = std::make_unique<ViewerState>();
-  viewer->toolkit = web_toolkit();
-  if (!prepare_decoded_picture(*source, options, &viewer->picture, why) ||
-      !allocate_picture(picture_width(*viewer), picture_height(*viewer), 3, &viewer->relief, why,
+  auto fresh = std::make_unique<ViewerState>();
+  fresh->toolkit = web_toolkit();
+  if (!prepare_decoded_picture(*source, options, &fresh->picture, why) ||
+      !allocate_picture(picture_width(*fresh), picture_height(*fresh), 3, &fresh->relief, why,
                         true)) {
     page.why = *why;
     return 0;
   }
-  if (page.viewer)
-    keep_settings(*page.viewer, viewer.get());
+  if (page.state)
+    keep_settings(*page.state, fresh.get());
   else
-    load_palette_reporting("embossa", -1, &viewer->palette_cursor, &viewer->picture.palette);
-  ViewerState& s = *viewer;
+    load_palette_reporting("embossa", -1, &fresh->palette_cursor, &fresh->picture.palette);
+  ViewerState& s = *fresh;
   size_window(s);
   start_zoom_decoded(s, std::move(source), options);
   keep_view_inside(s);
-  page.viewer = std::move(viewer);
+  page.state = std::move(fresh);
+  // Another picture's relief and pixels: nothing kept of the last one's
+  // frames counts, wherever the new one lies.
+  forget_relief_updates(&page.updates);
+  page.relief_serial = s.picture_serial;
+  page.composed = ComposedView{};
   build_menus(s);
   s.toolkit->post_redisplay();
   return 1;
@@ -180,22 +182,15 @@ int page_open(const std::uint8_t* pixels, int width, int height, int components,
   return 0;
 }
 
-// The desktop's reason for a file that none of its readers takes, word for
-// word as start-up gives it.
-static bool fail_not_a_picture(Failure* why) {
-  return fail(why, "not a picture Embossa reads (tried BMP, PNG and JPEG)");
-}
-
 int page_open_bmp(const std::uint8_t* bytes, int size, const char*) {
   Failure why;
   Picture full;
+  // A picture that isn't RGB is refused by start-up's steps, as on the
+  // desktop.
   if (bytes && size > 0 &&
       read_bmp_memory(bytes, static_cast<std::size_t>(size), kMaxMegapixelsRange.start, &full,
-                      &why)) {
-    // As start-up refuses a picture that isn't RGB.
-    if (full.components == 3) return open_full(std::move(full), &why);
-    fail_perror_below(&why, 0, "Sorry embossa currently handles only truecolor images");
-  }
+                      &why))
+    return open_full(std::move(full), &why);
   // No "BM" at the start: the reader gives no reason, as on the desktop.
   if (why.count == 0) fail_not_a_picture(&why);
   page.why = why;
@@ -221,13 +216,20 @@ const char* page_palette_names() {
   return names;
 }
 
-int page_width() { return page.viewer ? page.viewer->window_width : 0; }
-int page_height() { return page.viewer ? page.viewer->window_height : 0; }
+int page_width() {
+  const ViewerState* s = page.state.get();
+  return s ? s->window_width : 0;
+}
+
+int page_height() {
+  const ViewerState* s = page.state.get();
+  return s ? s->window_height : 0;
+}
 
 // As the window's reshape: the view kept inside the picture.
 void page_reshape(int width, int height) {
-  if (!page.viewer) return;
-  ViewerState& s = *page.viewer;
+  if (!page.state) return;
+  ViewerState& s = *page.state;
   s.window_width = width > 0 ? width : 1;
   s.window_height = height > 0 ? height : 1;
   keep_view_inside(s);
@@ -235,8 +237,8 @@ void page_reshape(int width, int height) {
 }
 
 void page_full_screen_changed(int on, int width, int height) {
-  if (!page.viewer) return;
-  ViewerState& s = *page.viewer;
+  if (!page.state) return;
+  ViewerState& s = *page.state;
   // A change the browser made, or a request it refused: ui hears of it as
   // if F was pressed, and says so.
   if (on != s.fullscreen) command_toggle_full_screen(s);
@@ -250,44 +252,44 @@ void page_full_screen_changed(int on, int width, int height) {
 }
 
 void page_key(int key, int x, int y, int shift) {
-  if (!page.viewer || key < 1 || key > 255) return;
+  if (!page.state || key < 1 || key > 255) return;
   web_set_shift(shift);
-  on_key(*page.viewer, static_cast<unsigned char>(key), x, y);
+  on_key(*page.state, static_cast<unsigned char>(key), x, y);
 }
 
 void page_special(int key, int x, int y, int shift) {
-  if (!page.viewer) return;
+  if (!page.state) return;
   web_set_shift(shift);
-  on_special_key(*page.viewer, key, x, y);
+  on_special_key(*page.state, key, x, y);
 }
 
 void page_button(int button, int down, int x, int y, int shift) {
-  if (!page.viewer) return;
+  if (!page.state) return;
   web_set_shift(shift);
-  on_button(*page.viewer, button, down, x, y);
+  on_button(*page.state, button, down, x, y);
 }
 
 void page_drag(int x, int y) {
-  if (page.viewer) on_drag(*page.viewer, x, y);
+  if (page.state) on_drag(*page.state, x, y);
 }
 
 void page_pan(int dx, int dy) {
-  if (page.viewer) command_pan_pixels(*page.viewer, dx, -dy);
+  if (page.state) command_pan_pixels(*page.state, dx, -dy);
 }
 
 void page_zoom(int steps, int x, int y) {
-  if (!page.viewer) return;
-  ViewerState& s = *page.viewer;
+  if (!page.state) return;
+  ViewerState& s = *page.state;
   command_zoom(s, steps, x, s.window_height - 1 - y);
 }
 
 void page_timer(int timer, int value) {
-  if (page.viewer) on_timer(*page.viewer, timer, value);
+  if (page.state) on_timer(*page.state, timer, value);
 }
 
 void page_menu(int menu, int value) {
   const int kind = web_menu_kind(menu);
-  if (page.viewer && kind >= 0) on_menu(*page.viewer, kind, value);
+  if (page.state && kind >= 0) on_menu(*page.state, kind, value);
 }
 
 // Window pixels x0..x1 of one canvas row, from the level's row ly: each
@@ -339,13 +341,12 @@ static PixelBox changed_canvas_box(const ViewerState& s, const ReliefChanges& ch
 // draws only the changed parts; anything else that changed what the
 // canvas shows composes the whole.
 const std::uint8_t* page_frame() {
-  if (!page.viewer) return nullptr;
-  ViewerState& s = *page.viewer;
+  if (!page.state) return nullptr;
+  ViewerState& s = *page.state;
   const int shows_relief = s.dragging || s.persist_image;
-  if (page.relief_serial != s.picture_serial || page.relief_viewer != &s) {
+  if (page.relief_serial != s.picture_serial) {
     forget_relief_updates(&page.updates);
     page.relief_serial = s.picture_serial;
-    page.relief_viewer = &s;
   }
   page.changes.count = 0;
   if (s.dragging) {
@@ -360,7 +361,7 @@ const std::uint8_t* page_frame() {
   }
   const std::size_t row_bytes = static_cast<std::size_t>(s.window_width) * 4;
   if (!take_rgba(row_bytes * s.window_height)) return nullptr;
-  const ComposedView view = {&s, shows_relief, s.view_x, s.view_y, s.view_magnify,
+  const ComposedView view = {shows_relief, s.view_x, s.view_y, s.view_magnify,
                              s.window_width, s.window_height, s.picture_serial};
   const Picture& shown = shows_relief ? s.relief : s.picture.source;
   if (view == page.composed && s.dragging) {
@@ -381,21 +382,23 @@ const int* page_dirty() { return page.dirty.data(); }
 const char* page_shown() { return page.shown; }
 
 const char* page_message() {
-  if (!page.viewer || page.viewer->message_count == 0) return "";
-  return page.viewer->message_text.data();
+  const ViewerState* s = page.state.get();
+  return s && s->message_count != 0 ? s->message_text.data() : "";
 }
 
 const char* page_mark() {
+  const ViewerState* s = page.state.get();
   page.mark[0] = '\0';
-  if (page.viewer && page.viewer->recording) {
-    const int seconds = page.viewer->recorded_ms / 1000;
+  if (s && s->recording) {
+    const int seconds = s->recorded_ms / 1000;
     std::snprintf(page.mark, sizeof page.mark, "%d:%02d", seconds / 60, seconds % 60);
   }
   return page.mark;
 }
 
 const char* page_keys_panel() {
-  if (!page.viewer || !page.viewer->keys_panel) return "null";
+  const ViewerState* s = page.state.get();
+  if (!s || !s->keys_panel) return "null";
   page.json = "{\"title\":";
   append_json_string(&page.json, keys_panel_title);
   page.json += ",\"lines\":[";

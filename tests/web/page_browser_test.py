@@ -27,8 +27,8 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from page_driver import (Failed, canvas_box, mouse, open_page, served_page,  # noqa: E402
-                         test_main, wait_for)
+from page_driver import (Failed, canvas_box, mouse, open_page, page_errors,  # noqa: E402
+                         served_page, test_main, wait_for)
 
 WIDTH, HEIGHT = 160, 120
 WINDOW = (1000, 800)  # the browser's window, CSS pixels
@@ -257,14 +257,7 @@ def run(args, scratch):
         outside = [u for u in urls if not u.startswith(origin + "/") or "/../" in u]
         if outside:
             failures.append(f"requests outside the site: {outside}")
-        # The page's own errors and the browser's refusals (the content
-        # policy's among them); a missing file is already a request above.
-        for e in tools.events:
-            if e["method"] == "Runtime.exceptionThrown":
-                failures.append(f"the page threw: {e['params']['exceptionDetails']}")
-            if e["method"] == "Log.entryAdded" and e["params"]["entry"]["level"] == "error" \
-                    and e["params"]["entry"]["source"] != "network":
-                failures.append(f"the browser logged: {e['params']['entry']['text']}")
+        failures += page_errors(tools)
         musts = ["/embossa.wasm", "/palette/blues.pal"] + ["/" + name for name, _ in PICTURES] \
             + ["/" + name for name, _, _ in REFUSALS]
         for must in musts:

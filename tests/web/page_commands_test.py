@@ -33,8 +33,8 @@ import base64
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from page_browser_test import WINDOW, first_difference, read_png_rgb, wait_shown  # noqa: E402
-from page_driver import (Failed, mouse, open_page, served_page, test_main,  # noqa: E402
-                         wait_for)
+from page_driver import (Failed, mouse, open_page, page_errors, served_page,  # noqa: E402
+                         test_main, wait_for)
 
 WIDTH, HEIGHT = 160, 120
 
@@ -323,6 +323,7 @@ def run(args, scratch):
     with served_page(args.chromium, scratch, site, WINDOW) as (origin, tools):
         tools.call("Page.enable")
         tools.call("Runtime.enable")
+        tools.call("Log.enable")
         tools.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
         open_page(tools, origin, "pic.png", "ready")
         box = canvas_box(tools)
@@ -333,10 +334,7 @@ def run(args, scratch):
         failures += recording_failures(args, scratch, tools, box, downloads)
         failures += touch_failures(args, scratch, tools, box)
         failures += opening_failures(args, scratch, tools, box)
-        for e in tools.events:
-            if e["method"] == "Runtime.exceptionThrown":
-                failures.append(f"the page threw: {e['params']['exceptionDetails']}")
-        return failures
+        return failures + page_errors(tools)
 
 
 def main():
@@ -348,8 +346,9 @@ def main():
     args = parser.parse_args()
     args.render = os.path.abspath(args.render)
     args.make_sample = os.path.abspath(args.make_sample)
-    return test_main(run, args, "embossa-page-commands-", "keys, the menu, PNG and BMP captures, a recording, touch, the file chooser, drops "
-                     "and pastes work in the page as on the desktop")
+    return test_main(run, args, "embossa-page-commands-",
+                     "keys, the menu, PNG and BMP captures, a recording, touch, the file chooser,"
+                     " drops and pastes work in the page as on the desktop")
 
 
 if __name__ == "__main__":
