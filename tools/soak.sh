@@ -119,17 +119,21 @@ readonly -a KEYS=(
 
 # Menu entries by position, through the submenus (entries counted from 0).
 # "*" is any entry of the output format submenu, whose length changes with
-# the capture format. Quit (12) is left out on purpose.
+# the capture format. Quit (12) is left out on purpose. The entries whose
+# effect the run keeps track of are named once, here, so that a menu that
+# grows moves them everywhere together.
+readonly MENU_FULL_SCREEN="6 0" MENU_RECORDING="6 4" MENU_KEYS_PANEL="11 3"
 readonly -a MENU_PATHS=(
   "0" "1"                                 # the title and the separator: a rebuild only
   "2" "3" "4" "5"                         # defaults, capture, save maps, next palette
-  "6 0" "6 1" "6 2" "6 3" "6 4"           # full screen, persistence, glass, light map, recording
+  # full screen, persistence, glass, light map, recording
+  "$MENU_FULL_SCREEN" "6 1" "6 2" "6 3" "$MENU_RECORDING"
   "6 5" "6 6"                             # normal-lit mode, its white light
   "7 0" "7 1"                             # transparency
   "8 0" "8 1"                             # damping
   "9 *"                                   # output format, JPEG quality
   "10 0" "10 1" "10 2" "10 3"             # zoom in, out, actual size, opening view
-  "11 0" "11 1" "11 2" "11 3"             # info, about and help tickers, keys panel
+  "11 0" "11 1" "11 2" "$MENU_KEYS_PANEL" # info, about and help tickers, keys panel
 )
 readonly MENU_BORDER=2 MENU_ENTRY=25
 readonly SAMPLE_SECONDS=2
@@ -417,7 +421,7 @@ open_submenu() {
 # path of entries; the last is clicked.
 choose_menu_path() {
   local path=$1 entries first pick quality count i
-  if [ "$path" = "5 4" ] && [ "$recording" = 0 ] && saving; then
+  if [ "$path" = "$MENU_RECORDING" ] && [ "$recording" = 0 ] && saving; then
     event_name="$event_name (no new recording while one is saved)"
     return
   fi
@@ -462,9 +466,9 @@ choose_menu_path() {
     return
   fi
   case $path in
-    "5 0") full_screen=$((1 - full_screen)) ;;
-    "5 4") toggle_recording_state ;;
-    "10 3") panel_up=1 ;;
+    "$MENU_FULL_SCREEN") full_screen=$((1 - full_screen)) ;;
+    "$MENU_RECORDING") toggle_recording_state ;;
+    "$MENU_KEYS_PANEL") panel_up=1 ;;
   esac
 }
 
