@@ -193,6 +193,15 @@ def page_errors(tools):
     return failures
 
 
+def sample_site(site, scratch, make_sample, width, height, name="pic.png"):
+    """A copy of the built site in scratch, with make_sample's picture of
+    width x height in it as name: returns the copy's folder."""
+    copy = os.path.join(scratch, "site")
+    shutil.copytree(site, copy)
+    subprocess.run([make_sample, str(width), str(height), os.path.join(copy, name)], check=True)
+    return copy
+
+
 @contextlib.contextmanager
 def served_page(chromium, scratch, site, window, software=False):
     """The site served on a free port of 127.0.0.1 and Chromium started on
@@ -203,6 +212,9 @@ def served_page(chromium, scratch, site, window, software=False):
         server, origin = start_server(site, scratch)
         browser, devtools_port = start_chromium(chromium, scratch, window, software)
         tools = DevTools(page_socket(devtools_port))
+        # The page's loads, its script and its console, which page_errors reads.
+        for domain in ("Page", "Runtime", "Log"):
+            tools.call(domain + ".enable")
         yield origin, tools
     finally:
         if tools:

@@ -28,7 +28,8 @@ import sys
 import tempfile
 import time
 
-from page_driver import Failed, canvas_box, mouse, open_page, served_page, wait_for
+from page_driver import (Failed, canvas_box, mouse, open_page, sample_site, served_page,
+                         wait_for)
 
 WIDTH, HEIGHT = 1920, 1080
 PICTURE = "pic.png"
@@ -129,8 +130,6 @@ def hottest(profile, count=12):
 
 
 def measure(args, scratch, site, tools, origin):
-    tools.call("Page.enable")
-    tools.call("Runtime.enable")
     tools.call("Page.addScriptToEvaluateOnNewDocument", source=COUNTERS)
     loads = [first_picture_ms(tools, origin) for _ in range(args.loads)]
     box = canvas_box(tools)
@@ -173,10 +172,7 @@ def measure(args, scratch, site, tools, origin):
 
 
 def run(args, scratch):
-    site = os.path.join(scratch, "site")
-    shutil.copytree(args.site, site)
-    subprocess.run([args.make_sample, str(WIDTH), str(HEIGHT), os.path.join(site, PICTURE)],
-                   check=True)
+    site = sample_site(args.site, scratch, args.make_sample, WIDTH, HEIGHT, PICTURE)
     with served_page(args.chromium, scratch, site, WINDOW, args.software) as (origin, tools):
         measure(args, scratch, site, tools, origin)
 

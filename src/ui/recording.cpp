@@ -117,8 +117,7 @@ void command_toggle_recording(ViewerState& s) {
   Failure why;
   if (stop_recording(s, s.toolkit->elapsed_ms(), names, &nothing, &why)) {
     if (!s.toolkit->record_window) say_saving(s, names[kVideoFile]);
-  }
-  else if (nothing)
+  } else if (nothing)
     say_nothing_recorded(s);
   else
     say_not_saved(s, names[kVideoFile], why);

@@ -28,7 +28,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from page_driver import (Failed, canvas_box, mouse, open_page, page_errors,  # noqa: E402
-                         served_page, test_main, wait_for)
+                         sample_site, served_page, test_main, wait_for)
 
 WIDTH, HEIGHT = 160, 120
 WINDOW = (1000, 800)  # the browser's window, CSS pixels
@@ -221,10 +221,7 @@ def refusal_failures(args, site, origin, tools, name, expected):
 
 
 def run(args, scratch):
-    site = os.path.join(scratch, "site")
-    shutil.copytree(args.site, site)
-    subprocess.run([args.make_sample, str(WIDTH), str(HEIGHT), os.path.join(site, "pic.png")],
-                   check=True)
+    site = sample_site(args.site, scratch, args.make_sample, WIDTH, HEIGHT)
     seeds = os.path.join(scratch, "seeds")
     subprocess.run([args.fuzz_corpus, seeds], check=True, stdout=subprocess.DEVNULL)
     for name, command in PICTURES:
@@ -239,9 +236,6 @@ def run(args, scratch):
 
     with served_page(args.chromium, scratch, site, WINDOW) as (origin, tools):
         tools.call("Network.enable")
-        tools.call("Page.enable")
-        tools.call("Runtime.enable")
-        tools.call("Log.enable")
 
         failures = []
         for name, _ in PICTURES:

@@ -33,8 +33,8 @@ import base64
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from page_browser_test import WINDOW, first_difference, read_png_rgb, wait_shown  # noqa: E402
-from page_driver import (Failed, mouse, open_page, page_errors, served_page,  # noqa: E402
-                         test_main, wait_for)
+from page_driver import (Failed, canvas_box, mouse, open_page, page_errors,  # noqa: E402
+                         sample_site, served_page, test_main, wait_for)
 
 WIDTH, HEIGHT = 160, 120
 
@@ -70,12 +70,6 @@ def canvas_pixels(tools):
         " return [c.width, c.height, btoa(s)]; })()")
     rgb = base64.b64decode(data)
     return width, height, [rgb[y * width * 3:(y + 1) * width * 3] for y in range(height)]
-
-
-def canvas_box(tools):
-    return tools.evaluate("(() => { const b = document.getElementById('relief')"
-                          ".getBoundingClientRect(); return {x: b.x, y: b.y,"
-                          " width: b.width, height: b.height}; })()")
 
 
 def render(args, scratch, options, output):
@@ -314,16 +308,10 @@ def touch_failures(args, scratch, tools, box):
 
 
 def run(args, scratch):
-    site = os.path.join(scratch, "site")
-    shutil.copytree(args.site, site)
-    subprocess.run([args.make_sample, str(WIDTH), str(HEIGHT), os.path.join(site, "pic.png")],
-                   check=True)
+    site = sample_site(args.site, scratch, args.make_sample, WIDTH, HEIGHT)
     downloads = os.path.join(scratch, "downloads")
     os.mkdir(downloads)
     with served_page(args.chromium, scratch, site, WINDOW) as (origin, tools):
-        tools.call("Page.enable")
-        tools.call("Runtime.enable")
-        tools.call("Log.enable")
         tools.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
         open_page(tools, origin, "pic.png", "ready")
         box = canvas_box(tools)
